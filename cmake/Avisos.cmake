@@ -1,0 +1,23 @@
+# Avisos rígidos só para o nosso código; bibliotecas de terceiros entram como SYSTEM.
+function(quillora_avisos alvo)
+  if(MSVC)
+    target_compile_options(${alvo} PRIVATE /W4 /utf-8 /permissive-)
+    if(QUILLORA_WERROR)
+      target_compile_options(${alvo} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${alvo} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
+                                           -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+    if(QUILLORA_WERROR)
+      target_compile_options(${alvo} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()
+
+# Biblioteca estática de uma pasta de src/, com avisos e a raiz src/ no caminho de inclusão.
+function(quillora_biblioteca alvo)
+  add_library(${alvo} STATIC ${ARGN})
+  target_include_directories(${alvo} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  quillora_avisos(${alvo})
+endfunction()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Instala os pacotes Debian 12 que faltam para compilar, rodar e testar o Quillora.
+# Idempotente: só chama o apt quando algum pacote está ausente. Funciona como root ou via sudo.
+set -euo pipefail
+
+PACOTES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
+  libsqlite3-dev libsqlitecpp-dev
+  libssl-dev openssl libcurl4-openssl-dev
+  nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
+  libxlsxwriter-dev libhpdf-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils fonts-dejavu-core python3 ccache
+)
+
+faltando=()
+for p in "${PACOTES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    faltando+=("$p")
+  fi
+done
+
+if [ ${#faltando[@]} -eq 0 ]; then
+  echo "[dependências] todos os pacotes já estão instalados."
+  exit 0
+fi
+
+echo "[dependências] instalando: ${faltando[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "[dependências] é preciso ser root ou ter sudo para instalar: ${faltando[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${faltando[@]}"
+echo "[dependências] pronto."

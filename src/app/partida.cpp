@@ -1,0 +1,173 @@
+// Ordem da partida: recursos opcionais, constantes, caminhos, pastas, descoberta de dados
+// antigos, identificador do Windows e, por fim, a primeira janela com seu laço de eventos.
+// Qualquer erro que escape da janela (inclusive de um tratador de eventos) vira o arquivo de
+// erro e o diálogo que diz onde ele está.
+#include "app/partida.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "app/descoberta.h"
+#include "app/falha.h"
+#include "core/caminhos.h"
+#include "core/configuracao.h"
+#include "ui/janela.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shobjidl.h>
+#endif
+
+namespace quillora {
+
+namespace {
+
+// Aplicação que guarda o primeiro erro escapado de um tratador de eventos e encerra o laço,
+// em vez de deixar a exceção atravessar o Qt (o que derrubaria o processo sem relatório).
+class AplicacaoQuillora : public QApplication {
+public:
+    AplicacaoQuillora(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* alvo, QEvent* evento) override {
+        try {
+            return QApplication::notify(alvo, evento);
+        } catch (...) {
+            if (!erro_) erro_ = std::current_exception();
+            exit(1);
+            return false;
+        }
+    }
+
+    std::exception_ptr erro() const { return erro_; }
+
+private:
+    std::exception_ptr erro_;
+};
+
+// Recursos opcionais: cada um pode faltar; quem precisa dele verifica aqui.
+struct RecursosOpcionais {
+    bool imagens = false;
+    bool webp = false;
+};
+
+RecursosOpcionais sondar_recursos() {
+    RecursosOpcionais r;
+    const auto formatos = QImageReader::supportedImageFormats();
+    r.imagens = formatos.contains("png");
+    r.webp = formatos.contains("webp");
+    return r;
+}
+
+bool tem_tela_grafica() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    const char* plataforma = std::getenv("QT_QPA_PLATFORM");
+    if (plataforma && *plataforma) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+#endif
+}
+
+// Janela provisória da partida, até a janela de login assumir este lugar.
+std::unique_ptr<QWidget> criar_primeira_janela(const Caminhos& caminhos) {
+    auto janela = std::make_unique<QWidget>();
+    janela->setObjectName(QStringLiteral("janela_inicial"));
+    janela->setWindowTitle(QString::fromUtf8(APP_TITLE.data(), static_cast<int>(APP_TITLE.size())));
+    janela->setAttribute(Qt::WA_DontShowOnScreen, false);
+    janela->resize(900, 600);
+    auto* layout = new QVBoxLayout(janela.get());
+    auto* rotulo = new QLabel(QStringLiteral("Quillora"), janela.get());
+    rotulo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(rotulo);
+    configurar_icone_janela(janela.get(), caminhos);
+    const char* forcar = std::getenv("QUILLORA_TESTE_FALHA_JANELA");
+    if (forcar && *forcar) {
+        try {
+            throw std::runtime_error("falha provocada ao montar a primeira janela");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("Não foi possível montar a janela inicial"));
+        }
+    }
+    return janela;
+}
+
+}  // namespace
+
+void configurar_app_id_windows() {
+#ifdef _WIN32
+    try {
+        SetCurrentProcessExplicitAppUserModelID(L"Veltrano.Quillora");
+    } catch (...) {
+    }
+#endif
+}
+
+int executar_programa(int argc, char** argv) {
+    if (!tem_tela_grafica()) {
+        std::cerr << "O Quillora precisa de uma tela gráfica, e nenhuma foi encontrada (DISPLAY vazio).\n"
+                     "Para abrir sem monitor, use um destes caminhos:\n"
+                     "  xvfb-run -a ./build/release/src/app/quillora      (tela virtual Xvfb)\n"
+                     "  QT_QPA_PLATFORM=vnc ./build/release/src/app/quillora  (acesse por VNC na porta 5900)\n";
+        return 2;
+    }
+
+    AplicacaoQuillora app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillora"));
+    QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION.data(), static_cast<int>(APP_VERSION.size())));
+
+    // 1. Recursos opcionais.
+    [[maybe_unused]] const RecursosOpcionais recursos = sondar_recursos();
+
+    // 3. Caminhos e 4. pastas: sem pasta de dados o programa não continua.
+    const Caminhos caminhos = Caminhos::calcular();
+    try {
+        caminhos.criar_pastas();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Erro ao abrir o Quillora"),
+                              QStringLiteral("Não foi possível criar a pasta de dados do Quillora:\n%1\n\n%2\n\n"
+                                             "Verifique as permissões dessa pasta e abra o programa de novo.")
+                                  .arg(QString::fromStdString(texto_utf8(caminhos.data_dir)),
+                                       QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+
+    // 5. Dados de versões anteriores (nunca interrompe a partida).
+    try {
+        preparar_dados_locais(caminhos);
+    } catch (...) {
+    }
+
+    // 6. Identificador do Windows.
+    configurar_app_id_windows();
+
+    // 7. Primeira janela e laço de eventos, com captura de falhas.
+    int codigo = 0;
+    try {
+        const Configuracao config = Configuracao::carregar(arquivo_configuracao(caminhos.base_dir));
+        (void)config;
+        auto janela = criar_primeira_janela(caminhos);
+        janela->setWindowOpacity(0.0);
+        QWidget* alvo = janela.get();
+        QTimer::singleShot(180, alvo, [alvo] { fade_in_janela(alvo, true); });
+        codigo = app.exec();
+        if (app.erro()) std::rethrow_exception(app.erro());
+    } catch (...) {
+        capturar_falha_partida(caminhos, std::current_exception(), true);
+        return 1;
+    }
+    return codigo;
+}
+
+}  // namespace quillora

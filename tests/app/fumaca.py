@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Teste de fumaça: abre o executável real sob Xvfb com pastas temporárias.
+
+1. A primeira partida mostra a janela e cria as pastas de dados.
+2. A segunda partida não cria nem altera nada.
+3. Uma falha provocada ao montar a janela deixa o arquivo de erro e mostra o diálogo.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TITULO = "Quillora - Controle Financeiro Offline"
+TITULO_ERRO = "Erro ao abrir o Quillora"
+
+
+def iniciar_xvfb():
+    leitura, escrita = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(escrita), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            pass_fds=(escrita,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(escrita)
+    numero = b""
+    while not numero.endswith(b"\n"):
+        pedaco = os.read(leitura, 16)
+        if not pedaco:
+            break
+        numero += pedaco
+    os.close(leitura)
+    return proc, ":" + numero.decode().strip()
+
+
+def janelas(display):
+    saida = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, "DISPLAY": display},
+                           capture_output=True, text=True).stdout
+    return saida
+
+
+def esperar_janela(display, titulo, proc, limite=90):
+    fim = time.time() + limite
+    while time.time() < fim:
+        if f'"{titulo}"' in janelas(display):
+            return True
+        if proc.poll() is not None:
+            return False
+        time.sleep(0.3)
+    return False
+
+
+def fotografia(pasta):
+    itens = {}
+    for raiz, dirs, arquivos in os.walk(pasta):
+        for nome in dirs + arquivos:
+            caminho = os.path.join(raiz, nome)
+            st = os.stat(caminho)
+            itens[os.path.relpath(caminho, pasta)] = (st.st_mtime_ns, st.st_size)
+    return itens
+
+
+def rodar(exe, ambiente, display, titulo):
+    proc = subprocess.Popen([exe], env={**ambiente, "DISPLAY": display}, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    viu = esperar_janela(display, titulo, proc)
+    proc.terminate()
+    try:
+        saida, _ = proc.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        saida, _ = proc.communicate()
+    return viu, saida
+
+
+def main():
+    exe = sys.argv[1]
+    falhas = []
+    xvfb, display = iniciar_xvfb()
+    tmp = tempfile.mkdtemp(prefix="ql_fumaca_")
+    try:
+        appdata = os.path.join(tmp, "appdata")
+        home = os.path.join(tmp, "home")
+        pasta_app = os.path.join(tmp, "programa")
+        for p in (appdata, home, pasta_app):
+            os.makedirs(p)
+        ambiente = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+        ambiente.update({"APPDATA": appdata, "HOME": home, "QUILLORA_PASTA_APP": pasta_app})
+
+        viu, saida = rodar(exe, ambiente, display, TITULO)
+        if not viu:
+            falhas.append("a janela principal não apareceu na primeira partida:\n" + saida)
+        dados = os.path.join(appdata, "Quillora")
+        for sub in ("", "recuperacao_senha", "perfis"):
+            if not os.path.isdir(os.path.join(dados, sub)):
+                falhas.append(f"pasta não criada: {os.path.join(dados, sub)}")
+        antes = fotografia(appdata)
+
+        viu, saida = rodar(exe, ambiente, display, TITULO)
+        if not viu:
+            falhas.append("a janela principal não apareceu na segunda partida:\n" + saida)
+        depois = fotografia(appdata)
+        if antes != depois:
+            falhas.append(f"a segunda partida mudou a pasta de dados: {set(antes.items()) ^ set(depois.items())}")
+
+        ambiente_falha = {**ambiente, "QUILLORA_TESTE_FALHA_JANELA": "1"}
+        viu, saida = rodar(exe, ambiente_falha, display, TITULO_ERRO)
+        if not viu:
+            falhas.append("o diálogo de erro não apareceu:\n" + saida)
+        arquivo_erro = os.path.join(pasta_app, "erro_quillora.txt")
+        if not os.path.isfile(arquivo_erro):
+            falhas.append("o arquivo de erro não foi gravado na pasta do programa")
+        else:
+            with open(arquivo_erro, encoding="utf-8") as f:
+                texto = f.read()
+            if "falha provocada ao montar a primeira janela" not in texto:
+                falhas.append("o arquivo de erro não traz a causa:\n" + texto)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+    for f in falhas:
+        print("FALHA:", f)
+    if not falhas:
+        print("fumaça: janela vista duas vezes, pastas criadas e estáveis, falha capturada")
+    return 1 if falhas else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/erros.h"
+#include "core/valores.h"
+
+using namespace quillora;
+
+TEST(Dinheiro, ArredondaOValorBinarioEAgrupaMilhares) {
+    const struct {
+        double valor;
+        const char* esperado;
+    } casos[] = {
+        {1234567.891, "R$ 1.234.567,89"}, {0.0, "R$ 0,00"},        {-1234.5, "R$ -1.234,50"},
+        {2.675, "R$ 2,67"},               {999.995, "R$ 1.000,00"}, {1.005, "R$ 1,00"},
+        {-0.004, "R$ -0,00"},             {0.125, "R$ 0,12"},       {100.0, "R$ 100,00"},
+        {1000.0, "R$ 1.000,00"},          {999999.999, "R$ 1.000.000,00"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(dinheiro(c.valor), c.esperado) << c.valor;
+}
+
+TEST(Dinheiro, AceitaTextoNumericoOuNada) {
+    EXPECT_EQ(dinheiro(std::nullopt), "R$ 0,00");
+    EXPECT_EQ(dinheiro(""), "R$ 0,00");
+    EXPECT_EQ(dinheiro("1234.5"), "R$ 1.234,50");
+    EXPECT_EQ(dinheiro("12,5"), "R$ 0,00");
+    EXPECT_EQ(dinheiro("abc"), "R$ 0,00");
+    EXPECT_EQ(dinheiro(" -7 "), "R$ -7,00");
+}
+
+TEST(ParseValor, FormasBrasileiraEPonto) {
+    const struct {
+        const char* texto;
+        double esperado;
+    } casos[] = {
+        {"R$ 1.234,56", 1234.56}, {" R$1 . 234 , 56 ", 1234.56}, {"1,5", 1.5},  {"1.5", 1.5},
+        {"-R$ 10", -10.0},        {"1,234.56", 1.23456},         {"1.234", 1.234}, {"", 0.0},
+        {"   ", 0.0},             {"R$", 0.0},                   {"1e3", 1000.0}, {"+2", 2.0},
+    };
+    for (const auto& c : casos) EXPECT_DOUBLE_EQ(parse_valor(std::string_view(c.texto)), c.esperado) << c.texto;
+    EXPECT_DOUBLE_EQ(parse_valor(std::nullopt), 0.0);
+}
+
+TEST(ParseValor, TextoQueNaoENumeroEErro) {
+    for (const char* ruim : {"abc", "1,2,3", "1..2", "--1", "nan", "inf", "0x10", "1e", "."})
+        EXPECT_THROW(parse_valor(std::string_view(ruim)), ErroValor) << ruim;
+}
+
+TEST(NormalizarTextoBusca, MinusculasSemAcentoEUmBrancoSo) {
+    EXPECT_EQ(normalizar_texto_busca("  ÁGUA\t\t  Conta   ÇÃO  "), "agua conta cao");
+    EXPECT_EQ(normalizar_texto_busca("JOSÉ  Ñandú\u00a0Über"), "jose nandu uber");
+    EXPECT_EQ(normalizar_texto_busca("Dinheiro Físico"), "dinheiro fisico");
+    EXPECT_EQ(normalizar_texto_busca(""), "");
+    // Bytes que não são UTF-8 não derrubam a comparação.
+    EXPECT_FALSE(normalizar_texto_busca("a\xff" "b").empty());
+}
+
+TEST(NomesDeConta, TitulosEDinheiroFisico) {
+    EXPECT_EQ(texto_titulo_conta("", "", "DINHEIRO FISICO"), "Dinheiro físico");
+    EXPECT_EQ(texto_titulo_conta("Ana", "", "dinheiro físico"), "Ana - Dinheiro físico");
+    EXPECT_EQ(texto_titulo_conta("Ana", "Dinheiro Fisico", "Dinheiro físico"), "Ana - Dinheiro físico");
+    EXPECT_EQ(texto_titulo_conta("Ana", "Itaú", "Banco"), "Ana - Itaú");
+    EXPECT_EQ(texto_titulo_conta("Ana", "", "Banco"), "Ana");
+    EXPECT_EQ(texto_titulo_conta(" Ana ", " Nubank ", std::nullopt), "Ana - Nubank");
+    EXPECT_EQ(montar_nome_conta("", "Inter"), "Inter");
+    EXPECT_EQ(montar_nome_conta("", ""), "");
+    EXPECT_EQ(banco_padrao_por_tipo("dinheiro FÍSICO"), "Dinheiro físico");
+    EXPECT_EQ(banco_padrao_por_tipo("Banco"), "");
+}
+
+TEST(NomesDeConta, TextoComSaldo) {
+    EXPECT_EQ(texto_conta_com_saldo({"Alice", "Nubank", "x", 250.0}), "Alice - Nubank • R$ 250,00");
+    EXPECT_EQ(texto_conta_com_saldo({"", "", "Reserva", 1.5}), "Reserva • R$ 1,50");
+    EXPECT_EQ(texto_conta_com_saldo({std::nullopt, std::nullopt, std::nullopt, 0.0}), " • R$ 0,00");
+    EXPECT_EQ(texto_conta_com_saldo({"Alice", "Nubank", "Alice - Nubank", std::nullopt}), "Alice - Nubank");
+    EXPECT_EQ(texto_conta_com_saldo({}), "");
+}
+
+TEST(LimparNomeArquivo, SoLetrasDigitosESeparadores) {
+    const struct {
+        const char* texto;
+        const char* esperado;
+    } casos[] = {
+        {"João", "jo_o"}, {"  Maria-Clara ", "maria-clara"}, {"!!!", "usuario"}, {"a   b", "a_b"},
+        {"Casa Silva", "casa_silva"}, {"__x__y__", "x_y"}, {"", "usuario"}, {"ÁÉÍ", "usuario"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(limpar_nome_arquivo(c.texto), c.esperado) << c.texto;
+}
