@@ -1,0 +1,730 @@
+// Exportação e importação do arquivo .dp.
+//
+// O .dp vem de fora e é tratado como hostil: só se procuram os dois membros de nome fixo (nenhum
+// caminho de dentro do ZIP é seguido), o tamanho declarado é conferido antes de ler e o que se
+// extrai é contado nos bytes realmente produzidos, parando assim que passa do declarado ou do
+// teto. O banco extraído só substitui o local depois de conferido e de copiado o antigo.
+#include "users/backup.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <openssl/rand.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "core/caminhos.h"
+#include "core/erros.h"
+#include "core/relogio.h"
+#include "core/texto.h"
+#include "core/valores.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* MEMBRO_MANIFESTO = "manifest.json";
+constexpr const char* MEMBRO_BANCO = "financeiro.db";
+constexpr const char* FORMATO_DP = "quillora_dp";
+
+const char* const MSG_INVALIDO = "Esse arquivo não parece ser um backup válido do Quillora (.dp).";
+const char* const MSG_NAO_E_QUILLORA = "Esse arquivo não é um backup do Quillora.";
+const char* const MSG_SEM_NOME = "Backup sem nome de conta -- arquivo corrompido.";
+const char* const MSG_SEM_ACESSOS = "Esse backup não tem nenhum acesso -- arquivo corrompido.";
+const char* const MSG_BANCO_RUIM =
+    "O banco de dados financeiro desse backup está danificado ou não é um banco do Quillora. Nada foi alterado.";
+const char* const MSG_GRANDE_DEMAIS =
+    "Esse backup tem um conteúdo maior do que o declarado ou grande demais -- arquivo corrompido. Nada foi alterado.";
+
+// Tabelas que todo banco financeiro aberto pelo programa tem desde a primeira abertura.
+constexpr std::array<const char*, 4> TABELAS_FINANCEIRAS = {"saldos", "despesas", "cartoes", "historico"};
+
+std::string hex_aleatorio(std::size_t bytes) {
+    std::vector<unsigned char> buf(bytes);
+    if (RAND_bytes(buf.data(), static_cast<int>(buf.size())) != 1)
+        throw ErroValidacao("Não consegui gerar um identificador aleatório. Tente de novo.");
+    static const char* const digitos = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : buf) {
+        s += digitos[b >> 4];
+        s += digitos[b & 0x0f];
+    }
+    return s;
+}
+
+std::string aspas(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+std::string texto_momento(const MomentoLocal& m) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", m.ano, m.mes, m.dia, m.hora, m.minuto, m.segundo);
+    return buf;
+}
+
+// Hora local de modificação de um arquivo, no segundo, como YYYY-MM-DDTHH:MM:SS.
+std::string modificacao_local(const fs::path& arquivo) {
+    const auto ft = fs::last_write_time(arquivo);
+    const auto sys = std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(ft));
+    const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    return texto_momento(MomentoLocal{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+}
+
+// Lê um momento local no formato ISO (data, data e hora com "T" ou espaço, segundos e frações
+// opcionais) e devolve YYYY-MM-DDTHH:MM:SS; nada quando o texto não é um momento.
+std::optional<std::string> normalizar_momento(std::string_view texto) {
+    const std::string s = aparar(texto);
+    MomentoLocal m;
+    if (s.size() < 10) return std::nullopt;
+    auto num = [&](std::size_t pos, std::size_t n, int& out) {
+        if (pos + n > s.size()) return false;
+        int v = 0;
+        for (std::size_t i = pos; i < pos + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    if (!num(0, 4, m.ano) || s[4] != '-' || !num(5, 2, m.mes) || s[7] != '-' || !num(8, 2, m.dia)) return std::nullopt;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || !num(11, 2, m.hora) || s.size() < 16 || s[13] != ':' ||
+            !num(14, 2, m.minuto))
+            return std::nullopt;
+        std::size_t pos = 16;
+        if (s.size() > pos) {
+            if (s[pos] != ':' || !num(pos + 1, 2, m.segundo)) return std::nullopt;
+            pos += 3;
+            if (s.size() > pos) {
+                if (s[pos] != '.') return std::nullopt;
+                for (std::size_t i = pos + 1; i < s.size(); ++i)
+                    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+                if (s.size() == pos + 1) return std::nullopt;
+            }
+        }
+    }
+    const std::chrono::year_month_day ymd{std::chrono::year{m.ano}, std::chrono::month{static_cast<unsigned>(m.mes)},
+                                          std::chrono::day{static_cast<unsigned>(m.dia)}};
+    if (!ymd.ok() || m.hora > 23 || m.minuto > 59 || m.segundo > 59) return std::nullopt;
+    return texto_momento(m);
+}
+
+// ---- banco de usuários ------------------------------------------------------------------------
+
+std::unique_ptr<SQLite::Database> abrir_usuarios(const Caminhos& caminhos) {
+    std::error_code ec;
+    if (!fs::exists(caminhos.users_db, ec)) return nullptr;
+    auto db = std::make_unique<SQLite::Database>(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+    db->setBusyTimeout(5000);
+    return db;
+}
+
+struct ContaLocal {
+    std::int64_t id = 0;
+    std::string nome_login;
+    int limite_acessos = 5;
+    std::string db_path;
+};
+
+std::string coluna_texto(const SQLite::Column& c) {
+    return c.isNull() ? std::string() : c.getString();
+}
+
+std::optional<ContaLocal> conta_por_id(SQLite::Database& db, std::int64_t id) {
+    SQLite::Statement q(db, "SELECT id, nome_login, limite_acessos, db_path FROM contas WHERE id = ?");
+    q.bind(1, id);
+    if (!q.executeStep()) return std::nullopt;
+    return ContaLocal{q.getColumn(0).getInt64(), coluna_texto(q.getColumn(1)), q.getColumn(2).getInt(),
+                      coluna_texto(q.getColumn(3))};
+}
+
+// Conta local com o nome de login dado (mesma regra de comparação do login: LOWER do SQLite).
+std::optional<std::int64_t> conta_por_nome(SQLite::Database& db, std::string_view nome) {
+    SQLite::Statement q(db,
+                        "SELECT id FROM contas WHERE nome_login IS NOT NULL AND nome_login <> '' AND "
+                        "LOWER(nome_login) = LOWER(?) ORDER BY id LIMIT 1");
+    q.bind(1, std::string(nome));
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+// Outra conta (que não a do nome do backup) cujo banco é o arquivo de destino.
+std::optional<ContaLocal> dona_do_destino(SQLite::Database& db, const fs::path& destino,
+                                          std::optional<std::int64_t> conta_do_nome) {
+    SQLite::Statement q(db, "SELECT id, nome_login, limite_acessos, db_path FROM contas ORDER BY id");
+    while (q.executeStep()) {
+        ContaLocal c{q.getColumn(0).getInt64(), coluna_texto(q.getColumn(1)), q.getColumn(2).getInt(),
+                     coluna_texto(q.getColumn(3))};
+        if (conta_do_nome && c.id == *conta_do_nome) continue;
+        if (!c.db_path.empty() && mesmo_arquivo(caminho_utf8(c.db_path), destino)) return c;
+    }
+    return std::nullopt;
+}
+
+std::string mensagem_outra_conta(const fs::path& destino, const ContaLocal& dona) {
+    const std::string nome = dona.nome_login.empty() ? std::string("(sem nome)") : dona.nome_login;
+    return "O arquivo de dados dessa conta (" + texto_utf8(destino) +
+           ") já é o banco de outra conta deste computador (" + aspas(nome) +
+           "). Importar apagaria os dados dela, então nada foi alterado.";
+}
+
+std::string mensagem_mesma_conta() {
+    return "Esse backup é da MESMA conta em que você está logado agora -- não dá pra substituir o banco enquanto "
+           "está em uso. Saia (\"Sair para login\") e importe de novo.";
+}
+
+// ---- leitura do ZIP ---------------------------------------------------------------------------
+
+struct FechaZip {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+using Zip = std::unique_ptr<zip_t, FechaZip>;
+
+struct FechaMembro {
+    void operator()(zip_file_t* f) const {
+        if (f) zip_fclose(f);
+    }
+};
+
+Zip abrir_zip(const fs::path& arquivo) {
+    int erro = 0;
+    zip_t* z = zip_open(texto_utf8(arquivo).c_str(), ZIP_RDONLY, &erro);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, erro);
+        const std::string motivo = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        throw ErroValidacao("Não consegui abrir o arquivo como ZIP: " + motivo);
+    }
+    return Zip(z);
+}
+
+struct Membros {
+    zip_uint64_t manifesto = 0;
+    zip_uint64_t banco = 0;
+};
+
+Membros localizar_membros(zip_t* z) {
+    const zip_int64_t m = zip_name_locate(z, MEMBRO_MANIFESTO, 0);
+    const zip_int64_t b = zip_name_locate(z, MEMBRO_BANCO, 0);
+    if (m < 0 || b < 0) throw ErroValidacao(MSG_INVALIDO);
+    return Membros{static_cast<zip_uint64_t>(m), static_cast<zip_uint64_t>(b)};
+}
+
+// Tamanho declarado de um membro; recusa o que passa do teto antes de ler qualquer byte.
+zip_uint64_t tamanho_declarado(zip_t* z, zip_uint64_t indice, std::uint64_t teto) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, indice, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) throw ErroValidacao(MSG_INVALIDO);
+    if (st.size > teto) throw ErroValidacao(MSG_GRANDE_DEMAIS);
+    return st.size;
+}
+
+// Lê um membro em blocos, entregando-os a `destino`; recusa assim que os bytes produzidos passam
+// do tamanho declarado (o teto já foi conferido contra ele) e quando produzem menos.
+void extrair_membro(zip_t* z, zip_uint64_t indice, std::uint64_t teto,
+                    const std::function<void(const char*, std::size_t)>& destino) {
+    const zip_uint64_t declarado = tamanho_declarado(z, indice, teto);
+    std::unique_ptr<zip_file_t, FechaMembro> f(zip_fopen_index(z, indice, 0));
+    if (!f) throw ErroValidacao(std::string("Não consegui ler o backup: ") + zip_strerror(z));
+    std::vector<char> buf(64 * 1024);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.get(), buf.data(), buf.size());
+        if (n < 0) throw ErroValidacao(std::string("Não consegui ler o backup: ") + zip_file_strerror(f.get()));
+        if (n == 0) break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > declarado) throw ErroValidacao(MSG_GRANDE_DEMAIS);
+        destino(buf.data(), static_cast<std::size_t>(n));
+    }
+    if (total != declarado) throw ErroValidacao(MSG_INVALIDO);
+}
+
+std::string ler_membro_texto(zip_t* z, zip_uint64_t indice, std::uint64_t teto) {
+    std::string texto;
+    extrair_membro(z, indice, teto, [&](const char* p, std::size_t n) { texto.append(p, n); });
+    return texto;
+}
+
+// Arquivo temporário apagado ao sair do escopo, a menos que tenha sido levado embora.
+class Temporario {
+public:
+    explicit Temporario(fs::path p) : caminho_(std::move(p)) {}
+    ~Temporario() {
+        if (caminho_.empty()) return;
+        std::error_code ec;
+        fs::remove(caminho_, ec);
+        for (const char* lado : {"-journal", "-wal", "-shm"}) {
+            fs::path extra = caminho_;
+            extra += lado;
+            fs::remove(extra, ec);
+        }
+    }
+    Temporario(const Temporario&) = delete;
+    Temporario& operator=(const Temporario&) = delete;
+    const fs::path& caminho() const { return caminho_; }
+    void soltar() { caminho_.clear(); }
+
+private:
+    fs::path caminho_;
+};
+
+// Confere que o arquivo é um banco SQLite íntegro com as tabelas financeiras.
+bool banco_financeiro_integro(const fs::path& arquivo) {
+    try {
+        SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READONLY);
+        {
+            SQLite::Statement q(db, "PRAGMA integrity_check");
+            if (!q.executeStep() || q.getColumn(0).getString() != "ok") return false;
+            if (q.executeStep()) return false;
+        }
+        for (const char* tabela : TABELAS_FINANCEIRAS) {
+            SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            q.bind(1, tabela);
+            if (!q.executeStep()) return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+fs::path com_sufixo(const fs::path& p, std::string_view sufixo) {
+    fs::path r = p;
+    r += caminho_utf8(sufixo);
+    return r;
+}
+
+// Um banco local que ficou com diário pendente (queda no meio de uma gravação) é recuperado pelo
+// próprio SQLite ao abrir; sem isso, o diário antigo seria aplicado sobre o banco restaurado.
+void recuperar_diario_pendente(const fs::path& banco) {
+    std::error_code ec;
+    const bool pendente = fs::exists(com_sufixo(banco, "-journal"), ec) || fs::exists(com_sufixo(banco, "-wal"), ec);
+    if (!pendente) return;
+    try {
+        SQLite::Database db(texto_utf8(banco), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        SQLite::Statement q(db, "SELECT COUNT(*) FROM sqlite_master");
+        q.executeStep();
+    } catch (const std::exception&) {
+        // O teste abaixo decide.
+    }
+    if (fs::exists(com_sufixo(banco, "-journal"), ec) || fs::exists(com_sufixo(banco, "-wal"), ec))
+        throw ErroValidacao(
+            "O banco de dados local dessa conta parece estar em uso (há uma gravação pendente). Feche o programa "
+            "onde ele estiver aberto e tente de novo. Nada foi alterado.");
+}
+
+ManifestoDp ler_manifesto_aberto(zip_t* z, const Membros& membros, const LimitesBackup& limites) {
+    const std::string texto = ler_membro_texto(z, membros.manifesto, limites.manifesto_max);
+    ManifestoDp m = interpretar_manifesto_dp(texto);
+    // O banco é conferido já aqui pelo tamanho declarado, para recusar antes de qualquer pergunta.
+    tamanho_declarado(z, membros.banco, limites.banco_max);
+    return m;
+}
+
+std::optional<std::string> texto_json(const nlohmann::json& obj, const char* chave) {
+    const auto it = obj.find(chave);
+    if (it == obj.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+int limite_json(const nlohmann::json& obj) {
+    const auto it = obj.find("limite_acessos");
+    long long v = 0;
+    if (it != obj.end()) {
+        if (it->is_number_integer()) {
+            v = it->get<long long>();
+        } else if (it->is_number_float()) {
+            const double d = it->get<double>();
+            if (d > -1e6 && d < 1e6) v = static_cast<long long>(d);
+        } else if (it->is_string()) {
+            const std::string s = aparar(it->get<std::string>());
+            if (!s.empty() && s.size() < 7 && s.find_first_not_of("0123456789") == std::string::npos) v = std::stoll(s);
+        }
+    }
+    if (v == 0) v = 1;
+    return static_cast<int>(std::clamp<long long>(v, 1, 10));
+}
+
+}  // namespace
+
+// ---- utilidades de arquivo ----------------------------------------------------------------------
+
+bool mesmo_arquivo(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const fs::path aa = fs::absolute(a, ec).lexically_normal();
+    const fs::path bb = fs::absolute(b, ec).lexically_normal();
+    if (aa == bb) return true;
+    ec.clear();
+    const bool eq = fs::equivalent(a, b, ec);
+    return !ec && eq;
+}
+
+fs::path nome_copia_datada(const fs::path& arquivo, const MomentoLocal& q) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, ".backup_%04d%02d%02d_%02d%02d%02d", q.ano, q.mes, q.dia, q.hora, q.minuto,
+                  q.segundo);
+    return com_sufixo(arquivo, buf);
+}
+
+void copiar_mantendo_datas(const fs::path& origem, const fs::path& destino) {
+    const fs::path temp = com_sufixo(destino, ".copiando_" + hex_aleatorio(4));
+    Temporario guarda(temp);
+    fs::copy_file(origem, temp, fs::copy_options::overwrite_existing);
+    fs::last_write_time(temp, fs::last_write_time(origem));
+    fs::rename(temp, destino);
+    guarda.soltar();
+}
+
+fs::path fazer_copia_datada(const fs::path& arquivo) {
+    const fs::path base = nome_copia_datada(arquivo, agora_local());
+    fs::path alvo = base;
+    std::error_code ec;
+    // Duas cópias no mesmo segundo não podem se sobrepor: a segunda ganha um sufixo.
+    for (int i = 2; fs::exists(alvo, ec) && i < 1000; ++i) alvo = com_sufixo(base, "_" + std::to_string(i));
+    if (fs::exists(alvo, ec))
+        throw fs::filesystem_error("cópia datada", arquivo, std::make_error_code(std::errc::file_exists));
+    copiar_mantendo_datas(arquivo, alvo);
+    return alvo;
+}
+
+// ---- exportação -------------------------------------------------------------------------------
+
+InfoExportacao preparar_exportacao(const Caminhos& caminhos, std::optional<std::int64_t> conta_id) {
+    if (!conta_id) throw ErroValidacao("Não consegui identificar a conta atual.");
+    auto db = abrir_usuarios(caminhos);
+    if (!db) throw ErroValidacao("Conta não encontrada.");
+    const auto conta = conta_por_id(*db, *conta_id);
+    if (!conta) throw ErroValidacao("Conta não encontrada.");
+    std::error_code ec;
+    const fs::path banco = caminho_utf8(conta->db_path);
+    if (conta->db_path.empty() || !fs::is_regular_file(banco, ec))
+        throw ErroValidacao("Arquivo de dados financeiros não encontrado.");
+    InfoExportacao info;
+    info.conta_id = conta->id;
+    info.nome_login = conta->nome_login;
+    info.limite_acessos = conta->limite_acessos;
+    info.banco = banco;
+    info.nome_arquivo_sugerido = limpar_nome_arquivo(conta->nome_login) + ".dp";
+    return info;
+}
+
+std::string montar_manifesto_dp(const Caminhos& caminhos, std::int64_t conta_id) {
+    auto db = abrir_usuarios(caminhos);
+    if (!db) throw ErroValidacao("Conta não encontrada.");
+    const auto conta = conta_por_id(*db, conta_id);
+    if (!conta) throw ErroValidacao("Conta não encontrada.");
+    nlohmann::ordered_json m;
+    m["formato"] = FORMATO_DP;
+    m["versao"] = 1;
+    m["nome_login"] = conta->nome_login;
+    m["limite_acessos"] = conta->limite_acessos;
+    m["gerado_em"] = agora_iso();
+    nlohmann::ordered_json lista = nlohmann::ordered_json::array();
+    SQLite::Statement q(*db,
+                        "SELECT username, nome_identificacao, salt, password_hash, criado_em FROM acessos "
+                        "WHERE conta_id = ? ORDER BY rowid");
+    q.bind(1, conta_id);
+    while (q.executeStep()) {
+        nlohmann::ordered_json a;
+        a["username"] = coluna_texto(q.getColumn(0));
+        a["nome_identificacao"] = coluna_texto(q.getColumn(1));
+        a["salt"] = coluna_texto(q.getColumn(2));
+        a["password_hash"] = coluna_texto(q.getColumn(3));
+        a["criado_em"] = coluna_texto(q.getColumn(4));
+        lista.push_back(std::move(a));
+    }
+    m["acessos"] = std::move(lista);
+    try {
+        return m.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        throw ErroValidacao("Os dados da conta têm texto inválido (não UTF-8); não consegui gerar o backup.");
+    }
+}
+
+std::string mensagem_exportacao_pronta(const fs::path& destino) {
+    return "Conta exportada com sucesso:\n" + texto_utf8(destino);
+}
+
+void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, const fs::path& destino) {
+    if (mesmo_arquivo(destino, info.banco) || mesmo_arquivo(destino, caminhos.users_db))
+        throw ErroValidacao("Escolha outro nome para o backup: esse é um dos arquivos de dados do programa.");
+    std::error_code ec;
+    if (!fs::is_regular_file(info.banco, ec)) throw ErroValidacao("Arquivo de dados financeiros não encontrado.");
+    const std::string manifesto = montar_manifesto_dp(caminhos, info.conta_id);
+
+    // O arquivo é montado ao lado do destino e só então toma o lugar dele: um backup anterior com
+    // o mesmo nome não se perde se a gravação falhar no meio.
+    Temporario temp(com_sufixo(destino, ".parcial_" + hex_aleatorio(4)));
+    int erro = 0;
+    zip_t* z = zip_open(texto_utf8(temp.caminho()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    if (!z) throw ErroValidacao("Não consegui criar o arquivo de backup em " + texto_utf8(destino) + ".");
+    Zip guarda(z);
+    auto falha = [&](const std::string& o_que) {
+        throw ErroValidacao("Não consegui gravar o backup (" + o_que + "): " + zip_strerror(z));
+    };
+    zip_source_t* fonte_m = zip_source_buffer(z, manifesto.data(), manifesto.size(), 0);
+    if (!fonte_m) falha(MEMBRO_MANIFESTO);
+    const zip_int64_t im = zip_file_add(z, MEMBRO_MANIFESTO, fonte_m, ZIP_FL_ENC_UTF_8);
+    if (im < 0) {
+        zip_source_free(fonte_m);
+        falha(MEMBRO_MANIFESTO);
+    }
+    zip_source_t* fonte_b = zip_source_file(z, texto_utf8(info.banco).c_str(), 0, 0);
+    if (!fonte_b) falha(MEMBRO_BANCO);
+    const zip_int64_t ib = zip_file_add(z, MEMBRO_BANCO, fonte_b, ZIP_FL_ENC_UTF_8);
+    if (ib < 0) {
+        zip_source_free(fonte_b);
+        falha(MEMBRO_BANCO);
+    }
+    for (zip_int64_t i : {im, ib})
+        if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0) != 0) falha("compressão");
+    if (zip_close(z) != 0) falha("fechamento");
+    guarda.release();
+    fs::rename(temp.caminho(), destino, ec);
+    if (ec) throw ErroValidacao("Não consegui gravar o backup em " + texto_utf8(destino) + ": " + ec.message());
+    temp.soltar();
+}
+
+// ---- importação -------------------------------------------------------------------------------
+
+ManifestoDp interpretar_manifesto_dp(std::string_view texto) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(texto.begin(), texto.end());
+    } catch (const nlohmann::json::exception&) {
+        throw ErroValidacao(MSG_INVALIDO);
+    }
+    if (!j.is_object()) throw ErroValidacao(MSG_INVALIDO);
+    if (texto_json(j, "formato") != std::optional<std::string>(FORMATO_DP)) throw ErroValidacao(MSG_NAO_E_QUILLORA);
+    ManifestoDp m;
+    m.nome_login = aparar(texto_json(j, "nome_login").value_or(""));
+    if (m.nome_login.empty()) throw ErroValidacao(MSG_SEM_NOME);
+    m.limite_acessos = limite_json(j);
+    m.gerado_em = texto_json(j, "gerado_em");
+    const auto it = j.find("acessos");
+    if (it == j.end() || !it->is_array() || it->empty()) throw ErroValidacao(MSG_SEM_ACESSOS);
+    for (const auto& a : *it) {
+        if (!a.is_object()) throw ErroValidacao(MSG_INVALIDO);
+        AcessoBackup p;
+        p.username = texto_json(a, "username");
+        if (p.username && aparar(*p.username).empty()) p.username.reset();
+        p.nome_identificacao = texto_json(a, "nome_identificacao").value_or("");
+        p.salt = texto_json(a, "salt").value_or("");
+        p.password_hash = texto_json(a, "password_hash").value_or("");
+        p.criado_em = texto_json(a, "criado_em");
+        m.acessos.push_back(std::move(p));
+    }
+    return m;
+}
+
+ManifestoDp ler_manifesto_dp(const fs::path& arquivo, const LimitesBackup& limites) {
+    Zip z = abrir_zip(arquivo);
+    const Membros membros = localizar_membros(z.get());
+    return ler_manifesto_aberto(z.get(), membros, limites);
+}
+
+AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const fs::path& arquivo, std::string_view nome_login_atual,
+                                 std::optional<std::int64_t> conta_id_atual, const LimitesBackup& limites) {
+    AnaliseBackup a;
+    a.arquivo = arquivo;
+    a.manifesto = ler_manifesto_dp(arquivo, limites);
+    const std::string& nome = a.manifesto.nome_login;
+    a.destino = caminhos.caminho_banco_usuario(nome);
+
+    auto db = abrir_usuarios(caminhos);
+    std::string atual = aparar(nome_login_atual);
+    if (atual.empty() && conta_id_atual && db) {
+        if (const auto c = conta_por_id(*db, *conta_id_atual)) atual = aparar(c->nome_login);
+    }
+    if (!atual.empty() && minusculas(atual) == minusculas(nome)) {
+        a.situacao = SituacaoBackup::mesma_conta;
+        a.titulo = "Erro";
+        a.mensagem = mensagem_mesma_conta();
+        return a;
+    }
+    if (db) {
+        a.conta_local_id = conta_por_nome(*db, nome);
+        if (a.conta_local_id && conta_id_atual && *a.conta_local_id == *conta_id_atual) {
+            a.situacao = SituacaoBackup::mesma_conta;
+            a.titulo = "Erro";
+            a.mensagem = mensagem_mesma_conta();
+            return a;
+        }
+        if (const auto dona = dona_do_destino(*db, a.destino, a.conta_local_id)) {
+            a.situacao = SituacaoBackup::destino_de_outra_conta;
+            a.titulo = "Erro";
+            a.mensagem = mensagem_outra_conta(a.destino, *dona);
+            return a;
+        }
+    }
+    std::error_code ec;
+    if (fs::exists(a.destino, ec)) {
+        const std::optional<std::string> gerado =
+            a.manifesto.gerado_em ? normalizar_momento(*a.manifesto.gerado_em) : std::nullopt;
+        if (gerado && *gerado <= modificacao_local(a.destino)) {
+            a.situacao = SituacaoBackup::nada_a_atualizar;
+            a.titulo = "Nada a atualizar";
+            a.mensagem = "Já existe uma conta " + aspas(nome) +
+                         " aqui, com dados iguais ou mais recentes do que esse backup. Nada foi alterado.";
+        } else {
+            a.situacao = SituacaoBackup::precisa_confirmar;
+            a.titulo = "Conta já existe aqui";
+            a.mensagem = "Já existe uma conta " + aspas(nome) +
+                         " neste computador, mas esse backup é mais novo. Importar vai SUBSTITUIR os dados locais "
+                         "dessa conta pelos do backup (os acessos/senhas atuais dela também serão trocados pelos do "
+                         "backup). Continuar?";
+        }
+        return a;
+    }
+    a.situacao = SituacaoBackup::pronto_para_importar;
+    return a;
+}
+
+std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise,
+                               std::optional<std::int64_t> conta_id_atual, const LimitesBackup& limites) {
+    if (analise.situacao != SituacaoBackup::precisa_confirmar &&
+        analise.situacao != SituacaoBackup::pronto_para_importar)
+        throw ErroValidacao(analise.mensagem.empty() ? std::string("Nada foi alterado.") : analise.mensagem);
+    const ManifestoDp& m = analise.manifesto;
+    const fs::path destino = caminhos.caminho_banco_usuario(m.nome_login);
+
+    auto db = abrir_usuarios(caminhos);
+    if (!db) throw ErroValidacao("Banco de usuários não encontrado. Nada foi alterado.");
+
+    // 1. O banco do backup vai para um temporário da pasta de dados e é conferido lá.
+    fs::create_directories(caminhos.data_dir);
+    Temporario temp(caminhos.data_dir / caminho_utf8(std::string(MEMBRO_BANCO) + ".importando_" + hex_aleatorio(6)));
+    {
+        Zip z = abrir_zip(analise.arquivo);
+        const Membros membros = localizar_membros(z.get());
+        std::ofstream saida(temp.caminho(), std::ios::binary | std::ios::trunc);
+        if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
+        extrair_membro(z.get(), membros.banco, limites.banco_max,
+                       [&](const char* p, std::size_t n) { saida.write(p, static_cast<std::streamsize>(n)); });
+        saida.close();
+        if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
+    }
+    if (!banco_financeiro_integro(temp.caminho())) throw ErroValidacao(MSG_BANCO_RUIM);
+
+    // 2. As contas são conferidas de novo dentro da transação (a tela pode ter demorado na pergunta).
+    SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    const std::optional<std::int64_t> conta_local = conta_por_nome(*db, m.nome_login);
+    if (conta_id_atual) {
+        const auto atual = conta_por_id(*db, *conta_id_atual);
+        if ((conta_local && *conta_local == *conta_id_atual) ||
+            (atual && !atual->db_path.empty() && mesmo_arquivo(caminho_utf8(atual->db_path), destino)))
+            throw ErroValidacao(mensagem_mesma_conta());
+    }
+    if (const auto dona = dona_do_destino(*db, destino, conta_local))
+        throw ErroValidacao(mensagem_outra_conta(destino, *dona));
+
+    const std::string agora = agora_iso();
+    const std::string caminho_destino = texto_utf8(fs::absolute(destino));
+    std::int64_t conta_id = 0;
+    if (conta_local) {
+        conta_id = *conta_local;
+        SQLite::Statement up(*db, "UPDATE contas SET limite_acessos = ?, db_path = ? WHERE id = ?");
+        up.bind(1, m.limite_acessos);
+        up.bind(2, caminho_destino);
+        up.bind(3, conta_id);
+        up.exec();
+        SQLite::Statement rec(*db,
+                              "DELETE FROM recuperacao WHERE username IN (SELECT username FROM acessos WHERE "
+                              "conta_id = ?)");
+        rec.bind(1, conta_id);
+        rec.exec();
+        SQLite::Statement del(*db, "DELETE FROM acessos WHERE conta_id = ?");
+        del.bind(1, conta_id);
+        del.exec();
+    } else {
+        SQLite::Statement ins(
+            *db, "INSERT INTO contas (db_path, limite_acessos, nome_login, criado_em) VALUES (?, ?, ?, ?)");
+        ins.bind(1, caminho_destino);
+        ins.bind(2, m.limite_acessos);
+        ins.bind(3, m.nome_login);
+        ins.bind(4, agora);
+        ins.exec();
+        conta_id = db->getLastInsertRowid();
+    }
+    for (const AcessoBackup& p : m.acessos) {
+        std::string username = p.username.value_or("");
+        if (username.empty()) username = hex_aleatorio(8);
+        SQLite::Statement ja(*db, "SELECT 1 FROM acessos WHERE username = ?");
+        ja.bind(1, username);
+        if (ja.executeStep()) {
+            const std::string quem = p.nome_identificacao.empty() ? std::string("sem nome") : p.nome_identificacao;
+            throw ErroValidacao("O acesso " + aspas(quem) +
+                                " desse backup já existe em outra conta deste computador. Nada foi alterado.");
+        }
+        SQLite::Statement ins(*db,
+                              "INSERT INTO acessos (conta_id, username, nome_identificacao, salt, password_hash, "
+                              "profile_photo, criado_em) VALUES (?, ?, ?, ?, ?, '', ?)");
+        ins.bind(1, conta_id);
+        ins.bind(2, username);
+        ins.bind(3, p.nome_identificacao);
+        ins.bind(4, p.salt);
+        ins.bind(5, p.password_hash);
+        ins.bind(6, p.criado_em.value_or(agora));
+        ins.exec();
+    }
+
+    // 3. O banco local que vai ser substituído ganha uma cópia datada; só então o novo entra no
+    //    lugar, por renomeação. Sem cópia, nada é substituído.
+    std::error_code ec;
+    std::optional<fs::path> copia;
+    if (fs::exists(destino, ec)) {
+        recuperar_diario_pendente(destino);
+        try {
+            copia = fazer_copia_datada(destino);
+        } catch (const std::exception& e) {
+            throw ErroValidacao("Não consegui guardar uma cópia do banco local antes de substituí-lo (" +
+                                std::string(e.what()) + "). Nada foi alterado.");
+        }
+    }
+    fs::rename(temp.caminho(), destino, ec);
+    if (ec)
+        throw ErroValidacao("Não consegui colocar o banco do backup no lugar: " + ec.message() +
+                            ". Nada foi alterado.");
+    temp.soltar();
+    try {
+        tr.commit();
+    } catch (const std::exception& e) {
+        // As contas não mudaram: o banco local volta ao que era, a partir da cópia datada.
+        std::error_code ec2;
+        if (copia) {
+            try {
+                copiar_mantendo_datas(*copia, destino);
+            } catch (const std::exception&) {
+            }
+        } else {
+            fs::remove(destino, ec2);
+        }
+        throw ErroValidacao(std::string("Não consegui gravar os acessos da conta: ") + e.what() +
+                            ". Nada foi alterado.");
+    }
+    return "Conta " + aspas(m.nome_login) +
+           " importada com sucesso. Saia (\"Sair para login\") e entre com um dos "
+           "acessos dela pra ver os dados.";
+}
+
+}  // namespace quillora
