@@ -1,9 +1,557 @@
+// Descoberta e migração dos dados de versões anteriores.
+//
+// Regras que valem para tudo abaixo: um arquivo que não dá para ler conta como vazio (nunca
+// substitui nada, mas pode ser substituído depois de copiado); nenhuma origem é apagada ou
+// movida; todo arquivo substituído ganha antes uma cópia datada, e sem essa cópia não há
+// substituição; as cópias passam por um temporário e uma renomeação, para que uma queda no meio
+// não deixe um banco pela metade na pasta de dados.
 #include "app/descoberta.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/caminhos.h"
+#include "core/relogio.h"
+#include "core/texto.h"
+#include "core/valores.h"
+#include "users/backup.h"
 
 namespace quillora {
 
-void preparar_dados_locais(const Caminhos&) {
-    // A busca de dados antigos chega junto com o banco de usuários.
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pastas que a busca profunda não visita (teste de trecho do caminho, com "\" como separador).
+constexpr std::string_view IGNORADAS[] = {".git",
+                                          "$Recycle.Bin",
+                                          "Program Files",
+                                          "site-packages",
+                                          "AppData\\Local\\Temp",
+                                          "Program Files (x86)",
+                                          "System Volume Information",
+                                          "dist",
+                                          "build",
+                                          "Windows",
+                                          "_internal",
+                                          "ProgramData",
+                                          "__pycache__",
+                                          "node_modules"};
+
+constexpr std::string_view PASTAS_HOME[] = {"Desktop",
+                                            "Área de Trabalho",
+                                            "Downloads",
+                                            "Documents",
+                                            "Documentos",
+                                            "OneDrive",
+                                            "OneDrive/Desktop",
+                                            "OneDrive/Área de Trabalho",
+                                            "OneDrive/Documentos",
+                                            "OneDrive/Documents"};
+
+constexpr std::string_view PASTAS_DISCO[] = {"ControleFinanceiro", "Quillora", "Projetos", "Downloads"};
+
+using Log = std::function<void(const std::string&)>;
+
+// Linha do log: "[YYYY-MM-DD HH:MM:SS] mensagem". Falhas ao gravar são ignoradas.
+void gravar_log(const Caminhos& c, const std::string& msg) {
+    try {
+        std::error_code ec;
+        fs::create_directories(c.data_dir, ec);
+        const MomentoLocal m = agora_local();
+        char quando[32];
+        std::snprintf(quando, sizeof quando, "[%04d-%02d-%02d %02d:%02d:%02d] ", m.ano, m.mes, m.dia, m.hora, m.minuto,
+                      m.segundo);
+        std::ofstream f(c.migration_log, std::ios::binary | std::ios::app);
+        f << quando << msg << '\n';
+    } catch (...) {
+    }
+}
+
+std::string t(const fs::path& p) {
+    return texto_utf8(p);
+}
+
+// Caminho absoluto, normalizado e sem separador final, para comparar pastas.
+fs::path normalizar(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    if (ec) a = p;
+    a = a.lexically_normal();
+    if (a.filename().empty() && a.has_relative_path()) a = a.parent_path();
+    return a;
+}
+
+bool eh_pasta(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+bool existe(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+void adicionar_pasta(std::vector<fs::path>& lista, const fs::path& p) {
+    if (!eh_pasta(p)) return;
+    const fs::path n = normalizar(p);
+    for (const fs::path& q : lista)
+        if (q == n) return;
+    lista.push_back(n);
+}
+
+bool tabela_existe(SQLite::Database& db, const char* nome) {
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    q.bind(1, nome);
+    return q.executeStep();
+}
+
+long long contar_linhas(SQLite::Database& db, const char* tabela) {
+    // O nome da tabela vem de uma lista fixa deste arquivo, nunca de fora.
+    SQLite::Statement q(db, std::string("SELECT COUNT(*) FROM \"") + tabela + "\"");
+    q.executeStep();
+    return q.getColumn(0).getInt64();
+}
+
+std::unique_ptr<SQLite::Database> abrir_leitura(const fs::path& arquivo) {
+    std::error_code ec;
+    if (!fs::is_regular_file(arquivo, ec)) return nullptr;
+    return std::make_unique<SQLite::Database>(t(arquivo), SQLite::OPEN_READONLY);
+}
+
+bool eh_banco_financeiro(const std::string& nome) {
+    const std::string n = minusculas(nome);
+    return comeca_com(n, "financeiro_") && termina_com(n, ".db");
+}
+
+bool ignorada(const fs::path& p) {
+    const std::string s = substituir_tudo(t(p), "/", "\\");
+    for (std::string_view item : IGNORADAS)
+        if (s.find(item) != std::string::npos) return true;
+    return false;
+}
+
+// Nome do arquivo de um caminho gravado por uma versão antiga (pode ter "\" de Windows).
+std::string nome_do_arquivo(const std::string& caminho) {
+    const auto pos = caminho.find_last_of("/\\");
+    return pos == std::string::npos ? caminho : caminho.substr(pos + 1);
+}
+
+bool mesmo_conteudo(const fs::path& a, const fs::path& b) {
+    std::error_code ec1, ec2;
+    const auto ta = fs::file_size(a, ec1);
+    const auto tb = fs::file_size(b, ec2);
+    if (ec1 || ec2 || ta != tb) return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(64 * 1024), bb(64 * 1024);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount()) return false;
+        if (!std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+class Descoberta {
+public:
+    Descoberta(const Caminhos& c, const AmbienteDescoberta& amb) : c_(c), amb_(amb) {}
+
+    void executar();
+
+private:
+    void log(const std::string& msg) const { gravar_log(c_, msg); }
+    bool precisa_busca_profunda() const;
+    std::vector<fs::path> pastas_busca_basicas() const;
+    std::vector<fs::path> pastas_busca_legado(bool profunda) const;
+    std::optional<fs::path> fazer_backup(const fs::path& caminho) const;
+    bool copiar_banco_financeiro_melhor(const fs::path& origem, const fs::path& destino) const;
+    void migrar_usuarios_db(const std::vector<fs::path>& pastas) const;
+    void migrar_financeiros(const std::vector<fs::path>& pastas) const;
+    void corrigir_usuarios_antigos(const std::vector<fs::path>& pastas) const;
+    void salvar_arquivo_caminhos() const;
+
+    const Caminhos& c_;
+    const AmbienteDescoberta& amb_;
+};
+
+bool Descoberta::precisa_busca_profunda() const {
+    try {
+        if (contar_usuarios_db(c_.users_db) == 0) return true;
+        auto db = abrir_leitura(c_.users_db);
+        if (!db) return true;
+        auto sem_dados = [](const fs::path& banco) {
+            return !existe(banco) || contar_registros_financeiro(banco) == 0;
+        };
+        if (tabela_existe(*db, "acessos")) {
+            SQLite::Statement q(*db, "SELECT c.db_path FROM acessos a LEFT JOIN contas c ON c.id = a.conta_id");
+            while (q.executeStep()) {
+                const auto col = q.getColumn(0);
+                const std::string caminho = col.isNull() ? std::string() : col.getString();
+                if (caminho.empty() || sem_dados(caminho_utf8(caminho))) return true;
+            }
+            return false;
+        }
+        if (tabela_existe(*db, "usuarios")) {
+            SQLite::Statement q(*db, "SELECT username FROM usuarios");
+            while (q.executeStep())
+                if (sem_dados(c_.caminho_banco_usuario(q.getColumn(0).getString()))) return true;
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return true;
+    }
+}
+
+std::vector<fs::path> Descoberta::pastas_busca_basicas() const {
+    std::vector<fs::path> lista;
+    adicionar_pasta(lista, c_.data_dir);
+    adicionar_pasta(lista, c_.base_dir);
+    adicionar_pasta(lista, amb_.pasta_atual);
+    fs::path pai = normalizar(c_.base_dir);
+    for (int i = 0; i < 8; ++i) {
+        pai = pai.parent_path();
+        adicionar_pasta(lista, pai);
+    }
+    for (std::string_view sub : PASTAS_HOME) adicionar_pasta(lista, amb_.home / caminho_utf8(sub));
+    for (const auto& var : {amb_.appdata, amb_.localappdata, amb_.userprofile}) {
+        if (!var || var->empty()) continue;
+        adicionar_pasta(lista, *var);
+        adicionar_pasta(lista, *var / "Quillora");
+    }
+    for (const fs::path& disco : amb_.discos)
+        for (std::string_view sub : PASTAS_DISCO) adicionar_pasta(lista, disco / caminho_utf8(sub));
+    return lista;
+}
+
+std::vector<fs::path> Descoberta::pastas_busca_legado(bool profunda) const {
+    std::vector<fs::path> pastas = pastas_busca_basicas();
+    if (!profunda) return pastas;
+    std::vector<fs::path> raizes = pastas;
+    raizes.insert(raizes.end(), amb_.discos.begin(), amb_.discos.end());
+    const auto achados = buscar_dbs_recursivo(raizes, amb_.limite_busca, amb_.profundidade_busca);
+    log("Busca recursiva encontrou " + std::to_string(achados.size()) + " arquivo(s) de banco.");
+    for (const fs::path& arquivo : achados) adicionar_pasta(pastas, arquivo.parent_path());
+    return pastas;
+}
+
+std::optional<fs::path> Descoberta::fazer_backup(const fs::path& caminho) const {
+    try {
+        const fs::path copia = fazer_copia_datada(caminho);
+        log("Backup criado: " + t(copia));
+        return copia;
+    } catch (const std::exception& e) {
+        log("Falha ao criar backup de " + t(caminho) + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+bool Descoberta::copiar_banco_financeiro_melhor(const fs::path& origem, const fs::path& destino) const {
+    if (!existe(origem)) return false;
+    if (mesmo_arquivo(origem, destino)) return true;
+    const long long n_origem = contar_registros_financeiro(origem);
+    const bool destino_existe = existe(destino);
+    if (destino_existe) {
+        const long long n_destino = contar_registros_financeiro(destino);
+        if (n_destino > 0 && n_origem <= n_destino) return false;
+        // Copiar um arquivo idêntico só empilharia cópias datadas a cada partida.
+        if (mesmo_conteudo(origem, destino)) return false;
+    }
+    try {
+        fs::create_directories(destino.parent_path());
+        if (destino_existe && !fazer_backup(destino)) return false;
+        copiar_mantendo_datas(origem, destino);
+        log("Banco financeiro migrado: " + t(origem) + " -> " + t(destino) + " | registros " +
+            std::to_string(n_origem));
+        return true;
+    } catch (const std::exception& e) {
+        log("Falha ao copiar banco financeiro " + t(origem) + " -> " + t(destino) + ": " + e.what());
+        return false;
+    }
+}
+
+void Descoberta::migrar_usuarios_db(const std::vector<fs::path>& pastas) const {
+    std::optional<fs::path> melhor;
+    long long melhor_n = -1;
+    fs::file_time_type melhor_t{};
+    for (const fs::path& pasta : pastas) {
+        const fs::path candidato = pasta / "usuarios.db";
+        std::error_code ec;
+        if (!fs::is_regular_file(candidato, ec)) continue;
+        const long long n = contar_usuarios_db(candidato);
+        const auto quando = fs::last_write_time(candidato, ec);
+        if (!melhor || n > melhor_n || (n == melhor_n && quando > melhor_t)) {
+            melhor = candidato;
+            melhor_n = n;
+            melhor_t = quando;
+        }
+    }
+    if (!melhor || mesmo_arquivo(*melhor, c_.users_db)) return;
+    const bool atual_existe = existe(c_.users_db);
+    const long long atual_n = atual_existe ? contar_usuarios_db(c_.users_db) : 0;
+    if (atual_existe && atual_n > 0 && atual_n >= melhor_n) return;
+    if (atual_existe && mesmo_conteudo(*melhor, c_.users_db)) return;
+    if (atual_existe && !fazer_backup(c_.users_db)) return;
+    copiar_mantendo_datas(*melhor, c_.users_db);
+    log("usuarios.db migrado: " + t(*melhor) + " -> " + t(c_.users_db));
+}
+
+void Descoberta::migrar_financeiros(const std::vector<fs::path>& pastas) const {
+    for (const fs::path& pasta : pastas) {
+        // A lista vem antes das cópias: copiar para a pasta de dados enquanto ela é listada
+        // poderia fazer um arquivo novo aparecer (ou não) no meio da listagem.
+        std::vector<fs::path> candidatos;
+        std::error_code ec;
+        for (fs::directory_iterator it(pasta, fs::directory_options::skip_permission_denied, ec), fim; !ec && it != fim;
+             it.increment(ec)) {
+            std::error_code ec2;
+            if (it->is_regular_file(ec2) && eh_banco_financeiro(t(it->path().filename())))
+                candidatos.push_back(it->path());
+        }
+        for (const fs::path& origem : candidatos)
+            copiar_banco_financeiro_melhor(origem, c_.data_dir / origem.filename());
+    }
+}
+
+void Descoberta::corrigir_usuarios_antigos(const std::vector<fs::path>& pastas) const {
+    SQLite::Database db(t(c_.users_db), SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(5000);
+    struct Linha {
+        long long id;
+        std::string username;
+        std::string db_path;
+    };
+    std::vector<Linha> linhas;
+    {
+        SQLite::Statement q(db, "SELECT id, username, db_path FROM usuarios ORDER BY id");
+        while (q.executeStep()) {
+            const auto p = q.getColumn(2);
+            linhas.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), p.isNull() ? "" : p.getString()});
+        }
+    }
+    SQLite::Transaction tr(db);
+    for (const Linha& l : linhas) {
+        const fs::path alvo = c_.caminho_banco_usuario(l.username);
+        const std::string nome_gravado = l.db_path.empty() ? t(alvo.filename()) : nome_do_arquivo(l.db_path);
+        const std::string nome_padrao = "financeiro_" + limpar_nome_arquivo(l.username) + ".db";
+        std::vector<fs::path> candidatos;
+        if (!l.db_path.empty()) candidatos.push_back(caminho_utf8(l.db_path));
+        std::vector<fs::path> onde = pastas;
+        onde.push_back(c_.data_dir);
+        for (const fs::path& pasta : onde) {
+            candidatos.push_back(pasta / caminho_utf8(nome_gravado));
+            candidatos.push_back(pasta / caminho_utf8(nome_padrao));
+        }
+        candidatos.push_back(alvo);
+
+        std::optional<fs::path> vencedor;
+        long long vencedor_n = -1;
+        for (const fs::path& cand : candidatos) {
+            std::error_code ec;
+            if (!fs::is_regular_file(cand, ec)) continue;
+            const long long n = contar_registros_financeiro(cand);
+            if (n > vencedor_n) {
+                vencedor = cand;
+                vencedor_n = n;
+            }
+        }
+        if (vencedor) copiar_banco_financeiro_melhor(*vencedor, alvo);
+        // Só grava quando muda: uma segunda partida não deve tocar no banco de usuários.
+        SQLite::Statement up(db, "UPDATE usuarios SET db_path = ? WHERE id = ? AND db_path IS NOT ?");
+        const std::string novo = t(alvo);
+        up.bind(1, novo);
+        up.bind(2, static_cast<std::int64_t>(l.id));
+        up.bind(3, novo);
+        up.exec();
+    }
+    tr.commit();
+}
+
+void Descoberta::salvar_arquivo_caminhos() const {
+    const std::string texto = "QUILLORA - CAMINHOS DE DADOS\n" + std::string(32, '=') +
+                              "\n\nPasta do aplicativo: " + t(c_.base_dir) +
+                              "\nPasta oficial dos dados: " + t(c_.data_dir) +
+                              "\nBanco de usuários: " + t(c_.users_db) + "\nLog de migração: " + t(c_.migration_log) +
+                              "\n\nSe precisar recuperar dados antigos, procure por usuarios.db e financeiro_*.db.\n";
+    for (const fs::path& pasta : {c_.data_dir, c_.base_dir}) {
+        try {
+            const fs::path arquivo = pasta / caminho_utf8(NOME_ARQUIVO_CAMINHOS);
+            std::ifstream atual(arquivo, std::ios::binary);
+            if (atual && std::string(std::istreambuf_iterator<char>(atual), {}) == texto) continue;
+            atual.close();
+            std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
+            f << texto;
+        } catch (...) {
+        }
+    }
+}
+
+void Descoberta::executar() {
+    std::error_code ec;
+    for (const fs::path& p : {c_.data_dir, c_.recovery_dir, c_.profile_dir}) fs::create_directories(p, ec);
+    log("Iniciando verificação/migração de dados.");
+
+    const bool profunda = precisa_busca_profunda();
+    const std::vector<fs::path> pastas = pastas_busca_legado(profunda);
+    log("Pastas verificadas: " + std::to_string(pastas.size()) + " | busca profunda: " + (profunda ? "True" : "False"));
+
+    migrar_usuarios_db(pastas);
+    migrar_financeiros(pastas);
+
+    bool tem_tabela_antiga = false;
+    if (existe(c_.users_db)) {
+        try {
+            auto db = abrir_leitura(c_.users_db);
+            tem_tabela_antiga = db && tabela_existe(*db, "usuarios");
+        } catch (const std::exception&) {
+            tem_tabela_antiga = false;
+        }
+    }
+    if (!tem_tabela_antiga) {
+        salvar_arquivo_caminhos();
+        return;
+    }
+    corrigir_usuarios_antigos(pastas);
+    salvar_arquivo_caminhos();
+    log("Migração/verificação finalizada.");
+}
+
+std::optional<fs::path> variavel_caminho(const char* nome) {
+#ifdef _WIN32
+    std::wstring wnome(nome, nome + std::char_traits<char>::length(nome));
+    const wchar_t* v = _wgetenv(wnome.c_str());
+    if (!v || !*v) return std::nullopt;
+    return fs::path(v);
+#else
+    const char* v = std::getenv(nome);
+    if (!v || !*v) return std::nullopt;
+    return caminho_utf8(v);
+#endif
+}
+
+}  // namespace
+
+AmbienteDescoberta AmbienteDescoberta::do_sistema() {
+    AmbienteDescoberta a;
+    try {
+        a.home = pasta_home();
+        std::error_code ec;
+        a.pasta_atual = fs::current_path(ec);
+        a.appdata = variavel_caminho("APPDATA");
+        a.localappdata = variavel_caminho("LOCALAPPDATA");
+        a.userprofile = variavel_caminho("USERPROFILE");
+#ifdef _WIN32
+        for (char letra = 'C'; letra <= 'Z'; ++letra) {
+            const fs::path raiz = std::string(1, letra) + ":\\";
+            if (fs::exists(raiz, ec)) a.discos.push_back(raiz);
+        }
+#else
+        a.discos.push_back(a.home);
+#endif
+    } catch (...) {
+    }
+    return a;
+}
+
+long long contar_usuarios_db(const fs::path& arquivo) {
+    try {
+        auto db = abrir_leitura(arquivo);
+        if (!db) return 0;
+        if (tabela_existe(*db, "acessos")) return contar_linhas(*db, "acessos");
+        if (tabela_existe(*db, "usuarios")) return contar_linhas(*db, "usuarios");
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+long long contar_registros_financeiro(const fs::path& arquivo) {
+    try {
+        auto db = abrir_leitura(arquivo);
+        if (!db) return 0;
+        long long total = 0;
+        for (const char* tabela : {"saldos", "despesas", "cartoes", "historico"})
+            if (tabela_existe(*db, tabela)) total += contar_linhas(*db, tabela);
+        return total;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<fs::path> buscar_dbs_recursivo(const std::vector<fs::path>& raizes, std::chrono::milliseconds limite,
+                                           int profundidade) {
+    using relogio = std::chrono::steady_clock;
+    const auto prazo = relogio::now() + limite;
+    std::vector<fs::path> lista;
+    for (const fs::path& r : raizes) adicionar_pasta(lista, r);
+
+    std::vector<fs::path> achados;
+    std::set<fs::path> vistos;
+    bool esgotado = false;
+    // Percurso de cima para baixo, sem seguir atalhos de pasta (que podem formar ciclos).
+    std::function<void(const fs::path&, int)> visitar = [&](const fs::path& pasta, int nivel) {
+        if (esgotado) return;
+        if (relogio::now() >= prazo) {
+            esgotado = true;
+            return;
+        }
+        if (nivel > profundidade || ignorada(pasta)) return;
+        std::vector<fs::path> subpastas;
+        std::error_code ec;
+        for (fs::directory_iterator it(pasta, fs::directory_options::skip_permission_denied, ec), fim; !ec && it != fim;
+             it.increment(ec)) {
+            std::error_code ec2;
+            if (it->is_symlink(ec2)) continue;
+            if (it->is_directory(ec2)) {
+                subpastas.push_back(it->path());
+            } else if (it->is_regular_file(ec2)) {
+                const std::string nome = minusculas(t(it->path().filename()));
+                // Raízes aninhadas (uma pasta e a pasta-pai dela) veem o mesmo arquivo: conta uma vez.
+                if ((nome == "usuarios.db" || eh_banco_financeiro(nome)) && vistos.insert(it->path()).second)
+                    achados.push_back(it->path());
+            }
+        }
+        for (const fs::path& sub : subpastas) visitar(sub, nivel + 1);
+    };
+    for (const fs::path& raiz : lista) {
+        if (esgotado || relogio::now() >= prazo) break;
+        try {
+            visitar(raiz, 0);
+        } catch (...) {
+            // Falha ao percorrer uma raiz: segue para a próxima.
+        }
+    }
+    return achados;
+}
+
+void preparar_dados_locais(const Caminhos& caminhos, const AmbienteDescoberta& ambiente) {
+    try {
+        Descoberta(caminhos, ambiente).executar();
+    } catch (const std::exception& e) {
+        gravar_log(caminhos, std::string("Erro geral na migração: ") + e.what());
+    } catch (...) {
+        gravar_log(caminhos, "Erro geral na migração: erro desconhecido");
+    }
+}
+
+void preparar_dados_locais(const Caminhos& caminhos) {
+    try {
+        preparar_dados_locais(caminhos, AmbienteDescoberta::do_sistema());
+    } catch (...) {
+    }
 }
 
 }  // namespace quillora

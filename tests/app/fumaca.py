@@ -52,6 +52,8 @@ def fotografia(pasta):
     itens = {}
     for raiz, dirs, arquivos in os.walk(pasta):
         for nome in dirs + arquivos:
+            if nome == "quillora_migracao.log":
+                continue  # cada partida acrescenta linhas ao log de migração
             caminho = os.path.join(raiz, nome)
             st = os.stat(caminho)
             itens[os.path.relpath(caminho, pasta)] = (st.st_mtime_ns, st.st_size)
@@ -79,7 +81,9 @@ def main():
     try:
         appdata = os.path.join(tmp, "appdata")
         home = os.path.join(tmp, "home")
-        pasta_app = os.path.join(tmp, "programa")
+        # O programa fica nove pastas abaixo de tmp: a busca de dados antigos olha as oito
+        # pastas-pai do programa, e assim não sai da árvore temporária do teste.
+        pasta_app = os.path.join(tmp, *"12345678", "programa")
         for p in (appdata, home, pasta_app):
             os.makedirs(p)
         ambiente = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
