@@ -7,7 +7,6 @@
 #include "users/backup.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <openssl/rand.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "users/auth_manager.h"
+#include "users/senhas.h"
 
 namespace quillora {
 
@@ -48,19 +49,6 @@ const char* const MSG_GRANDE_DEMAIS =
 
 // Tabelas que todo banco financeiro aberto pelo programa tem desde a primeira abertura.
 constexpr std::array<const char*, 4> TABELAS_FINANCEIRAS = {"saldos", "despesas", "cartoes", "historico"};
-
-std::string hex_aleatorio(std::size_t bytes) {
-    std::vector<unsigned char> buf(bytes);
-    if (RAND_bytes(buf.data(), static_cast<int>(buf.size())) != 1)
-        throw ErroValidacao("Não consegui gerar um identificador aleatório. Tente de novo.");
-    static const char* const digitos = "0123456789abcdef";
-    std::string s;
-    for (unsigned char b : buf) {
-        s += digitos[b >> 4];
-        s += digitos[b & 0x0f];
-    }
-    return s;
-}
 
 std::string aspas(std::string_view s) {
     return "\"" + std::string(s) + "\"";
@@ -725,6 +713,28 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
     return "Conta " + aspas(m.nome_login) +
            " importada com sucesso. Saia (\"Sair para login\") e entre com um dos "
            "acessos dela pra ver os dados.";
+}
+
+// ---- atalhos com o registro da pessoa logada ----------------------------------------------------
+
+namespace {
+std::optional<std::int64_t> conta_do_registro(const RegistroPessoa& p) {
+    return p.conta_id > 0 ? std::optional<std::int64_t>(p.conta_id) : std::nullopt;
+}
+}  // namespace
+
+InfoExportacao preparar_exportacao(const Caminhos& caminhos, const RegistroPessoa& atual) {
+    return preparar_exportacao(caminhos, conta_do_registro(atual));
+}
+
+AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const fs::path& arquivo, const RegistroPessoa& atual,
+                                 const LimitesBackup& limites) {
+    return analisar_backup_dp(caminhos, arquivo, atual.nome_login, conta_do_registro(atual), limites);
+}
+
+std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise, const RegistroPessoa& atual,
+                               const LimitesBackup& limites) {
+    return aplicar_importacao(caminhos, analise, conta_do_registro(atual), limites);
 }
 
 }  // namespace quillora

@@ -26,6 +26,7 @@ namespace quillora {
 
 struct Caminhos;
 struct MomentoLocal;
+struct RegistroPessoa;
 
 // Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos).
 struct LimitesBackup {
@@ -45,6 +46,9 @@ struct InfoExportacao {
 // Returns what the export needs; raises ErroValidacao "Não consegui identificar a conta atual."
 // (no account id), "Conta não encontrada." or "Arquivo de dados financeiros não encontrado.".
 InfoExportacao preparar_exportacao(const Caminhos& caminhos, std::optional<std::int64_t> conta_id);
+
+// The same for the logged-in person (their conta_id; 0 counts as no account).
+InfoExportacao preparar_exportacao(const Caminhos& caminhos, const RegistroPessoa& atual);
 
 // Writes the .dp file at destino (replacing it only once the new file is complete). The open
 // Banco of the account must have committed its changes before this call. Raises ErroValidacao
@@ -110,6 +114,10 @@ AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const std::filesystem
                                  std::string_view nome_login_atual, std::optional<std::int64_t> conta_id_atual,
                                  const LimitesBackup& limites = {});
 
+// The same for the logged-in person (their nome_login and conta_id).
+AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const std::filesystem::path& arquivo,
+                                 const RegistroPessoa& atual, const LimitesBackup& limites = {});
+
 // Restores the analysed backup (situations precisa_confirmar, after a Yes, and
 // pronto_para_importar) and returns the success message for "Pronto". The account checks are
 // made again; raises ErroValidacao, with local data untouched, when the backup's store is not an
@@ -117,6 +125,10 @@ AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const std::filesystem
 // store belongs to another account, or a file cannot be written.
 std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise,
                                std::optional<std::int64_t> conta_id_atual, const LimitesBackup& limites = {});
+
+// The same for the logged-in person.
+std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise, const RegistroPessoa& atual,
+                               const LimitesBackup& limites = {});
 
 // Returns the time-stamped backup name of a file: its full name + ".backup_" + YYYYMMDD_HHMMSS.
 std::filesystem::path nome_copia_datada(const std::filesystem::path& arquivo, const MomentoLocal& quando);

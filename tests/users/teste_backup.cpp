@@ -15,6 +15,7 @@
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
+#include "users/auth_manager.h"
 #include "users/backup.h"
 
 namespace quillora {
@@ -25,23 +26,7 @@ using teste::PastaTemp;
 
 const char* const MSG_INVALIDO = "Esse arquivo não parece ser um backup válido do Quillora (.dp).";
 
-// Esquema do banco de usuários como o programa o deixa depois de aberto.
-void criar_esquema_usuarios(const fs::path& arquivo) {
-    SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE usuarios (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL, display_name "
-        "TEXT NOT NULL, salt TEXT NOT NULL, password_hash TEXT NOT NULL, db_path TEXT NOT NULL, profile_photo TEXT "
-        "DEFAULT '', criado_em TEXT NOT NULL);"
-        "CREATE TABLE recuperacao (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL, codigo TEXT NOT "
-        "NULL, usado INTEGER DEFAULT 0, criado_em TEXT NOT NULL);"
-        "CREATE TABLE contas (id INTEGER PRIMARY KEY AUTOINCREMENT, db_path TEXT NOT NULL, limite_acessos INTEGER "
-        "NOT NULL DEFAULT 5, nome_login TEXT DEFAULT '', criado_em TEXT NOT NULL);"
-        "CREATE UNIQUE INDEX idx_contas_nome_login ON contas(nome_login) WHERE nome_login IS NOT NULL AND "
-        "nome_login <> '';"
-        "CREATE TABLE acessos (id INTEGER PRIMARY KEY AUTOINCREMENT, conta_id INTEGER NOT NULL REFERENCES "
-        "contas(id), username TEXT UNIQUE NOT NULL, nome_identificacao TEXT NOT NULL, salt TEXT NOT NULL, "
-        "password_hash TEXT NOT NULL, profile_photo TEXT DEFAULT '', criado_em TEXT NOT NULL);");
-}
+constexpr ParametrosHash kRapido{1000};
 
 // Banco financeiro mínimo com as tabelas que a importação confere e `n` saldos.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
@@ -159,7 +144,7 @@ protected:
         destino = Caminhos::em(pasta / "app", pasta / "dados_b");
         for (const Caminhos* c : {&origem, &destino}) {
             fs::create_directories(c->data_dir);
-            criar_esquema_usuarios(c->users_db);
+            AuthManager esquema(*c, kRapido);  // o banco de usuários de verdade, com seu esquema
         }
     }
     void TearDown() override { liberar_relogio(); }
@@ -267,6 +252,36 @@ TEST_F(BackupDp, IdaEVoltaCriaAContaComTodasAsPessoasNoOutroComputador) {
     // Nenhum temporário ficou na pasta de dados.
     EXPECT_EQ(arquivos_da_pasta(destino.data_dir),
               (std::vector<std::string>{"financeiro_casa_silva.db", "usuarios.db"}));
+}
+
+// Cada pessoa entra no outro computador com a mesma senha de antes, sob o nome do backup.
+TEST_F(BackupDp, PessoasEntramComAsMesmasSenhasDepoisDaImportacao) {
+    std::int64_t id = 0;
+    {
+        AuthManager auth(origem, kRapido);
+        id = auth.criar_usuario("Papai", "Casa Silva", "senha-um", "senha-um", 3);
+        auth.adicionar_acesso(id, "Mamãe", "senha-dois", "senha-dois");
+    }
+    criar_banco_financeiro(origem.caminho_banco_usuario("casa silva"), 3);
+    AuthManager auth_a(origem, kRapido);
+    const RegistroPessoa papai = auth_a.login_por_senha("casa silva", "senha-um");
+    const InfoExportacao info = preparar_exportacao(origem, papai);
+    EXPECT_EQ(info.conta_id, id);
+    const fs::path arquivo = pasta / info.nome_arquivo_sugerido;
+    gravar_exportacao(origem, info, arquivo);
+    // No próprio computador, logado na conta: recusado.
+    EXPECT_EQ(analisar_backup_dp(origem, arquivo, papai).situacao, SituacaoBackup::mesma_conta);
+
+    AuthManager auth_b(destino, kRapido);
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, RegistroPessoa{});
+    ASSERT_EQ(a.situacao, SituacaoBackup::pronto_para_importar);
+    aplicar_importacao(destino, a, RegistroPessoa{});
+    const RegistroPessoa mamae = auth_b.login_por_senha("CASA SILVA", "senha-dois");
+    EXPECT_EQ(mamae.nome_identificacao, "Mamãe");
+    EXPECT_EQ(mamae.db_path, texto_utf8(fs::absolute(destino.caminho_banco_usuario("casa silva"))));
+    EXPECT_EQ(mamae.limite_acessos, 3);
+    EXPECT_EQ(auth_b.login_por_senha("casa silva", "senha-um").nome_identificacao, "Papai");
+    EXPECT_THROW(auth_b.login_por_senha("casa silva", "senha-tres"), ErroValidacao);
 }
 
 TEST_F(BackupDp, ExportacaoRecusaContaDesconhecidaOuSemBanco) {
