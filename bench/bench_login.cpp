@@ -53,13 +53,7 @@ void BM_login_por_senha(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(c.auth->login_por_senha("familia", senha));
     state.counters["pessoas"] = n;
 }
-BENCHMARK(BM_login_por_senha)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_login_por_senha)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
