@@ -40,6 +40,13 @@ fs::path arquivo_configuracao(const fs::path& base_dir) {
 }
 
 Configuracao Configuracao::carregar(const fs::path& arquivo) {
+    Configuracao c = carregar_arquivo(arquivo);
+    for (const auto& k : kChaves)
+        if (variavel_definida(k.ambiente)) c.*(k.campo) = variavel_ambiente(k.ambiente);
+    return c;
+}
+
+Configuracao Configuracao::carregar_arquivo(const fs::path& arquivo) {
     Configuracao c;
     std::ifstream in(arquivo, std::ios::binary);
     std::string linha;
@@ -54,8 +61,6 @@ Configuracao Configuracao::carregar(const fs::path& arquivo) {
         for (const auto& k : kChaves)
             if (chave == k.nome) c.*(k.campo) = valor;
     }
-    for (const auto& k : kChaves)
-        if (variavel_definida(k.ambiente)) c.*(k.campo) = variavel_ambiente(k.ambiente);
     return c;
 }
 
