@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -430,16 +429,9 @@ void Descoberta::executar() {
 }
 
 std::optional<fs::path> variavel_caminho(const char* nome) {
-#ifdef _WIN32
-    std::wstring wnome(nome, nome + std::char_traits<char>::length(nome));
-    const wchar_t* v = _wgetenv(wnome.c_str());
-    if (!v || !*v) return std::nullopt;
-    return fs::path(v);
-#else
-    const char* v = std::getenv(nome);
-    if (!v || !*v) return std::nullopt;
+    const std::string v = variavel_ambiente(nome);
+    if (v.empty()) return std::nullopt;
     return caminho_utf8(v);
-#endif
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ struct Caminhos;
 // exceptions that led to it, outermost first.
 std::string relatorio_erro(const std::exception_ptr& erro);
 
+// Returns the call stack recorded at the most recent throw on this thread (glibc only; "" elsewhere).
+std::string pilha_ultima_excecao();
+
 // Writes the report to the program folder's error file, falling back to the data folder and
 // then to the system's temporary folder when that cannot be written. Returns the path written,
 // or an empty path when nothing could be written.

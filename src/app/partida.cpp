@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -124,6 +126,8 @@ int executar_programa(int argc, char** argv) {
     }
 
     AplicacaoQuillora app(argc, argv);
+    // O Qt adota o locale do sistema; números em texto (SQLite, JSON, CSV) seguem sempre o "C".
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION.data(), static_cast<int>(APP_VERSION.size())));
 
@@ -131,7 +135,14 @@ int executar_programa(int argc, char** argv) {
     [[maybe_unused]] const RecursosOpcionais recursos = sondar_recursos();
 
     // 3. Caminhos e 4. pastas: sem pasta de dados o programa não continua.
-    const Caminhos caminhos = Caminhos::calcular();
+    Caminhos caminhos;
+    try {
+        caminhos = Caminhos::calcular();
+    } catch (...) {
+        capturar_falha_partida(Caminhos::em(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()),
+                               std::current_exception(), true);
+        return 1;
+    }
     try {
         caminhos.criar_pastas();
     } catch (const std::exception& e) {

@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string variavel(const char* nome) {
-    const char* v = std::getenv(nome);
-    return v ? std::string(v) : std::string();
-}
+std::string variavel(const char* nome) { return variavel_ambiente(nome); }
 
 fs::path pasta_do_executavel() {
 #ifdef _WIN32
@@ -43,6 +40,27 @@ fs::path pasta_do_executavel() {
 }
 
 }  // namespace
+
+std::string variavel_ambiente(const char* nome) {
+#ifdef _WIN32
+    const std::wstring wnome(nome, nome + std::char_traits<char>::length(nome));
+    const wchar_t* v = _wgetenv(wnome.c_str());
+    if (!v) return {};
+    return texto_utf8(fs::path(std::wstring(v)));
+#else
+    const char* v = std::getenv(nome);
+    return v ? std::string(v) : std::string();
+#endif
+}
+
+bool variavel_definida(const char* nome) {
+#ifdef _WIN32
+    const std::wstring wnome(nome, nome + std::char_traits<char>::length(nome));
+    return _wgetenv(wnome.c_str()) != nullptr;
+#else
+    return std::getenv(nome) != nullptr;
+#endif
+}
 
 fs::path caminho_utf8(std::string_view texto) {
     const std::u8string u8(reinterpret_cast<const char8_t*>(texto.data()), texto.size());

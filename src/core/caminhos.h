@@ -23,6 +23,13 @@ std::filesystem::path caminho_utf8(std::string_view texto);
 // Returns the UTF-8 text of a path.
 std::string texto_utf8(const std::filesystem::path& caminho);
 
+// Returns the UTF-8 value of an environment variable, or "" when it is not set (on Windows it
+// is read in UTF-16, so accented user names survive).
+std::string variavel_ambiente(const char* nome);
+
+// Returns true when the environment variable is set (even to an empty value).
+bool variavel_definida(const char* nome);
+
 // Returns the user's home folder (USERPROFILE on Windows, HOME elsewhere).
 std::filesystem::path pasta_home();
 

@@ -34,17 +34,15 @@ const Chave kChaves[] = {
 }  // namespace
 
 fs::path arquivo_configuracao(const fs::path& base_dir) {
-    const char* v = std::getenv("QUILLORA_CONFIG");
-    if (v && *v) return caminho_utf8(v);
+    const std::string v = variavel_ambiente("QUILLORA_CONFIG");
+    if (!v.empty()) return caminho_utf8(v);
     return base_dir / "quillora.conf";
 }
 
 Configuracao Configuracao::carregar(const fs::path& arquivo) {
     Configuracao c = carregar_arquivo(arquivo);
-    for (const auto& k : kChaves) {
-        const char* v = std::getenv(k.ambiente);
-        if (v) c.*(k.campo) = v;
-    }
+    for (const auto& k : kChaves)
+        if (variavel_definida(k.ambiente)) c.*(k.campo) = variavel_ambiente(k.ambiente);
     return c;
 }
 

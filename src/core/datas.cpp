@@ -38,8 +38,13 @@ std::string so_digitos(std::string_view s) {
 
 std::optional<int> dia_de_texto(std::optional<std::string_view> texto) {
     if (!texto) return std::nullopt;
-    const std::string d = so_digitos(*texto);
-    if (d.empty() || d.size() > 9) return std::nullopt;
+    std::string d = so_digitos(*texto);
+    if (d.empty()) return std::nullopt;
+    // Um dia é ajustado ao tamanho do mês: muitos dígitos valem como um dia além de 31.
+    const size_t primeiro = d.find_first_not_of('0');
+    if (primeiro == std::string::npos) return 0;
+    d = d.substr(primeiro);
+    if (d.size() > 2) return 99;
     return std::stoi(d);
 }
 
@@ -87,7 +92,7 @@ std::optional<year_month_day> ler_data_iso(std::string_view texto) {
     if (!m || pos >= texto.size() || texto[pos] != '-') return std::nullopt;
     ++pos;
     const auto d = ler_numero(texto, pos, 1, 2);
-    if (!d || pos != texto.size()) return std::nullopt;
+    if (!d || pos != texto.size() || *a < 1) return std::nullopt;
     const year_month_day ymd{year{*a}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
     if (!ymd.ok()) return std::nullopt;
     return ymd;
@@ -124,7 +129,7 @@ std::string data_br_para_iso(std::string_view data_br) {
     if (!mes || pos >= s.size() || s[pos] != '/') throw ErroValor("Data inválida: " + std::string(data_br));
     ++pos;
     const auto ano = ler_numero(s, pos, 4, 4);
-    if (!ano || pos != s.size()) throw ErroValor("Data inválida: " + std::string(data_br));
+    if (!ano || pos != s.size() || *ano < 1) throw ErroValor("Data inválida: " + std::string(data_br));
     const year_month_day ymd{year{*ano}, month{static_cast<unsigned>(*mes)}, day{static_cast<unsigned>(*dia)}};
     if (!ymd.ok()) throw ErroValor("Data inválida: " + std::string(data_br));
     return formatar_iso(ymd);

@@ -132,6 +132,17 @@ std::string remover_acentos_nfkd(std::string_view texto) {
     return codificar_utf8(saida);
 }
 
+std::string compor_nfc(std::string_view texto) {
+    const std::string limpo = codificar_utf8(decodificar_utf8(texto));
+    utf8proc_uint8_t* composto = nullptr;
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(limpo.c_str()),
+                                static_cast<utf8proc_ssize_t>(limpo.size()), &composto,
+                                static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (n < 0 || composto == nullptr) return limpo;
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> guarda(composto, &std::free);
+    return std::string(reinterpret_cast<const char*>(composto), static_cast<size_t>(n));
+}
+
 std::string latin1_para_utf8(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size() + texto.size() / 4);

@@ -32,6 +32,9 @@ std::string codificar_utf8(std::u32string_view cps);
 // Returns the text with its compatibility decomposition (NFKD) and the combining marks removed.
 std::string remover_acentos_nfkd(std::string_view texto);
 
+// Returns the text in Unicode composed form (NFC).
+std::string compor_nfc(std::string_view texto);
+
 // Returns true when the text is valid UTF-8.
 bool utf8_valido(std::string_view texto);
 

@@ -2,10 +2,10 @@
 // exato indo para o par), e só depois troca os separadores para a forma brasileira.
 #include "core/valores.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <system_error>
 
 #include "core/erros.h"
 #include "core/texto.h"
@@ -43,9 +43,13 @@ std::optional<double> ler_decimal(std::string_view s) {
         if (exp == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;
-    const std::string copia(s);
-    const double v = std::strtod(copia.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
+    // from_chars não depende do locale do processo (o Qt instala o do sistema, que no Brasil usa
+    // vírgula decimal) e não aceita o "+" inicial, que já foi validado acima.
+    const char* ini = s.data();
+    if (*ini == '+') ++ini;
+    double v = 0.0;
+    const auto [fim, ec] = std::from_chars(ini, s.data() + s.size(), v);
+    if (ec != std::errc() || fim != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -53,9 +57,11 @@ std::optional<double> ler_decimal(std::string_view s) {
 
 std::string dinheiro(double valor) {
     if (!std::isfinite(valor)) valor = 0.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", valor);
-    std::string s(buf);
+    // to_chars arredonda o valor binário exato (empate exato vai para o par) e ignora o locale.
+    char buf[400];
+    const auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed, 2);
+    if (ec != std::errc()) return "R$ 0,00";
+    std::string s(buf, fim);
     bool negativo = false;
     if (!s.empty() && s[0] == '-') {
         negativo = true;
@@ -78,9 +84,7 @@ std::string dinheiro(std::string_view valor) {
     return dinheiro(lido.value_or(0.0));
 }
 
-std::string dinheiro(const char* valor) {
-    return valor == nullptr ? dinheiro(0.0) : dinheiro(std::string_view(valor));
-}
+std::string dinheiro(std::nullptr_t) { return dinheiro(0.0); }
 
 std::string dinheiro(std::optional<double> valor) { return dinheiro(valor.value_or(0.0)); }
 
@@ -106,7 +110,8 @@ double parse_valor(std::optional<std::string_view> txt) {
 }
 
 std::string normalizar_texto_busca(std::string_view texto) {
-    const std::string base = minusculas(aparar(texto));
+    // NFC primeiro: um "é" colado como "e" + acento combinante vira a letra composta da tabela.
+    const std::string base = minusculas(aparar(compor_nfc(texto)));
     std::u32string saida;
     for (char32_t cp : decodificar_utf8(base)) {
         switch (cp) {
@@ -168,7 +173,8 @@ std::string texto_conta_com_saldo(const RegistroContaTexto& row) {
 }
 
 std::string limpar_nome_arquivo(std::string_view texto) {
-    const std::string base = aparar(texto);
+    // Caixa baixa Unicode antes do filtro: alguns caracteres viram letras ASCII (K do Kelvin).
+    const std::string base = minusculas(aparar(texto));
     std::string saida;
     bool em_troca = false;
     for (unsigned char c : base) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace quillora {
 
@@ -27,7 +28,14 @@ inline constexpr std::string_view TIPO_DINHEIRO_FISICO = "Dinheiro físico";
 std::string dinheiro(double valor);
 // Returns the money text of a numeric text with a decimal point; unreadable text counts as 0.
 std::string dinheiro(std::string_view valor);
-std::string dinheiro(const char* valor);
+inline std::string dinheiro(const char* valor) { return dinheiro(std::string_view(valor ? valor : "")); }
+inline std::string dinheiro(const std::string& valor) { return dinheiro(std::string_view(valor)); }
+std::string dinheiro(std::nullptr_t);
+template <typename T>
+    requires std::is_integral_v<T>
+std::string dinheiro(T valor) {
+    return dinheiro(static_cast<double>(valor));
+}
 // Returns the money text of an optional amount; nothing counts as 0.
 std::string dinheiro(std::optional<double> valor);
 

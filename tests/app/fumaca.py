@@ -4,6 +4,7 @@
 1. A primeira partida mostra a janela e cria as pastas de dados.
 2. A segunda partida não cria nem altera nada.
 3. Uma falha provocada ao montar a janela deixa o arquivo de erro e mostra o diálogo.
+4. Uma pasta de dados impossível de criar para a partida com o diálogo, sem abrir a janela.
 """
 import os
 import shutil
@@ -117,6 +118,17 @@ def main():
                 texto = f.read()
             if "falha provocada ao montar a primeira janela" not in texto:
                 falhas.append("o arquivo de erro não traz a causa:\n" + texto)
+
+        # APPDATA apontando para um arquivo: a pasta de dados não pode ser criada.
+        bloqueio = os.path.join(tmp, "arquivo_no_lugar_da_pasta")
+        with open(bloqueio, "w") as f:
+            f.write("x")
+        ambiente_sem_pasta = {**ambiente, "APPDATA": bloqueio}
+        viu, saida = rodar(exe, ambiente_sem_pasta, display, TITULO_ERRO)
+        if not viu:
+            falhas.append("sem pasta de dados, o diálogo de erro não apareceu:\n" + saida)
+        if f'"{TITULO}"' in janelas(display):
+            falhas.append("sem pasta de dados, a janela do programa abriu mesmo assim")
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -125,7 +137,7 @@ def main():
     for f in falhas:
         print("FALHA:", f)
     if not falhas:
-        print("fumaça: janela vista duas vezes, pastas criadas e estáveis, falha capturada")
+        print("fumaça: janela vista duas vezes, pastas criadas e estáveis, falhas capturadas")
     return 1 if falhas else 0
 
 

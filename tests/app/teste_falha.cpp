@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/falha.h"
+#include "comum/pasta_temp.h"
 #include "core/caminhos.h"
 #include "core/erros.h"
 
@@ -44,11 +45,14 @@ TEST(FalhaPartida, RelatorioTemTipoMensagemECadeia) {
     ASSERT_NE(causa, std::string::npos) << r;
     EXPECT_LT(externo, causa);
     EXPECT_NE(r.find("causado por"), std::string::npos);
+#if defined(__GLIBC__)
+    EXPECT_NE(r.find("Pilha de chamadas"), std::string::npos) << r;
+#endif
 }
 
 TEST(FalhaPartida, ArquivoNaPastaDoProgramaOuNaDeDados) {
-    const fs::path raiz = fs::temp_directory_path() / "ql_teste_falha";
-    fs::remove_all(raiz);
+    const teste::PastaTemp pasta("ql_falha");
+    const fs::path raiz = pasta.caminho();
     fs::create_directories(raiz / "app");
     fs::create_directories(raiz / "dados");
 
@@ -67,5 +71,4 @@ TEST(FalhaPartida, ArquivoNaPastaDoProgramaOuNaDeDados) {
 
     EXPECT_EQ(texto_dialogo_erro(alternativo),
               "O app encontrou um erro ao iniciar.\n\nDetalhes salvos em:\n" + alternativo.string());
-    fs::remove_all(raiz);
 }

@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "core/caminhos.h"
+#include "comum/ambiente.h"
+#include "comum/pasta_temp.h"
 #include "core/configuracao.h"
 
 using namespace quillora;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Pasta temporária que some ao fim do teste.
-struct PastaTemp {
-    fs::path p;
-    PastaTemp() {
-        p = fs::temp_directory_path() / ("ql_core_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(p);
-    }
-    ~PastaTemp() {
-        std::error_code ec;
-        fs::remove_all(p, ec);
-    }
-};
-
-}  // namespace
+using teste::PastaTemp;
+using teste::VariavelTemporaria;
 
 TEST(Caminhos, ArquivoDoBancoPorNomeDeLogin) {
     const Caminhos c = Caminhos::em("/app", "/dados");
@@ -40,17 +26,20 @@ TEST(Caminhos, ArquivoDoBancoPorNomeDeLogin) {
 
 TEST(Caminhos, PastaDeDadosSegueAppdataOuHome) {
     PastaTemp t;
-    const char* antigo_appdata = std::getenv("APPDATA");
-    const std::string guardado = antigo_appdata ? antigo_appdata : "";
-    setenv("APPDATA", t.p.c_str(), 1);
-    EXPECT_EQ(pasta_dados_app(), t.p / "Quillora");
-    setenv("APPDATA", "", 1);
-    EXPECT_EQ(pasta_dados_app(), pasta_home() / ".quillora");
-    unsetenv("APPDATA");
-    EXPECT_EQ(pasta_dados_app(), pasta_home() / ".quillora");
-    if (antigo_appdata) setenv("APPDATA", guardado.c_str(), 1);
+    {
+        VariavelTemporaria appdata("APPDATA", t.caminho().string());
+        EXPECT_EQ(pasta_dados_app(), t.caminho() / "Quillora");
+    }
+    {
+        VariavelTemporaria appdata("APPDATA", std::string());
+        EXPECT_EQ(pasta_dados_app(), pasta_home() / ".quillora");
+    }
+    {
+        VariavelTemporaria appdata("APPDATA", std::nullopt);
+        EXPECT_EQ(pasta_dados_app(), pasta_home() / ".quillora");
+    }
 
-    const Caminhos c = Caminhos::em(t.p / "app", t.p / "dados");
+    const Caminhos c = Caminhos::em(t / "app", t / "dados");
     c.criar_pastas();
     c.criar_pastas();
     EXPECT_TRUE(fs::is_directory(c.recovery_dir));
@@ -59,7 +48,7 @@ TEST(Caminhos, PastaDeDadosSegueAppdataOuHome) {
 
 TEST(Configuracao, ArquivoEVariaveisDeAmbiente) {
     PastaTemp t;
-    const fs::path arq = t.p / "quillora.conf";
+    const fs::path arq = t / "quillora.conf";
     Configuracao padrao = Configuracao::carregar(arq);
     EXPECT_EQ(padrao.host_bcb, "api.bcb.gov.br");
     EXPECT_TRUE(padrao.admin_senha_hash.empty());
@@ -70,9 +59,10 @@ TEST(Configuracao, ArquivoEVariaveisDeAmbiente) {
     Configuracao lida = Configuracao::carregar(arq);
     EXPECT_EQ(lida.host_bcb, "127.0.0.1:8443");
     EXPECT_EQ(lida.site_ajuda, "https://exemplo.invalid/ajuda");
-    setenv("QUILLORA_HOST_TESOURO", "localhost:9", 1);
-    EXPECT_EQ(Configuracao::carregar(arq).host_tesouro, "localhost:9");
-    unsetenv("QUILLORA_HOST_TESOURO");
+    {
+        VariavelTemporaria host("QUILLORA_HOST_TESOURO", "localhost:9");
+        EXPECT_EQ(Configuracao::carregar(arq).host_tesouro, "localhost:9");
+    }
     lida.admin_senha_hash = "pbkdf2$abc";
     lida.salvar(arq);
     EXPECT_EQ(Configuracao::carregar(arq).admin_senha_hash, "pbkdf2$abc");

@@ -27,12 +27,13 @@ TEST(Datas, ConversoesEntreAsFormas) {
     EXPECT_EQ(iso_para_br("lixo"), "lixo");
     EXPECT_EQ(iso_para_br("2026-02-30"), "2026-02-30");
     EXPECT_EQ(iso_para_br(""), "");
+    EXPECT_EQ(iso_para_br("0000-01-01"), "0000-01-01");
     EXPECT_EQ(data_br_para_iso("5/3/2026"), "2026-03-05");
     EXPECT_EQ(data_br_para_iso("05032026"), "2026-03-05");
     EXPECT_EQ(data_br_para_iso(" 05-03-2026 "), "2026-03-05");
     EXPECT_EQ(data_br_para_iso("05.03.2026"), "2026-03-05");
     EXPECT_EQ(data_br_para_iso(""), "");
-    for (const char* ruim : {"31/02/2026", "2026-03-05", "5/3/26", "abc", "1/1/2026x", "00/01/2026"})
+    for (const char* ruim : {"31/02/2026", "2026-03-05", "5/3/26", "abc", "1/1/2026x", "00/01/2026", "01/01/0000"})
         EXPECT_THROW(data_br_para_iso(ruim), ErroValor) << ruim;
 }
 
@@ -128,6 +129,7 @@ TEST(Datas, CalendarioDaFatura) {
     EXPECT_EQ(data_fechamento_da_fatura("2026-03-08", "31"), "2026-02-28");
     EXPECT_EQ(data_fechamento_da_fatura("2026-02-28", "30"), "2026-01-30");
     EXPECT_EQ(data_fechamento_da_fatura("2026-05-10", "10"), "2026-04-10");
+    EXPECT_EQ(data_fechamento_da_fatura("2026-09-15", "1234567890"), "2026-08-31");
     EXPECT_EQ(data_fechamento_da_fatura("", "8"), std::nullopt);
     EXPECT_EQ(data_fechamento_da_fatura("2026-09-15", std::nullopt), std::nullopt);
     EXPECT_EQ(data_fechamento_da_fatura("ruim", "8"), std::nullopt);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,34 @@ TEST(Dinheiro, ArredondaOValorBinarioEAgrupaMilhares) {
         {1000.0, "R$ 1.000,00"},          {999999.999, "R$ 1.000.000,00"},
     };
     for (const auto& c : casos) EXPECT_EQ(dinheiro(c.valor), c.esperado) << c.valor;
+}
+
+TEST(Dinheiro, NaoDependeDoLocaleDoProcesso) {
+    // O Qt instala o locale do sistema; no Brasil a vírgula é o separador decimal do C.
+    const char* locais[] = {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "C.UTF-8"};
+    const std::string antigo = std::setlocale(LC_NUMERIC, nullptr);
+    bool trocou = false;
+    for (const char* l : locais)
+        if (std::setlocale(LC_NUMERIC, l)) {
+            trocou = true;
+            break;
+        }
+    EXPECT_EQ(dinheiro(1234.5), "R$ 1.234,50");
+    EXPECT_EQ(dinheiro("1234.5"), "R$ 1.234,50");
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("R$ 1.234,56")), 1234.56);
+    std::setlocale(LC_NUMERIC, antigo.c_str());
+    if (!trocou) GTEST_SKIP() << "nenhum locale com vírgula decimal instalado";
+}
+
+TEST(Dinheiro, InteirosEValoresEnormes) {
+    EXPECT_EQ(dinheiro(0), "R$ 0,00");
+    EXPECT_EQ(dinheiro(-15), "R$ -15,00");
+    EXPECT_EQ(dinheiro(nullptr), "R$ 0,00");
+    const std::string enorme = dinheiro(1e300);
+    EXPECT_EQ(enorme.substr(0, 7), "R$ 1.00");
+    EXPECT_EQ(enorme.substr(enorme.size() - 3), ",00");
+    EXPECT_EQ(enorme.size(), 3 + 301 + 100 + 3);  // "R$ ", 301 dígitos, 100 pontos, ",00"
 }
 
 TEST(Dinheiro, AceitaTextoNumericoOuNada) {
@@ -53,6 +82,7 @@ TEST(NormalizarTextoBusca, MinusculasSemAcentoEUmBrancoSo) {
     EXPECT_EQ(normalizar_texto_busca("JOSÉ  Ñandú\u00a0Über"), "jose nandu uber");
     EXPECT_EQ(normalizar_texto_busca("Dinheiro Físico"), "dinheiro fisico");
     EXPECT_EQ(normalizar_texto_busca(""), "");
+    EXPECT_EQ(normalizar_texto_busca("Jose\u0301 CAFE\u0301"), "jose cafe");  // acento combinante
     // Bytes que não são UTF-8 não derrubam a comparação.
     EXPECT_FALSE(normalizar_texto_busca("a\xff" "b").empty());
 }
