@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -69,7 +68,7 @@ void gravar_log(const Caminhos& c, const std::string& msg) {
         std::error_code ec;
         fs::create_directories(c.data_dir, ec);
         const MomentoLocal m = agora_local();
-        char quando[32];
+        char quando[96];
         std::snprintf(quando, sizeof quando, "[%04d-%02d-%02d %02d:%02d:%02d] ", m.ano, m.mes, m.dia, m.hora, m.minuto,
                       m.segundo);
         std::ofstream f(c.migration_log, std::ios::binary | std::ios::app);
@@ -162,6 +161,17 @@ bool mesmo_conteudo(const fs::path& a, const fs::path& b) {
         if (!std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
     }
     return fa.eof() && fb.eof();
+}
+
+// Conteúdo de um arquivo pequeno, ou nada quando não dá para ler.
+std::optional<std::string> ler_texto(const fs::path& arquivo) {
+    std::error_code ec;
+    const auto tamanho = fs::file_size(arquivo, ec);
+    if (ec || tamanho > 1024 * 1024) return std::nullopt;
+    std::string s(static_cast<std::size_t>(tamanho), '\0');
+    std::ifstream f(arquivo, std::ios::binary);
+    if (!f.read(s.data(), static_cast<std::streamsize>(s.size()))) return std::nullopt;
+    return s;
 }
 
 class Descoberta {
@@ -388,9 +398,7 @@ void Descoberta::salvar_arquivo_caminhos() const {
     for (const fs::path& pasta : {c_.data_dir, c_.base_dir}) {
         try {
             const fs::path arquivo = pasta / caminho_utf8(NOME_ARQUIVO_CAMINHOS);
-            std::ifstream atual(arquivo, std::ios::binary);
-            if (atual && std::string(std::istreambuf_iterator<char>(atual), {}) == texto) continue;
-            atual.close();
+            if (ler_texto(arquivo) == texto) continue;
             std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
             f << texto;
         } catch (...) {

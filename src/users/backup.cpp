@@ -55,7 +55,7 @@ std::string aspas(std::string_view s) {
 }
 
 std::string texto_momento(const MomentoLocal& m) {
-    char buf[32];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", m.ano, m.mes, m.dia, m.hora, m.minuto, m.segundo);
     return buf;
 }
@@ -368,7 +368,7 @@ bool mesmo_arquivo(const fs::path& a, const fs::path& b) {
 }
 
 fs::path nome_copia_datada(const fs::path& arquivo, const MomentoLocal& q) {
-    char buf[32];
+    char buf[96];
     std::snprintf(buf, sizeof buf, ".backup_%04d%02d%02d_%02d%02d%02d", q.ano, q.mes, q.dia, q.hora, q.minuto,
                   q.segundo);
     return com_sufixo(arquivo, buf);
