@@ -413,6 +413,7 @@ InfoExportacao preparar_exportacao(const Caminhos& caminhos, std::optional<std::
     info.limite_acessos = conta->limite_acessos;
     info.banco = banco;
     info.nome_arquivo_sugerido = limpar_nome_arquivo(conta->nome_login) + ".dp";
+    info.pasta_sugerida = pasta_home() / "Documents";
     return info;
 }
 

@@ -28,6 +28,17 @@ struct Caminhos;
 struct MomentoLocal;
 struct RegistroPessoa;
 
+// Textos fixos dos diálogos que a tela mostra em volta da exportação e da importação.
+inline constexpr std::string_view TITULO_DIALOGO_EXPORTAR_DP = "Exportar conta completa (.dp)";
+inline constexpr std::string_view TITULO_DIALOGO_IMPORTAR_DP = "Importar conta completa (.dp)";
+inline constexpr std::string_view TIPO_ARQUIVO_DP = "Backup Quillora";
+inline constexpr std::string_view PADRAO_ARQUIVO_DP = "*.dp";
+inline constexpr std::string_view TITULO_CONFIRMAR_EXPORTACAO_DP = "Exportar conta completa";
+inline constexpr std::string_view TEXTO_CONFIRMAR_EXPORTACAO_DP =
+    "Esse arquivo vai conter TODOS os dados financeiros e os acessos (senha em hash, não em texto puro, mas ainda "
+    "assim sensível) dessa conta -- é o que permite abrir tudo em outro computador. Trate como um arquivo pessoal, "
+    "não mande por canal público. Continuar?";
+
 // Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos).
 struct LimitesBackup {
     std::uint64_t manifesto_max = 1024 * 1024;            // 1 MiB
@@ -39,8 +50,9 @@ struct InfoExportacao {
     std::int64_t conta_id = 0;
     std::string nome_login;
     int limite_acessos = 5;
-    std::filesystem::path banco;        // arquivo do banco financeiro da conta
-    std::string nome_arquivo_sugerido;  // limpar_nome_arquivo(nome_login) + ".dp"
+    std::filesystem::path banco;           // arquivo do banco financeiro da conta
+    std::string nome_arquivo_sugerido;     // limpar_nome_arquivo(nome_login) + ".dp"
+    std::filesystem::path pasta_sugerida;  // "Documents" da pasta pessoal
 };
 
 // Returns what the export needs; raises ErroValidacao "Não consegui identificar a conta atual."
