@@ -348,6 +348,7 @@ TEST(BuscaRecursiva, ProfundidadePastasIgnoradasEPrazo) {
     arquivo("build/financeiro_build.db");
     arquivo("buildings/usuarios.db");  // o teste é de trecho do caminho: também fica de fora
     arquivo("x/node_modules/financeiro_n.db");
+    arquivo("u/AppData/Local/Temp/financeiro_temp.db");  // a regra usa "\\": vale para "/" também
     arquivo("x/outro.db");
     arquivo("x/financeiro_quase.db.backup_20260101_000000");
 
