@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,6 +20,8 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <atomic>
 
 #include "app/descoberta.h"
 #include "app/falha.h"
@@ -105,6 +109,49 @@ std::unique_ptr<QWidget> criar_primeira_janela(const Caminhos& caminhos) {
     return janela;
 }
 
+// A busca por dados antigos pode levar até alguns segundos (ela varre pastas e discos quando a
+// pasta de dados parece vazia). Roda numa thread de trabalho; se passar de meio segundo, uma
+// janelinha de espera diz o que está acontecendo. A janela de login só abre depois dela.
+void executar_descoberta_com_progresso(const Caminhos& caminhos) {
+    QProgressDialog espera(QStringLiteral("Procurando dados de versões anteriores do Quillora…"), QString(), 0, 0);
+    espera.setObjectName(QStringLiteral("espera_descoberta"));
+    espera.setWindowTitle(QString::fromUtf8(APP_TITLE.data(), static_cast<int>(APP_TITLE.size())));
+    espera.setCancelButton(nullptr);
+    espera.setWindowModality(Qt::ApplicationModal);
+    espera.setMinimumDuration(0);
+    espera.setAutoClose(false);
+    espera.setAutoReset(false);
+    espera.hide();
+    // A thread só começa depois que a janelinha existe: montar o primeiro widget inicia a conexão
+    // de acessibilidade do Qt, e com o ASan essa partida concorrendo com a varredura de pastas
+    // chegou a travar o processo.
+    std::atomic<bool> pronto{false};
+    std::thread trabalho([&caminhos, &pronto] {
+        try {
+            preparar_dados_locais(caminhos);
+        } catch (...) {
+        }
+        pronto = true;
+    });
+    QEventLoop laco;
+    QTimer vigia;
+    int esperas = 0;
+    QObject::connect(&vigia, &QTimer::timeout, &laco, [&] {
+        if (pronto) {
+            laco.quit();
+            return;
+        }
+        if (++esperas == 10) {
+            configurar_icone_janela(&espera, caminhos);
+            espera.show();
+        }
+    });
+    vigia.start(50);
+    if (!pronto) laco.exec();
+    trabalho.join();
+    espera.hide();
+}
+
 }  // namespace
 
 void configurar_app_id_windows() {
@@ -155,10 +202,7 @@ int executar_programa(int argc, char** argv) {
     }
 
     // 5. Dados de versões anteriores (nunca interrompe a partida).
-    try {
-        preparar_dados_locais(caminhos);
-    } catch (...) {
-    }
+    executar_descoberta_com_progresso(caminhos);
 
     // 6. Identificador do Windows.
     configurar_app_id_windows();

@@ -112,7 +112,10 @@ def main():
             falhas.append("o diálogo de erro não apareceu:\n" + saida)
         arquivo_erro = os.path.join(pasta_app, "erro_quillora.txt")
         if not os.path.isfile(arquivo_erro):
-            falhas.append("o arquivo de erro não foi gravado na pasta do programa")
+            log = os.path.join(dados, "quillora_migracao.log")
+            conteudo = open(log, encoding="utf-8").read() if os.path.isfile(log) else "(sem log)"
+            falhas.append("o arquivo de erro não foi gravado na pasta do programa; pasta: "
+                          f"{os.listdir(pasta_app)}; log:\n{conteudo}\njanelas:\n{janelas(display)}")
         else:
             with open(arquivo_erro, encoding="utf-8") as f:
                 texto = f.read()
