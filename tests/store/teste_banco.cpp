@@ -262,6 +262,43 @@ TEST_F(BancoTeste, RenumerarCompactaIdsEAcertaOContador) {
         "VALUES ('primeira', 'Boleto', 1, 'Pendente', 'Média', 'x', 'x')");
     EXPECT_EQ(db.getLastInsertRowid(), 1);
     EXPECT_THROW(banco.renumerar("saldos"), ErroValidacao);
+
+    // Trechos longos descem num comando só; ids negativos de um arquivo editado à mão também se acertam.
+    db.exec("DELETE FROM despesas");
+    std::vector<int> ids;
+    for (int id = 1; id <= 50; ++id)
+        if (id != 10) ids.push_back(id);
+    ids.push_back(100);
+    ids.insert(ids.begin(), -4);
+    for (int id : ids)
+        db.exec(
+            "INSERT INTO despesas(id, nome, categoria, valor_total, status, prioridade, criado_em, atualizado_em) "
+            "VALUES (" +
+            std::to_string(id) + ", 'd" + std::to_string(id) +
+            "', 'Boleto', 1, 'Pendente', 'Média', "
+            "'x', 'x')");
+    banco.renumerar("despesas");
+    SQLite::Statement todos(db, "SELECT id, nome FROM despesas ORDER BY id");
+    size_t k = 0;
+    while (todos.executeStep()) {
+        EXPECT_EQ(todos.getColumn(0).getInt(), static_cast<int>(k + 1));
+        EXPECT_EQ(todos.getColumn(1).getString(), "d" + std::to_string(ids[k]));
+        ++k;
+    }
+    EXPECT_EQ(k, ids.size());
+    ids.erase(ids.begin());
+    db.exec("DELETE FROM despesas");
+    for (int id : ids)
+        db.exec(
+            "INSERT INTO despesas(id, nome, categoria, valor_total, status, prioridade, criado_em, atualizado_em) "
+            "VALUES (" +
+            std::to_string(id) + ", 'd" + std::to_string(id) +
+            "', 'Boleto', 1, 'Pendente', 'Média', "
+            "'x', 'x')");
+    banco.renumerar("despesas");
+    EXPECT_EQ(db.execAndGet("SELECT nome FROM despesas WHERE id = 10").getString(), "d11");
+    EXPECT_EQ(db.execAndGet("SELECT nome FROM despesas WHERE id = 50").getString(), "d100");
+    EXPECT_EQ(db.execAndGet("SELECT seq FROM sqlite_sequence WHERE name = 'despesas'").getInt(), 50);
 }
 
 TEST_F(BancoTeste, ConfiguracoesIndicadoresERelatorios) {
