@@ -92,33 +92,54 @@ std::optional<std::int64_t> Consulta::inteiro_opcional(int i) const {
     return sqlite3_column_int64(st_, i);
 }
 
-Despesa ler_despesa(const Consulta& c) {
-    Despesa d;
+void ler_despesa_em(Despesa& d, const Consulta& c) {
+    // Atribui campo a campo no registro de destino: os textos curtos reaproveitam o espaço que já
+    // têm, sem registro temporário nem cópia extra.
+    auto atribuir = [&c](std::string& destino, int i) {
+        const auto v = c.vista(i);
+        destino.assign(v.data(), v.size());
+    };
+    auto atribuir_opcional = [&c](std::optional<std::string>& destino, int i) {
+        if (c.nulo(i)) {
+            destino.reset();
+            return;
+        }
+        const auto v = c.vista(i);
+        if (destino)
+            destino->assign(v.data(), v.size());
+        else
+            destino.emplace(v);
+    };
     d.id = c.inteiro_ou_zero(0);
-    d.nome = c.texto(1);
-    d.categoria = c.texto(2);
+    atribuir(d.nome, 1);
+    atribuir(d.categoria, 2);
     d.valor_total = c.numero(3);
     d.valor_pago = c.numero(4);
-    d.vencimento = c.texto_opcional(5);
-    d.status = c.texto(6);
-    d.prioridade = c.texto(7);
+    atribuir_opcional(d.vencimento, 5);
+    atribuir(d.status, 6);
+    atribuir(d.prioridade, 7);
     d.juros_dia = c.numero(8);
-    d.cartao_nome = c.texto_opcional(9);
+    atribuir_opcional(d.cartao_nome, 9);
     d.permanente = c.inteiro_ou_zero(10) != 0;
-    d.data_pagamento = c.texto_opcional(11);
+    atribuir_opcional(d.data_pagamento, 11);
     d.parcelado = c.inteiro_ou_zero(12) != 0;
     d.parcelas_total = static_cast<int>(c.inteiro(13, 1));
     d.parcela_atual = static_cast<int>(c.inteiro(14, 1));
-    d.grupo_parcelamento = c.texto_opcional(15);
+    atribuir_opcional(d.grupo_parcelamento, 15);
     d.juros_parcelado_mes = c.numero(16);
-    d.criado_em = c.texto(17);
-    d.atualizado_em = c.texto(18);
+    atribuir(d.criado_em, 17);
+    atribuir(d.atualizado_em, 18);
     d.estimado = c.inteiro_ou_zero(19) != 0;
-    d.conta_vinculada = c.texto(20);
-    d.criado_por = c.texto(21);
-    d.atualizado_por = c.texto(22);
-    d.origem_import_id = c.texto(23);
+    atribuir(d.conta_vinculada, 20);
+    atribuir(d.criado_por, 21);
+    atribuir(d.atualizado_por, 22);
+    atribuir(d.origem_import_id, 23);
     d.importacao_id = c.inteiro_opcional(24);
+}
+
+Despesa ler_despesa(const Consulta& c) {
+    Despesa d;
+    ler_despesa_em(d, c);
     return d;
 }
 

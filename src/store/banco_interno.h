@@ -94,6 +94,7 @@ private:
 };
 
 Despesa ler_despesa(const Consulta& c);
+void ler_despesa_em(Despesa& destino, const Consulta& c);
 
 Conta ler_conta(SQLite::Statement& st);
 Despesa ler_despesa(SQLite::Statement& st);

@@ -289,7 +289,7 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         ligar_filtro(st);
         size_t linha = 0;
         while (st.passo() && linha < posicao.size()) {
-            lista[posicao[linha]] = ler_despesa(st);
+            ler_despesa_em(lista[posicao[linha]], st);
             ++linha;
         }
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "comum/pasta_temp.h"
 #include "core/erros.h"
@@ -332,4 +333,25 @@ TEST_F(BancoTeste, ConfiguracoesIndicadoresERelatorios) {
     EXPECT_EQ(banco.listar_relatorios(1).front().periodo_fim, "2026-12-31");
     banco.excluir_relatorio(86);
     EXPECT_EQ(banco.listar_relatorios(1).front().id, 85);
+}
+
+TEST_F(BancoTeste, UsoDeDuasThreadsNaoIntercalaOperacoes) {
+    Banco banco(arquivo());
+    banco.adicionar_saldo("Ana", "Inter", "Banco", 1000);
+    banco.adicionar_saldo("Ana", "Itaú", "Banco", 0);
+    // A thread de trabalho usa a mesma conexão enquanto a principal transfere e lê totais.
+    std::thread trabalhador([&] {
+        for (int i = 0; i < 40; ++i)
+            banco.adicionar_despesa({.nome = "T" + std::to_string(i), .categoria = "Luz", .total = 1});
+    });
+    for (int i = 0; i < 40; ++i) {
+        banco.transferir_saldo("Ana - Inter", "Ana - Itaú", 0.5);
+        (void)banco.totais();
+    }
+    trabalhador.join();
+    EXPECT_EQ(banco.listar_despesas().size(), 40u);
+    EXPECT_DOUBLE_EQ(banco.saldo_disponivel("Ana - Itaú"), 20);
+    const auto t = banco.totais();
+    EXPECT_DOUBLE_EQ(t.dividas, 40);
+    EXPECT_DOUBLE_EQ(t.saldo, 1000);
 }
