@@ -234,7 +234,12 @@ void Banco::atualizar_status() {
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
                                             std::string_view status) {
     auto trava = travar();
-    atualizar_status();
+    // Na lista completa (a tela principal) a conferência dos status vem junto com a 1ª leitura
+    // abaixo, que já passa por todas as linhas; só quando algo mudou a atualização roda de fato.
+    const bool lista_completa = busca.empty() && categoria == "Todas" && status == "Todos";
+    // As duas leituras abaixo veem o mesmo estado do arquivo.
+    Transacao leitura(*this);
+    if (!lista_completa) atualizar_status();
     std::string filtro = " FROM despesas WHERE 1 = 1";
     if (!busca.empty()) filtro += " AND nome LIKE ?1";
     if (categoria != "Todas") filtro += " AND categoria = ?2";
@@ -245,8 +250,6 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         if (categoria != "Todas") st.bind(2, std::string(categoria));
         if (status != "Todos") st.bind(3, std::string(status));
     };
-    // As duas leituras abaixo veem o mesmo estado do arquivo.
-    Transacao leitura(*this);
 
     // 1ª leitura, só números: a chave de urgência (grupo, dia do vencimento, id) de cada linha. A
     // data guardada AAAA-MM-DD ordena como o dia; sem vencimento (ou ilegível) vai para o fim do
@@ -259,11 +262,18 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         size_t linha;
     };
     std::vector<Chave> chaves;
-    {
-        Consulta st(db(), "SELECT id, valor_total, valor_pago, vencimento, juros_dia" + filtro);
+    // Returns false when a stored status is out of date (only checked when conferir is true).
+    auto ler_chaves = [&](bool conferir) {
+        chaves.clear();
+        Consulta st(db(), "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status" + filtro);
         ligar_filtro(st);
         while (st.passo()) {
             const auto f = figuras_rapidas(st.numero(1), st.numero(2), st.vista(3), st.numero(4), hoje_dia);
+            if (conferir) {
+                const auto guardado = st.vista(5);
+                if (guardado != "Quitada" && (f.a_pagar <= 0 || (f.dias && *f.dias < 0 && guardado != "Atrasada")))
+                    return false;
+            }
             int grupo = 2;
             if (f.a_pagar <= 0)
                 grupo = 3;
@@ -274,6 +284,11 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
             const std::int32_t venc = f.dias ? hoje_dia + *f.dias : std::numeric_limits<std::int32_t>::max();
             chaves.push_back({grupo, venc, st.inteiro(0), chaves.size()});
         }
+        return true;
+    };
+    if (!ler_chaves(lista_completa)) {
+        atualizar_status();
+        ler_chaves(false);
     }
     std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
         return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
