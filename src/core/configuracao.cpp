@@ -68,7 +68,8 @@ void Configuracao::salvar(const fs::path& arquivo) const {
     std::ostringstream out;
     out << "# Configurações desta instalação do Quillora (chave=valor).\n";
     for (const auto& k : kChaves) out << k.nome << '=' << this->*(k.campo) << '\n';
-    const fs::path tmp = arquivo.string() + ".tmp";
+    fs::path tmp = arquivo;
+    tmp += ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f) throw std::runtime_error("Não foi possível gravar " + texto_utf8(tmp));

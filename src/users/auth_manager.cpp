@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -67,13 +69,20 @@ bool violou_unicidade(const SQLite::Exception& e) {
     return e.getErrorCode() == SQLITE_CONSTRAINT;
 }
 
+// Lê um inteiro digitado ("+3" também); um número grande demais continua sendo um inteiro e
+// vira um valor fora de 1 a 10, para cair na mensagem de faixa e não na de texto inválido.
 std::optional<int> inteiro_de_texto(std::string_view texto) {
-    const std::string t = aparar(texto);
-    int v = 0;
+    std::string t = aparar(texto);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    if (t.empty() || t[0] == '+') return std::nullopt;
+    long long v = 0;
     const char* fim = t.data() + t.size();
     const auto [p, ec] = std::from_chars(t.data(), fim, v);
-    if (t.empty() || ec != std::errc() || p != fim) return std::nullopt;
-    return v;
+    if (p != fim) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return t[0] == '-' ? std::numeric_limits<int>::min()
+                                                                 : std::numeric_limits<int>::max();
+    if (ec != std::errc()) return std::nullopt;
+    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Lê "AAAA-MM-DDTHH:MM:SS" (aceita espaço no lugar do T e frações de segundo, como gravavam
@@ -495,7 +504,18 @@ RegistroPessoa AuthManager::login_por_senha(std::string_view nome_login, std::st
     const auto pessoas = pessoas_da_conta(*conta, std::nullopt);
     VerificacaoSenha v;
     const auto i = primeira_que_confere(pessoas, senha, &v);
-    if (!i) throw ErroValidacao(MSG_SENHA_INCORRETA);
+    if (!i) {
+        // Uma pessoa migrada do formato antigo cujo nome já era o login de outra conta ficou numa
+        // conta sem nome de login; ela entra pelo próprio nome antigo, como antes.
+        const auto antiga = obter_usuario(minusculas(nome));
+        if (antiga && antiga->nome_login.empty()) {
+            try {
+                return conferir_pessoa(antiga->username, senha);
+            } catch (const ErroValidacao&) {
+            }
+        }
+        throw ErroValidacao(MSG_SENHA_INCORRETA);
+    }
     const Candidato& c = pessoas[*i];
     refazer_hash_se_preciso(c.id, senha, c.salt, c.password_hash, v);
     auto p = obter_usuario(c.username);
@@ -525,7 +545,8 @@ RegistroPessoa AuthManager::login(std::string_view usuario, std::string_view sen
 }
 
 RegistroPessoa AuthManager::validar_senha(std::string_view username, std::string_view senha) {
-    return conferir_pessoa(minusculas(aparar(username)), senha);
+    // A chave vem do registro da pessoa, exatamente como gravada (lojas antigas podem ter maiúsculas).
+    return conferir_pessoa(aparar(username), senha);
 }
 
 std::optional<RegistroPessoa> AuthManager::obter_usuario(std::string_view username) {
@@ -570,7 +591,8 @@ fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_
     // Grava ao lado e troca de uma vez: um arquivo pela metade nunca fica no lugar do anterior.
     std::error_code ec;
     fs::create_directories(caminhos_.recovery_dir, ec);
-    const fs::path tmp = arquivo.string() + ".tmp";
+    fs::path tmp = arquivo;
+    tmp += ".tmp";
     bool ok = false;
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);

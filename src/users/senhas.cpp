@@ -119,7 +119,12 @@ std::string criar_hash_senha_admin(std::string_view senha, int iteracoes) {
 }
 
 bool senha_admin_configurada(const Configuracao& config) {
-    return !aparar(config.admin_senha_hash).empty();
+    // Um valor malformado não conta como senha configurada: o painel diria que abre, mas nenhuma
+    // senha conferiria nunca.
+    const std::string h = aparar(config.admin_senha_hash);
+    if (!std::string_view(h).starts_with(PREFIXO_PBKDF2)) return false;
+    const std::vector<std::string> partes = dividir(std::string_view(h).substr(PREFIXO_PBKDF2.size()), "$");
+    return partes.size() == 3 && !partes[0].empty() && !partes[1].empty() && !partes[2].empty();
 }
 
 bool verificar_senha_admin(const Configuracao& config, std::string_view senha) {

@@ -166,8 +166,10 @@ TEST_F(AuthManagerTeste, MigracaoDeixaSemNomeQuemColideEEntraPelaChaveInterna) {
     const auto contas = auth.listar_contas();
     ASSERT_EQ(contas.size(), 2u);
     EXPECT_EQ(contas[0].nome_login, "");  // "ana" já é de outra conta
-    // Pelo nome da conta vale a família; a pessoa antiga entra pelo próprio nome (fallback).
-    EXPECT_EQ(mensagem_de([&] { auth.login_por_senha("ana", "velha"); }), "Senha incorreta.");
+    // Pelo nome da conta vale a família; a pessoa antiga, que ficou sem nome de login, ainda entra
+    // pela janela de login digitando o próprio nome antigo e a senha antiga.
+    EXPECT_EQ(auth.login_por_senha("ana", "velha").username, "ana");
+    EXPECT_EQ(mensagem_de([&] { auth.login_por_senha("ana", "errada"); }), "Senha incorreta.");
     EXPECT_EQ(auth.login("Ana ", "velha").username, "ana");
     EXPECT_EQ(auth.login_por_senha("ana", "casa1").nome_identificacao, "Família Ana");
 }
