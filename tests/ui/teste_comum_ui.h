@@ -1,0 +1,6 @@
+// Peças comuns dos testes de interface.
+#pragma once
+
+#include <QPointer>
+
+#include "comum/pasta_temp.h"
