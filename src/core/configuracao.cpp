@@ -40,6 +40,15 @@ fs::path arquivo_configuracao(const fs::path& base_dir) {
 }
 
 Configuracao Configuracao::carregar(const fs::path& arquivo) {
+    Configuracao c = carregar_arquivo(arquivo);
+    for (const auto& k : kChaves) {
+        const char* v = std::getenv(k.ambiente);
+        if (v) c.*(k.campo) = v;
+    }
+    return c;
+}
+
+Configuracao Configuracao::carregar_arquivo(const fs::path& arquivo) {
     Configuracao c;
     std::ifstream in(arquivo, std::ios::binary);
     std::string linha;
@@ -53,10 +62,6 @@ Configuracao Configuracao::carregar(const fs::path& arquivo) {
         const std::string valor = aparar(limpa.substr(igual + 1));
         for (const auto& k : kChaves)
             if (chave == k.nome) c.*(k.campo) = valor;
-    }
-    for (const auto& k : kChaves) {
-        const char* v = std::getenv(k.ambiente);
-        if (v) c.*(k.campo) = v;
     }
     return c;
 }

@@ -26,6 +26,10 @@ struct Configuracao {
     // Returns the settings read from the file (missing file: defaults), then the environment.
     static Configuracao carregar(const std::filesystem::path& arquivo);
 
+    // Returns the settings of the file alone (missing file: defaults), without the environment;
+    // used by tools that rewrite the file, so that overrides of the moment are not persisted.
+    static Configuracao carregar_arquivo(const std::filesystem::path& arquivo);
+
     // Writes every setting to the file, replacing it atomically; raises std::runtime_error when
     // the file cannot be written.
     void salvar(const std::filesystem::path& arquivo) const;
