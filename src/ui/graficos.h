@@ -28,7 +28,7 @@ struct ItemGrafico {
 };
 
 // One row of the history series, oldest first (data is ISO).
-struct PontoHistorico {
+struct PontoEvolucao {
     std::string data;
     double saldo_total = 0.0;
     double divida_total = 0.0;
@@ -50,11 +50,11 @@ QString dinheiro_curto(double valor);
 std::vector<ItemGrafico> itens_do_anel(const std::vector<ItemGrafico>& itens);
 
 // Returns the points of the evolution chart (7 or 12 targeted, the last row always kept).
-std::vector<PontoHistorico> afinar_pontos_evolucao(const std::vector<PontoHistorico>& linhas, int dias);
+std::vector<PontoEvolucao> afinar_pontos_evolucao(const std::vector<PontoEvolucao>& linhas, int dias);
 
 // Returns the points of the line chart: at most every k-th row so that about 220 remain, plus
 // the last row when the thinning missed it.
-std::vector<PontoHistorico> afinar_pontos_linha(const std::vector<PontoHistorico>& linhas);
+std::vector<PontoEvolucao> afinar_pontos_linha(const std::vector<PontoEvolucao>& linhas);
 
 // Common part: title, animation chain and the frame counter read by tests.
 class GraficoBase : public QWidget {
@@ -160,9 +160,9 @@ class GraficoEvolucao : public GraficoBase {
     Q_OBJECT
 public:
     explicit GraficoEvolucao(QWidget* parent = nullptr);
-    void desenhar(const std::vector<PontoHistorico>& linhas, int dias, const QString& rotulo_periodo, bool animar);
+    void desenhar(const std::vector<PontoEvolucao>& linhas, int dias, const QString& rotulo_periodo, bool animar);
 
-    const std::vector<PontoHistorico>& pontos() const { return pontos_; }
+    const std::vector<PontoEvolucao>& pontos() const { return pontos_; }
     double fator() const { return fator_; }
     const QString& texto_info() const { return info_; }
     // Returns the period whose elements lie under the point, or nothing.
@@ -184,7 +184,7 @@ private:
     Area area() const;
     void quadro(int f);
 
-    std::vector<PontoHistorico> pontos_;
+    std::vector<PontoEvolucao> pontos_;
     int dias_ = 30;
     QString rotulo_;
     QString info_;
@@ -197,11 +197,11 @@ class GraficoLinha : public GraficoBase {
     Q_OBJECT
 public:
     explicit GraficoLinha(QWidget* parent = nullptr);
-    void desenhar(const std::vector<PontoHistorico>& linhas, bool animar);
+    void desenhar(const std::vector<PontoEvolucao>& linhas, bool animar);
     // Highlights series s (0 Saldo, 1 Dívidas, 2 Limite disponível) and redraws still.
     void destacar(int serie);
 
-    const std::vector<PontoHistorico>& pontos() const { return pontos_; }
+    const std::vector<PontoEvolucao>& pontos() const { return pontos_; }
     std::optional<int> serie_destacada() const { return destacada_; }
     const QString& texto_info() const { return info_; }
     int frame() const { return frame_; }
@@ -226,7 +226,7 @@ private:
     void onda(int f);
     QRectF retangulo_legenda(int serie) const;
 
-    std::vector<PontoHistorico> pontos_;
+    std::vector<PontoEvolucao> pontos_;
     std::optional<int> destacada_;
     QString info_;
     int frame_ = 0;

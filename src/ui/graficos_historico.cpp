@@ -44,12 +44,12 @@ QPainterPath caminho_suave(const std::vector<QPointF>& pts) {
 }
 
 // Acrescenta a última linha quando o afinamento não terminou nela (pela data).
-void garantir_ultima(std::vector<PontoHistorico>& pts, const std::vector<PontoHistorico>& linhas) {
+void garantir_ultima(std::vector<PontoEvolucao>& pts, const std::vector<PontoEvolucao>& linhas) {
     if (!linhas.empty() && (pts.empty() || pts.back().data != linhas.back().data)) pts.push_back(linhas.back());
 }
 
-std::vector<PontoHistorico> a_cada(const std::vector<PontoHistorico>& linhas, std::size_t passo) {
-    std::vector<PontoHistorico> r;
+std::vector<PontoEvolucao> a_cada(const std::vector<PontoEvolucao>& linhas, std::size_t passo) {
+    std::vector<PontoEvolucao> r;
     for (std::size_t i = 0; i < linhas.size(); i += passo) r.push_back(linhas[i]);
     return r;
 }
@@ -83,10 +83,10 @@ const Serie SERIES[3] = {{"Saldo", COR_VERDE}, {"Dívidas", COR_VERMELHO}, {"Lim
 
 }  // namespace
 
-std::vector<PontoHistorico> afinar_pontos_evolucao(const std::vector<PontoHistorico>& linhas, int dias) {
+std::vector<PontoEvolucao> afinar_pontos_evolucao(const std::vector<PontoEvolucao>& linhas, int dias) {
     if (linhas.empty()) return {};
     const std::size_t alvo = dias <= 90 ? 7 : 12;
-    std::vector<PontoHistorico> pts = a_cada(linhas, std::max<std::size_t>(1, linhas.size() / alvo));
+    std::vector<PontoEvolucao> pts = a_cada(linhas, std::max<std::size_t>(1, linhas.size() / alvo));
     garantir_ultima(pts, linhas);
     if (pts.size() > 14) {
         pts = a_cada(pts, std::max<std::size_t>(1, pts.size() / 12));
@@ -95,9 +95,9 @@ std::vector<PontoHistorico> afinar_pontos_evolucao(const std::vector<PontoHistor
     return pts;
 }
 
-std::vector<PontoHistorico> afinar_pontos_linha(const std::vector<PontoHistorico>& linhas) {
+std::vector<PontoEvolucao> afinar_pontos_linha(const std::vector<PontoEvolucao>& linhas) {
     if (linhas.size() <= 220) return linhas;
-    std::vector<PontoHistorico> pts = a_cada(linhas, std::max<std::size_t>(1, linhas.size() / 220));
+    std::vector<PontoEvolucao> pts = a_cada(linhas, std::max<std::size_t>(1, linhas.size() / 220));
     garantir_ultima(pts, linhas);
     return pts;
 }
@@ -110,7 +110,7 @@ GraficoEvolucao::GraficoEvolucao(QWidget* parent) : GraficoBase(parent) {
     info_ = texto_padrao_evolucao();
 }
 
-void GraficoEvolucao::desenhar(const std::vector<PontoHistorico>& linhas, int dias, const QString& rotulo_periodo,
+void GraficoEvolucao::desenhar(const std::vector<PontoEvolucao>& linhas, int dias, const QString& rotulo_periodo,
                                bool animar) {
     novo_desenho();
     titulo_ = QStringLiteral("Evolução financeira");
@@ -301,7 +301,7 @@ GraficoLinha::GraficoLinha(QWidget* parent) : GraficoBase(parent) {
     info_ = texto_padrao_linha();
 }
 
-void GraficoLinha::desenhar(const std::vector<PontoHistorico>& linhas, bool animar) {
+void GraficoLinha::desenhar(const std::vector<PontoEvolucao>& linhas, bool animar) {
     novo_desenho();
     titulo_ = QStringLiteral("Evolução financeira");
     destacada_.reset();

@@ -20,8 +20,8 @@ std::vector<ItemGrafico> itens(std::initializer_list<double> valores) {
     return r;
 }
 
-std::vector<PontoHistorico> serie(int n) {
-    std::vector<PontoHistorico> r;
+std::vector<PontoEvolucao> serie(int n) {
+    std::vector<PontoEvolucao> r;
     for (int i = 0; i < n; ++i) {
         char data[16];
         std::snprintf(data, sizeof data, "2026-%02d-%02d", 1 + i / 28 % 12, 1 + i % 28);
