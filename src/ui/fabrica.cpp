@@ -523,6 +523,11 @@ Popup Fabrica::popup_base(const QString& title) {
     return {p, corpo};
 }
 
+void observar_mouse(QWidget* w, std::function<void()> entrou, std::function<void()> saiu,
+                    std::function<void()> clicou) {
+    if (w) new ObservadorMouse(w, std::move(entrou), std::move(saiu), std::move(clicou));
+}
+
 void estilizar_tabela(QWidget* tabela) {
     auto* v = qobject_cast<QAbstractItemView*>(tabela);
     if (!v) return;

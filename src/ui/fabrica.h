@@ -113,6 +113,11 @@ private:
     std::function<void(QWidget*)> ao_clicar_cartao_;
 };
 
+// Calls entrou / saiu when the mouse enters / leaves w, and clicou on a left click (which it
+// then consumes); failures inside them are ignored (visual effects are optional).
+void observar_mouse(QWidget* w, std::function<void()> entrou, std::function<void()> saiu,
+                    std::function<void()> clicou = {});
+
 // Sets a table view's look: rows 31 px, bold headings, whole-row multi-selection.
 void estilizar_tabela(QWidget* tabela);
 

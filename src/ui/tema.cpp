@@ -87,14 +87,15 @@ void pintar(QWidget* w, std::string_view fundo, std::string_view texto, std::str
     w->setProperty("q_borda", qcor(borda));
 }
 
-void pintar_botao(QWidget* botao, const CoresBotao& cores, std::string_view padding) {
+void pintar_botao(QWidget* botao, const CoresBotao& cores, std::string_view padding, std::string_view extra) {
     if (!botao) return;
     const QString sel = seletor_proprio(botao);
-    botao->setStyleSheet(QStringLiteral("%1 { background-color: %2; color: %3; border: none; padding: %4; }"
+    botao->setStyleSheet(QStringLiteral("%1 { background-color: %2; color: %3; border: none; padding: %4; %8 }"
                                         "%1:pressed { background-color: %5; color: %6; }"
                                         "%1:disabled { color: %7; }")
                              .arg(sel, qcor(cores.fundo), qcor(cores.texto), qcor(padding),
-                                  qcor(cores.fundo_pressionado), qcor(cores.texto_pressionado), qcor(COR_CINZA)));
+                                  qcor(cores.fundo_pressionado), qcor(cores.texto_pressionado), qcor(COR_CINZA),
+                                  qcor(extra)));
     botao->setProperty("q_fundo", qcor(cores.fundo));
     botao->setProperty("q_texto", qcor(cores.texto));
 }

@@ -95,6 +95,8 @@ struct CoresBotao {
 
 // Sets a flat button's colours at rest and pressed (style sheet plus the properties "q_fundo",
 // "q_texto").
-void pintar_botao(QWidget* botao, const CoresBotao& cores, std::string_view padding = "10px 18px");
+// extra holds further style rules for the resting state (for example "text-align: left;").
+void pintar_botao(QWidget* botao, const CoresBotao& cores, std::string_view padding = "10px 18px",
+                  std::string_view extra = {});
 
 }  // namespace quillora
