@@ -99,6 +99,14 @@ void GraficoBase::parar_animacao() {
     proximo_ = {};
 }
 
+double GraficoBase::largura(int minimo) const {
+    return isVisible() ? std::max(width(), 1) : std::max(width(), minimo);
+}
+
+double GraficoBase::altura(int minimo) const {
+    return isVisible() ? std::max(height(), 1) : std::max(height(), minimo);
+}
+
 void GraficoBase::novo_desenho() {
     parar_animacao();
     mensagem_vazia_.clear();
@@ -148,7 +156,7 @@ void GraficoBarras::desenhar(const QString& titulo, const std::vector<ItemGrafic
 }
 
 QRectF GraficoBarras::retangulo_barra(std::size_t i) const {
-    const double w = std::max(width(), 420), h = std::max(height(), 220);
+    const double w = largura(420), h = altura(220);
     const double left = 52, right = w - 28, top = 54, bottom = h - 48;
     double maior = 0;
     for (const auto& it : itens_) maior = std::max(maior, std::abs(it.valor));
@@ -164,7 +172,7 @@ QRectF GraficoBarras::retangulo_barra(std::size_t i) const {
 void GraficoBarras::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double w = std::max(width(), 420), h = std::max(height(), 220);
+    const double w = largura(420), h = altura(220);
     desenhar_titulo(p);
     if (sem_dados()) {
         desenhar_vazio(p, {w / 2, h / 2});
@@ -256,8 +264,8 @@ void GraficoPizza::brilho(int frame) {
 
 GraficoPizza::Geometria GraficoPizza::geometria() const {
     Geometria g;
-    g.w = std::max(width(), 390);
-    g.h = std::max(height(), 220);
+    g.w = largura(390);
+    g.h = altura(220);
     const int size = std::max(126, static_cast<int>(std::min({g.h - 78, g.w * 0.4, 205.0})));
     g.caixa = QRectF(28, 48, size, size);
     g.centro = g.caixa.center();

@@ -74,6 +74,10 @@ public:
     bool sem_dados() const { return !mensagem_vazia_.isEmpty(); }
 
 protected:
+    // Width and height to draw with: the real ones once the chart is on screen; before that (not
+    // laid out yet) at least the chart's minimum.
+    double largura(int minimo) const;
+    double altura(int minimo) const;
     // Starts a new drawing: ends the old animation chain.
     void novo_desenho();
     // Schedules passo after ms on the current drawing's chain; a newer drawing cancels it.

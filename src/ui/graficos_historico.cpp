@@ -154,8 +154,8 @@ void GraficoEvolucao::quadro(int f) {
 
 GraficoEvolucao::Area GraficoEvolucao::area() const {
     Area a{};
-    a.w = std::max(width(), 820);
-    a.h = std::max(height(), 315);
+    a.w = largura(820);
+    a.h = altura(315);
     a.left = 78;
     a.right = a.w - 34;
     a.top = 62;
@@ -373,8 +373,8 @@ void GraficoLinha::destacar(int serie) {
 
 GraficoLinha::Area GraficoLinha::area() const {
     Area a{};
-    a.w = std::max(width(), 820);
-    a.h = std::max(height(), 340);
+    a.w = largura(820);
+    a.h = altura(340);
     a.left = 70;
     a.right = a.w - 34;
     a.top = 55;

@@ -254,7 +254,9 @@ void QuilloraApp::mostrar_inicio() {
     auto* anel = new GraficoPizza();
     anel->setObjectName(QStringLiteral("grafico_saldo_divida"));
     QFrame* moldura_anel = moldura(painel, anel);
-    moldura_anel->setFixedSize(360, 317);
+    // 360 px é a largura pedida; como no resto do painel, a divisão 3 : 1 pode alargá-lo.
+    moldura_anel->setMinimumWidth(360);
+    moldura_anel->setFixedHeight(317);
     graficos->addWidget(evolucao, 3);
     graficos->addWidget(moldura_anel, 1);
     vp->addLayout(graficos);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -282,4 +283,17 @@ TEST_F(Login, BotaoMostrarSenhaMascaraDeNovoDepoisDoPrazo) {
     QTRY_COMPARE_WITH_TIMEOUT(login.campo_senha()->echoMode(), QLineEdit::Password, 230);
     EXPECT_EQ(mostrar->text(), QStringLiteral("Mostrar"));
     LoginWindow::atraso_ocultar_ms = antes;
+}
+
+TEST_F(Login, FecharOLoginEncerraOLacoDeEventos) {
+    AmbienteTeste t;
+    QTimer::singleShot(400, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("janela_login")) w->close();
+        }
+    });
+    EXPECT_EQ(executar_interface(t.amb.caminhos, t.amb.config), 0);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), QStringLiteral("janela_login"));
 }
