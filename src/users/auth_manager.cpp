@@ -278,7 +278,11 @@ std::optional<std::size_t> AuthManager::primeira_que_confere(const std::vector<C
     } else {
         std::vector<std::jthread> threads;
         threads.reserve(n_threads - 1);
-        for (std::size_t k = 1; k < n_threads; ++k) threads.emplace_back(trabalhar);
+        try {
+            for (std::size_t k = 1; k < n_threads; ++k) threads.emplace_back(trabalhar);
+        } catch (const std::system_error&) {
+            // Sem threads novas o login fica só mais lento: a thread atual confere o resto.
+        }
         trabalhar();
     }  // as jthreads se juntam aqui
     if (falhou) std::rethrow_exception(erro);
@@ -298,12 +302,16 @@ void AuthManager::refazer_hash_se_preciso(std::int64_t acesso_id, std::string_vi
                                           std::string_view hash_antigo, const VerificacaoSenha& v) {
     if (!v.confere || !v.precisa_rehash) return;
     const std::string novo = hash_senha(senha, salt, parametros_.iteracoes);
-    // Só troca se ninguém mudou a senha entre a conferência e aqui.
-    SQLite::Statement q(*db_, "UPDATE acessos SET password_hash = ? WHERE id = ? AND password_hash = ?");
-    q.bind(1, novo);
-    q.bind(2, acesso_id);
-    q.bind(3, std::string(hash_antigo));
-    q.exec();
+    // Só troca se ninguém mudou a senha entre a conferência e aqui. A senha já conferiu: se a
+    // loja estiver ocupada agora, a pessoa entra assim mesmo e a troca fica para o próximo login.
+    try {
+        SQLite::Statement q(*db_, "UPDATE acessos SET password_hash = ? WHERE id = ? AND password_hash = ?");
+        q.bind(1, novo);
+        q.bind(2, acesso_id);
+        q.bind(3, std::string(hash_antigo));
+        q.exec();
+    } catch (const SQLite::Exception&) {
+    }
 }
 
 std::string AuthManager::gerar_username() {

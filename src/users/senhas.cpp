@@ -118,6 +118,10 @@ std::string criar_hash_senha_admin(std::string_view senha, int iteracoes) {
     return std::string(PREFIXO_PBKDF2) + std::to_string(iteracoes) + "$" + salt + "$" + *chave;
 }
 
+bool senha_admin_configurada(const Configuracao& config) {
+    return !aparar(config.admin_senha_hash).empty();
+}
+
 bool verificar_senha_admin(const Configuracao& config, std::string_view senha) {
     const std::string_view h = config.admin_senha_hash;
     if (senha.empty() || !h.starts_with(PREFIXO_PBKDF2)) return false;

@@ -53,6 +53,9 @@ std::size_t contar_caracteres(std::string_view texto);
 // Returns the administrator hash of a password: "pbkdf2_sha256$<iteracoes>$<salt>$<64 hex>".
 std::string criar_hash_senha_admin(std::string_view senha, int iteracoes = PBKDF2_ITERACOES);
 
+// Returns true when the installation has an administrator password (the panel opens only then).
+bool senha_admin_configurada(const Configuracao& config);
+
 // Returns true when the password (as typed, not trimmed) matches the installation's administrator
 // hash; false when none is configured, the password is empty or the hash is malformed.
 bool verificar_senha_admin(const Configuracao& config, std::string_view senha);

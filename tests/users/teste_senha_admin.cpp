@@ -33,6 +33,7 @@ TEST(SenhaAdmin, GravaSoOHashEConfereComoDigitada) {
     std::ofstream(arquivo) << "site_ajuda=https://ajuda.exemplo\nhost_bcb=bcb.local\n";
 
     Configuracao vazia;
+    EXPECT_FALSE(senha_admin_configurada(vazia));
     EXPECT_FALSE(verificar_senha_admin(vazia, "qualquer"));  // nenhuma configurada
     EXPECT_FALSE(verificar_senha_admin(vazia, ""));
 
@@ -54,6 +55,7 @@ TEST(SenhaAdmin, GravaSoOHashEConfereComoDigitada) {
     const Configuracao c = Configuracao::carregar_arquivo(arquivo);
     EXPECT_EQ(c.site_ajuda, "https://ajuda.exemplo");  // o resto do arquivo fica
     EXPECT_EQ(c.host_bcb, "bcb.local");
+    EXPECT_TRUE(senha_admin_configurada(c));
     EXPECT_TRUE(verificar_senha_admin(c, " Adm Forte "));
     EXPECT_FALSE(verificar_senha_admin(c, "Adm Forte"));  // sem aparar
     EXPECT_FALSE(verificar_senha_admin(c, ""));
