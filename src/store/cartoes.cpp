@@ -32,25 +32,19 @@ std::vector<Cartao> Banco::listar_cartoes() {
 Banco::GastosCartoes Banco::calcular_gastos_cartoes(std::optional<std::int64_t> ignorar_despesa_id) {
     GastosCartoes g;
     const auto hoje_dia = dia_hoje();
-    SQLite::Statement st(db(),
-                         "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, juros_dia FROM despesas "
-                         "WHERE status <> 'Quitada'");
-    Despesa d;
-    while (st.executeStep()) {
-        if (ignorar_despesa_id && st.getColumn(0).getInt64() == *ignorar_despesa_id) continue;
-        d.valor_total = numero(st.getColumn(2));
-        d.valor_pago = numero(st.getColumn(3));
-        d.vencimento = texto_opcional(st.getColumn(4));
-        d.juros_dia = numero(st.getColumn(5));
-        const double a_pagar = figuras_em(d, hoje_dia).a_pagar;
+    Consulta st(db(),
+                "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, juros_dia FROM despesas "
+                "WHERE status <> 'Quitada'");
+    while (st.passo()) {
+        if (ignorar_despesa_id && st.inteiro(0) == *ignorar_despesa_id) continue;
+        const double a_pagar = figuras_rapidas(st.numero(2), st.numero(3), st.vista(4), st.numero(5), hoje_dia).a_pagar;
         g.dividas_abertas += a_pagar;
-        const auto cartao = st.getColumn(1);
-        if (!cartao.isNull()) {
-            std::string nome = cartao.getString();
-            if (!nome.empty()) {
-                g.dividas_cartao += a_pagar;
-                g.por_cartao[nome] += a_pagar;
-            }
+        const std::string_view nome = st.vista(1);
+        if (!nome.empty()) {
+            g.dividas_cartao += a_pagar;
+            auto it = g.por_cartao.find(nome);
+            if (it == g.por_cartao.end()) it = g.por_cartao.emplace(std::string(nome), 0.0).first;
+            it->second += a_pagar;
         }
     }
     return g;
@@ -397,8 +391,8 @@ std::int64_t Banco::adicionar_cartao(const DadosCartao& dados) {
     _sincronizar_limite_da_conta(n.conta, dados.limite);
     renumerar("cartoes");
     const auto id = obter_cartao_por_nome(n.nome)->id;
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     return id;
 }
 
@@ -407,7 +401,10 @@ void Banco::atualizar_cartao(std::int64_t cid, const DadosCartao& dados) {
     auto n = normalizar_cartao(*this, dados);
     if (n.nome.empty()) n.nome = gerar_nome_cartao(n.conta, n.tipo, n.digitos, cid);
     const auto atual = obter_cartao(cid);
-    const double usado = atual ? gasto_conta_cartoes(n.conta) : 0.0;
+    // Um id que já não existe (a lista mudou e os ids foram renumerados) não pode mexer no limite
+    // dos outros cartões da conta como se a edição tivesse dado certo.
+    if (!atual) throw ErroValidacao("Cartão não encontrado.");
+    const double usado = gasto_conta_cartoes(n.conta);
     if (dados.limite < usado)
         throw ErroValidacao("Os cartões dessa conta já têm " + dinheiro(usado) +
                             " em uso. O limite compartilhado não pode ficar menor que isso.");
@@ -434,15 +431,15 @@ void Banco::atualizar_cartao(std::int64_t cid, const DadosCartao& dados) {
         st.bind(12, cid);
         st.exec();
     }
-    if (atual && atual->nome != n.nome) {
+    if (atual->nome != n.nome) {
         SQLite::Statement st(db(), "UPDATE despesas SET cartao_nome = ? WHERE cartao_nome = ?");
         st.bind(1, n.nome);
         st.bind(2, atual->nome);
         st.exec();
     }
     _sincronizar_limite_da_conta(n.conta, dados.limite);
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::excluir_cartao(std::int64_t cid) {
@@ -455,8 +452,8 @@ void Banco::excluir_cartao(std::int64_t cid) {
     st.bind(1, cid);
     st.exec();
     renumerar("cartoes");
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 }  // namespace quillora

@@ -53,6 +53,9 @@ TEST_F(Cartoes, LimiteCompartilhadoPelaConta) {
         }),
         "Os cartões dessa conta já têm R$ 1.000,00 em uso. O limite compartilhado não pode ficar menor que isso.");
     EXPECT_DOUBLE_EQ(banco->obter_cartao(fisico)->limite_total, 6000);
+    EXPECT_EQ(erro([&] { banco->atualizar_cartao(99, {.limite = 10, .banco_vinculado = "Ana - Nubank"}); }),
+              "Cartão não encontrado.");
+    EXPECT_DOUBLE_EQ(banco->obter_cartao(fisico)->limite_total, 6000);
 
     // Editar a própria despesa não a conta duas vezes.
     const auto id = banco->listar_despesas("Compra")[0].id;
