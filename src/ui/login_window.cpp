@@ -528,7 +528,7 @@ QDialog* LoginWindow::recuperar_senha() {
 QDialog* LoginWindow::admin_usuarios() {
     Dialogos& dlg = *ambiente_.dialogos;
     // Sem senha configurada o painel fica fechado: não existe senha embutida no programa.
-    if (ambiente_.config.admin_senha_hash.empty()) {
+    if (!senha_admin_configurada(ambiente_.config)) {
         dlg.erro(this, "Acesso negado",
                  "Nenhuma senha ADM foi configurada nesta instalação, então o painel de contas fica fechado.\n"
                  "Quem instalou o programa pode definir uma com a ferramenta quillora-admin.");
