@@ -178,7 +178,10 @@ LoginWindow::LoginWindow(AmbienteInterface& ambiente, bool usar_fade) : QWidget(
     }
 }
 
-LoginWindow::~LoginWindow() = default;
+LoginWindow::~LoginWindow() {
+    // Os diálogos abertos usam a loja de usuários: saem antes dela.
+    for (QObject* filho : findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) delete filho;
+}
 
 void LoginWindow::closeEvent(QCloseEvent* evento) {
     evento->accept();

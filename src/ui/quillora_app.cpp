@@ -87,7 +87,11 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
     QTimer::singleShot(1650, this, [this] { mostrar_tutorial_inicial(); });
 }
 
-QuilloraApp::~QuilloraApp() = default;
+QuilloraApp::~QuilloraApp() {
+    // Os filhos saem antes dos membros: os tratadores de mouse e de clique dos widgets usam o
+    // menu, a fábrica e a loja, que precisam continuar vivos enquanto algum widget existir.
+    for (QObject* filho : findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) delete filho;
+}
 
 void QuilloraApp::estilo() {
     aplicar_tema(*qApp);

@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "core/relogio.h"
@@ -274,4 +275,22 @@ TEST(Teclado, PopupFechaComEscSemTocarNaJanelaDeBaixo) {
     EXPECT_EQ(escape_principal, 0);
     QTest::keyClick(&j.w, Qt::Key_Escape);
     EXPECT_EQ(escape_principal, 1);
+}
+
+TEST(Teclado, CtrlASelecionaTudoEOLoginTornaTextoEditavel) {
+    QTextEdit texto;
+    texto.setPlainText(QStringLiteral("linha um\nlinha dois"));
+    texto.setReadOnly(true);
+    EXPECT_TRUE(comando_ctrl_a(&texto));
+    EXPECT_TRUE(texto.isReadOnly()) << "na janela principal o texto continua só de leitura";
+    EXPECT_EQ(texto.textCursor().selectedText().size(), texto.toPlainText().size());
+    EXPECT_TRUE(comando_ctrl_a(&texto, true));
+    EXPECT_FALSE(texto.isReadOnly());
+    QLineEdit campo(QStringLiteral("R$ 10,00"));
+    campo.setCursorPosition(0);
+    EXPECT_TRUE(comando_ctrl_a(&campo));
+    EXPECT_EQ(campo.selectedText(), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(campo.cursorPosition(), campo.text().size());
+    QPushButton botao(QStringLiteral("Salvar"));
+    EXPECT_FALSE(comando_ctrl_a(&botao)) << "outros widgets seguem o caminho normal";
 }

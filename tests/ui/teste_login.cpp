@@ -259,6 +259,35 @@ TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     EXPECT_EQ(t.dialogos.ultima().texto, "Não é possível remover o último acesso da conta.");
 }
 
+TEST_F(Login, ApagarContaPeloPainelApagaOBanco) {
+    AmbienteTeste t("adm");
+    t.criar_conta("casa", {{"Ana", "senha-ana"}});
+    t.criar_conta("sitio", {{"Bia", "senha-bia"}});
+    const auto banco = t.amb.caminhos.caminho_banco_usuario("casa");
+    { std::ofstream(banco) << ""; }
+    LoginWindow login(t.amb, false);
+    t.dialogos.respostas_texto = {std::string("adm")};
+    QDialog* painel = login.admin_usuarios();
+    ASSERT_TRUE(painel);
+    auto* tabela = filho<QTableWidget>(painel, "tabela_contas");
+    ASSERT_EQ(tabela->rowCount(), 2);
+    tabela->selectRow(0);
+    tabela->setFocus();
+    // "Não" na confirmação não apaga nada.
+    t.dialogos.respostas_sim_nao = {false};
+    QTest::keyClick(tabela, Qt::Key_Delete);
+    EXPECT_EQ(t.dialogos.ultima().titulo, "Apagar conta e todos os dados?");
+    EXPECT_EQ(tabela->rowCount(), 2);
+    t.dialogos.respostas_sim_nao = {true};
+    QTest::keyClick(tabela, Qt::Key_Delete);
+    EXPECT_EQ(t.dialogos.ultima().titulo, "Conta apagada");
+    EXPECT_EQ(t.dialogos.ultima().texto,
+              "Conta 'casa' e seu banco de dados foram apagados.\n(" + texto_utf8(banco) + ")");
+    EXPECT_EQ(tabela->rowCount(), 1);
+    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("sitio"));
+    EXPECT_FALSE(std::filesystem::exists(banco));
+}
+
 TEST_F(Login, SemSenhaAdmConfiguradaOPainelFicaFechado) {
     AmbienteTeste t;
     LoginWindow login(t.amb, false);

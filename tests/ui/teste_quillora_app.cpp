@@ -256,3 +256,23 @@ TEST(JanelaPrincipal, BotoesDoPainelAbremPopupsEmConstrucao) {
     QTest::mouseClick(filho<QPushButton>(popup, "menu_sair_login"), Qt::LeftButton);
     EXPECT_EQ(pediu, 1);
 }
+
+TEST(JanelaPrincipal, AjudaRepeteOTutorialPelaConfiguracao) {
+    JanelaTeste j([](Banco& b) { b.set_config("tutorial_1_0_final_visto", "1"); });
+    QuilloraApp& app = j.abrir();
+    QTest::mouseClick(filho<QPushButton>(&app, "menu_Ajuda"), Qt::LeftButton);
+    EXPECT_EQ(app.menu_ativo(), QStringLiteral("Ajuda"));
+    QDialog* ajuda = dialogo_aberto("janela_ajuda");
+    ASSERT_TRUE(ajuda);
+    QTest::mouseClick(filho<QPushButton>(ajuda, "ajuda_site"), Qt::LeftButton);
+    EXPECT_EQ(j.t.servicos.enderecos_abertos, (std::vector<std::string>{"https://ajuda.exemplo"}));
+    QPointer<QDialog> pa(ajuda);
+    QTest::mouseClick(filho<QPushButton>(ajuda, "ajuda_repetir_tutorial"), Qt::LeftButton);
+    QTRY_VERIFY(pa.isNull());
+    EXPECT_EQ(app.db().get_config("tutorial_1_0_final_visto"), "0");
+    // O botão da versão no rodapé abre as notas sem ser automático.
+    QTest::mouseClick(filho<QPushButton>(&app, "menu_versao"), Qt::LeftButton);
+    QDialog* notas = dialogo_aberto("janela_notas");
+    ASSERT_TRUE(notas);
+    EXPECT_EQ(filho<QLabel>(notas, "notas_subtitulo")->text(), QStringLiteral("Notas da versão"));
+}
