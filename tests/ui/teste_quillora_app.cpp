@@ -248,6 +248,12 @@ TEST(JanelaPrincipal, BotoesDoPainelAbremPopupsEmConstrucao) {
     QTRY_VERIFY(pp.isNull());
     EXPECT_EQ(app.menu_ativo(), QStringLiteral("Início")) << "Esc no popup não mexe na tela de baixo";
 
+    // Um botão da própria tela que troca de tela (o botão some no meio do seu clique).
+    QTest::mouseClick(filho<QPushButton>(app.conteudo(), "acao_Detalhes dos cartões"), Qt::LeftButton);
+    EXPECT_EQ(app.menu_ativo(), QStringLiteral("Cartões"));
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Cartões"));
+    QApplication::processEvents();
+
     // O cartão do usuário abre o menu, que já deixa sair para o login.
     int pediu = 0;
     QObject::connect(&app, &QuilloraApp::pediu_login, [&] { ++pediu; });
