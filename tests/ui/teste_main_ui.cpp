@@ -23,7 +23,7 @@ void filtrar_mensagens(QtMsgType tipo, const QMessageLogContext& contexto, const
 
 int main(int argc, char** argv) {
     g_padrao = qInstallMessageHandler(filtrar_mensagens);
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quillora::aplicar_tema(app);
     ::testing::InitGoogleTest(&argc, argv);
