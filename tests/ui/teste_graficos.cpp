@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <cmath>
+#include <numbers>
 
 #include "ui/graficos.h"
 #include "ui/tema.h"
@@ -34,7 +35,7 @@ std::vector<PontoEvolucao> serie(int n) {
 QPoint ponto_no_anel(const GraficoPizza& g, double angulo) {
     const auto geo = g.geometria();
     const double r = (geo.raio_externo + geo.raio_interno) / 2;
-    const double rad = (angulo - 90.0) * M_PI / 180.0;
+    const double rad = (angulo - 90.0) * std::numbers::pi / 180.0;
     return QPoint(static_cast<int>(geo.centro.x() + r * std::cos(rad)),
                   static_cast<int>(geo.centro.y() + r * std::sin(rad)));
 }
