@@ -1,0 +1,44 @@
+// Janelas de orientação: a ajuda (aberta pela janela de login e pela janela principal) e as
+// notas da atualização. São modais sobre a janela que as abre e não bloqueiam quem chama: a
+// função devolve a janela já aberta. Só na thread da interface.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+namespace quillora {
+
+class Dialogos;
+class ServicosSistema;
+struct Caminhos;
+
+// What the owner of the help window offers to "Repetir tutorial". Over the login window both
+// stay empty, so the button only closes the window.
+struct AcoesAjuda {
+    // Writes "0" to tutorial_1_0_final_visto of the owner's store; may raise.
+    std::function<void()> zerar_tutorial;
+    // Opens the initial tutorial (scheduled 150 ms after the help window closes).
+    std::function<void()> mostrar_tutorial;
+};
+
+// Returns the help text shown in the help window.
+QString texto_ajuda();
+
+// Returns the notes of this version.
+QString texto_notas_atualizacao();
+
+// Opens the help window over dono; returns it.
+QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& servicos, const std::string& site_ajuda,
+                            AcoesAjuda acoes, const Caminhos* caminhos = nullptr);
+
+// Opens the release-notes window centred over dono; automatico tells it came from the start-up
+// check (then versao_anterior, when not empty, shows in the subtitle). Returns the window, or
+// null when it could not be built (an information dialog then says so).
+QDialog* abrir_notas_atualizacao(QWidget* dono, Dialogos& dialogos, bool automatico, const std::string& versao_anterior,
+                                 const Caminhos* caminhos = nullptr);
+
+}  // namespace quillora

@@ -1,0 +1,131 @@
+// Capturas de tela para conferir o visual sem abrir o programa: a janela de login e o painel
+// inicial sobre uma loja semeada com contas, cartões, despesas e dois meses de histórico. Tudo
+// fica numa pasta temporária; só as imagens vão para a pasta de saída.
+//
+//   build/release/src/ui/quillora_capturas [pasta_de_saida]    (padrão: /tmp/quillora_capturas)
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "core/caminhos.h"
+#include "core/datas.h"
+#include "core/relogio.h"
+#include "store/banco.h"
+#include "ui/ambiente.h"
+#include "ui/dialogos.h"
+#include "ui/login_window.h"
+#include "ui/quillora_app.h"
+#include "ui/tema.h"
+
+using namespace quillora;
+
+namespace {
+
+void esperar(int ms) {
+    QEventLoop laco;
+    QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+    laco.exec();
+}
+
+void semear(const std::filesystem::path& arquivo) {
+    Banco b(arquivo);
+    b.adicionar_saldo("Ana", "Nubank", "Banco", 3250.40);
+    b.adicionar_saldo("Beto", "Inter", "Banco", 1820.00);
+    b.adicionar_saldo("Ana", "", "Dinheiro físico", 240.00);
+    b.adicionar_cartao({.nome = "",
+                        .limite = 6000,
+                        .fechamento = "3",
+                        .vencimento = "10",
+                        .banco_vinculado = "Ana - Nubank",
+                        .ultimos_digitos = "1234"});
+    b.adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 212.35, .venc = somar_um_mes(hoje_iso())});
+    b.adicionar_despesa({.nome = "Internet", .categoria = "Internet", .total = 119.90, .venc = hoje_iso()});
+    b.adicionar_despesa({.nome = "IPTU", .categoria = "IPTU", .total = 890.00, .venc = subtrair_um_mes(hoje_iso())});
+    SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE);
+    SQLite::Statement foto(db,
+                           "INSERT OR REPLACE INTO historico(data, saldo_total, divida_total, investimento_total, "
+                           "limite_total, limite_disponivel, situacao_liquida) VALUES (?, ?, ?, 0, 6000, ?, ?)");
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ruido(-300.0, 300.0);
+    const auto hoje_dia = std::chrono::sys_days(hoje());
+    for (int i = 60; i >= 1; --i) {
+        const double saldo = 4200.0 + i * 18 + ruido(rng);
+        const double divida = 900.0 + (60 - i) * 6 + ruido(rng) / 3;
+        foto.bind(1, formatar_iso(std::chrono::year_month_day(hoje_dia - std::chrono::days(i))));
+        foto.bind(2, saldo);
+        foto.bind(3, divida);
+        foto.bind(4, 6000.0 - divida / 2);
+        foto.bind(5, saldo - divida);
+        foto.exec();
+        foto.reset();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    aplicar_tema(app);
+    const QString saida = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/quillora_capturas");
+    QDir().mkpath(saida);
+    const auto temporaria = std::filesystem::temp_directory_path() / "quillora_capturas_dados";
+    std::filesystem::remove_all(temporaria);
+    try {
+        DialogosRoteirizados dialogos;
+        ServicosSistemaGravados servicos;
+        AmbienteInterface amb;
+        // Logo e fundo de verdade, da pasta do programa, quando existirem.
+        amb.caminhos = Caminhos::em(pasta_do_app(), temporaria);
+        amb.caminhos.criar_pastas();
+        amb.dialogos = &dialogos;
+        amb.servicos = &servicos;
+        amb.hash.iteracoes = 1000;
+        {
+            LoginWindow login(amb, false);
+            login.resize(1280, 800);
+            login.show();
+            esperar(300);
+            login.setWindowOpacity(1.0);
+            // A tela offscreen é pequena: a janela maximizada volta ao tamanho da captura.
+            login.setWindowState(Qt::WindowNoState);
+            login.resize(1280, 800);
+            esperar(50);
+            login.grab().save(saida + QStringLiteral("/login.png"));
+        }
+        {
+            AuthManager auth(amb.caminhos, amb.hash);
+            const auto conta = auth.criar_usuario("Ana Lima", "casa", "senha-ana", "senha-ana", 3);
+            auth.adicionar_acesso(conta, "Beto", "senha-beto", "senha-beto");
+            const RegistroPessoa pessoa = auth.login_por_senha("casa", "senha-ana");
+            semear(caminho_utf8(pessoa.db_path));
+            Banco(caminho_utf8(pessoa.db_path)).set_config("app_version_instalada", APP_VERSION);
+            QuilloraApp janela(pessoa, amb);
+            janela.resize(1440, 900);
+            janela.show();
+            esperar(1500);
+            janela.setWindowState(Qt::WindowNoState);
+            janela.resize(1440, 900);
+            esperar(50);
+            janela.grab().save(saida + QStringLiteral("/painel.png"));
+            janela.mostrar_graficos();
+            esperar(200);
+            janela.grab().save(saida + QStringLiteral("/graficos.png"));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Falha ao gerar as capturas: " << e.what() << "\n";
+        std::filesystem::remove_all(temporaria);
+        return 1;
+    }
+    std::filesystem::remove_all(temporaria);
+    std::cout << "Capturas em " << saida.toStdString() << "\n";
+    return 0;
+}

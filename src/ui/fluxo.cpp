@@ -1,0 +1,88 @@
+#include "ui/fluxo.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "ui/dialogos.h"
+#include "ui/login_window.h"
+#include "ui/quillora_app.h"
+
+namespace quillora {
+
+FluxoInterface::FluxoInterface(AmbienteInterface& ambiente, QObject* parent) : QObject(parent), ambiente_(ambiente) {}
+
+FluxoInterface::~FluxoInterface() {
+    delete app_.data();
+    delete login_.data();
+}
+
+void FluxoInterface::iniciar(bool usar_fade) {
+    mostrar_login(usar_fade);
+}
+
+void FluxoInterface::mostrar_login(bool usar_fade) {
+    auto* janela = new LoginWindow(ambiente_, usar_fade);
+    login_ = janela;
+    janela->definir_ao_entrar([this](const RegistroPessoa& pessoa) { entrar(pessoa); });
+    connect(janela, &LoginWindow::fechada, this, [this, janela] {
+        if (login_ == janela && !app_) sair();
+    });
+}
+
+void FluxoInterface::entrar(const RegistroPessoa& pessoa) {
+    // A janela de login só sai de cena depois que a principal ficou pronta: se a montagem
+    // falhar, a exceção volta ao login, que mostra o erro e continua aberto.
+    auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
+    connect(app.get(), &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
+    connect(app.get(), &QuilloraApp::pediu_saida, this, [this] { sair(); });
+    app_ = app.release();
+    if (login_) {
+        LoginWindow* velho = login_;
+        login_ = nullptr;
+        velho->hide();
+        velho->deleteLater();
+    }
+}
+
+void FluxoInterface::voltar_ao_login() {
+    if (app_) {
+        QuilloraApp* velho = app_;
+        app_ = nullptr;
+        velho->hide();
+        velho->deleteLater();
+    }
+    mostrar_login(false);
+}
+
+void FluxoInterface::sair() {
+    if (app_) {
+        QuilloraApp* velho = app_;
+        app_ = nullptr;
+        velho->hide();
+        velho->deleteLater();
+    }
+    if (login_) {
+        LoginWindow* velho = login_;
+        login_ = nullptr;
+        velho->hide();
+        velho->deleteLater();
+    }
+    emit terminou();
+}
+
+int executar_interface(const Caminhos& caminhos, const Configuracao& config,
+                       std::function<void(std::exception_ptr)> registrar_falha) {
+    DialogosQt dialogos;
+    ServicosSistemaQt servicos;
+    AmbienteInterface ambiente{caminhos, config, &dialogos, &servicos, {}, std::move(registrar_falha)};
+    // O fluxo decide quando o programa termina: entre o login e a janela principal há um
+    // instante sem janela visível, que não pode encerrar o laço.
+    QApplication::setQuitOnLastWindowClosed(false);
+    FluxoInterface fluxo(ambiente);
+    QObject::connect(
+        &fluxo, &FluxoInterface::terminou, qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    fluxo.iniciar(true);
+    return QApplication::exec();
+}
+
+}  // namespace quillora

@@ -1,0 +1,53 @@
+// O caminho das janelas: login, depois a janela principal da pessoa que entrou e, em "Sair para
+// login", de volta ao login; fechar a última janela encerra o laço de eventos. Uma falha ao
+// montar a janela principal é mostrada, vai para o arquivo de erro e devolve a pessoa ao login,
+// sem processo invisível e sem perder dados. Só na thread da interface.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+
+#include "ui/ambiente.h"
+
+namespace quillora {
+
+class LoginWindow;
+class QuilloraApp;
+
+class FluxoInterface : public QObject {
+    Q_OBJECT
+public:
+    explicit FluxoInterface(AmbienteInterface& ambiente, QObject* parent = nullptr);
+    ~FluxoInterface() override;
+
+    // Opens the login window; raises when the users store cannot be opened.
+    void iniciar(bool usar_fade = true);
+
+    LoginWindow* login() const { return login_; }
+    QuilloraApp* app() const { return app_; }
+
+signals:
+    // The last window was closed or the person chose to leave the program.
+    void terminou();
+
+private:
+    void mostrar_login(bool usar_fade);
+    void entrar(const RegistroPessoa& pessoa);
+    void voltar_ao_login();
+    void sair();
+
+    AmbienteInterface& ambiente_;
+    QPointer<LoginWindow> login_;
+    QPointer<QuilloraApp> app_;
+};
+
+// Runs the program's windows on the running QApplication (login, main window, back to login)
+// until the last one closes, and returns the event loop's exit code. registrar_falha writes the
+// error file of a failure that was shown and survived (a main window that could not be built).
+// Raises when the first window cannot be built.
+int executar_interface(const Caminhos& caminhos, const Configuracao& config,
+                       std::function<void(std::exception_ptr)> registrar_falha = {});
+
+}  // namespace quillora
