@@ -1,0 +1,658 @@
+// Abertura da loja, esquema completo, migrações, configurações, renumeração de ids, registro de
+// relatórios e indicadores de mercado.
+//
+// Antes de qualquer migração a loja confere que o arquivo existente é um banco SQLite e que pode
+// ser escrito: um arquivo de outro programa ou somente leitura é recusado sem ser tocado.
+#include "store/banco.h"
+
+#include <sqlite3.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/caminhos.h"
+#include "core/datas.h"
+#include "core/erros.h"
+#include "core/relogio.h"
+#include "store/banco_interno.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Peças internas
+// ---------------------------------------------------------------------------------------------
+
+namespace interno {
+
+Conta ler_conta(SQLite::Statement& st) {
+    Conta c;
+    c.id = st.getColumn(0).getInt64();
+    c.nome = texto(st.getColumn(1));
+    c.titular_nome = texto(st.getColumn(2));
+    c.banco_nome = texto(st.getColumn(3));
+    c.tipo = st.getColumn(4).isNull() ? std::string("Banco") : st.getColumn(4).getString();
+    c.valor = numero(st.getColumn(5));
+    c.criado_em = texto(st.getColumn(6));
+    c.atualizado_em = texto(st.getColumn(7));
+    c.proximo_pagamento_ativo = inteiro(st.getColumn(8)) == 1;
+    c.proximo_pagamento_valor = numero(st.getColumn(9));
+    c.proximo_pagamento_data = texto_opcional(st.getColumn(10));
+    c.proximo_pagamento_descricao = texto(st.getColumn(11));
+    c.criado_por = texto(st.getColumn(12));
+    c.atualizado_por = texto(st.getColumn(13));
+    return c;
+}
+
+Despesa ler_despesa(SQLite::Statement& st) {
+    Despesa d;
+    d.id = st.getColumn(0).getInt64();
+    d.nome = texto(st.getColumn(1));
+    d.categoria = texto(st.getColumn(2));
+    d.valor_total = numero(st.getColumn(3));
+    d.valor_pago = numero(st.getColumn(4));
+    d.vencimento = texto_opcional(st.getColumn(5));
+    d.status = texto(st.getColumn(6));
+    d.prioridade = texto(st.getColumn(7));
+    d.juros_dia = numero(st.getColumn(8));
+    d.cartao_nome = texto_opcional(st.getColumn(9));
+    d.permanente = inteiro(st.getColumn(10)) != 0;
+    d.data_pagamento = texto_opcional(st.getColumn(11));
+    d.parcelado = inteiro(st.getColumn(12)) != 0;
+    d.parcelas_total = static_cast<int>(inteiro(st.getColumn(13), 1));
+    d.parcela_atual = static_cast<int>(inteiro(st.getColumn(14), 1));
+    d.grupo_parcelamento = texto_opcional(st.getColumn(15));
+    d.juros_parcelado_mes = numero(st.getColumn(16));
+    d.criado_em = texto(st.getColumn(17));
+    d.atualizado_em = texto(st.getColumn(18));
+    d.estimado = inteiro(st.getColumn(19)) != 0;
+    d.conta_vinculada = texto(st.getColumn(20));
+    d.criado_por = texto(st.getColumn(21));
+    d.atualizado_por = texto(st.getColumn(22));
+    d.origem_import_id = texto(st.getColumn(23));
+    d.importacao_id = inteiro_opcional(st.getColumn(24));
+    return d;
+}
+
+Cartao ler_cartao(SQLite::Statement& st) {
+    Cartao c;
+    c.id = st.getColumn(0).getInt64();
+    c.nome = texto(st.getColumn(1));
+    c.limite_total = numero(st.getColumn(2));
+    c.juros_mes = numero(st.getColumn(3));
+    c.juros_parcelado_mes = numero(st.getColumn(4));
+    c.fechamento = texto_opcional(st.getColumn(5));
+    c.vencimento = texto_opcional(st.getColumn(6));
+    c.banco_vinculado = texto(st.getColumn(7));
+    c.criado_em = texto(st.getColumn(8));
+    c.atualizado_em = texto(st.getColumn(9));
+    c.ultimos_digitos = texto(st.getColumn(10));
+    c.tipo = texto(st.getColumn(11));
+    c.criado_por = texto(st.getColumn(12));
+    c.atualizado_por = texto(st.getColumn(13));
+    return c;
+}
+
+Movimentacao ler_movimentacao(SQLite::Statement& st) {
+    Movimentacao m;
+    m.id = st.getColumn(0).getInt64();
+    m.tipo = texto(st.getColumn(1));
+    m.descricao = texto(st.getColumn(2));
+    m.valor = numero(st.getColumn(3));
+    m.origem = texto(st.getColumn(4));
+    m.destino = texto(st.getColumn(5));
+    m.referencia = texto(st.getColumn(6));
+    m.data_movimento = texto(st.getColumn(7));
+    m.criado_em = texto(st.getColumn(8));
+    m.observacao = texto(st.getColumn(9));
+    m.criado_por = texto(st.getColumn(10));
+    m.atualizado_por = texto(st.getColumn(11));
+    m.origem_import_id = texto(st.getColumn(12));
+    m.importacao_id = inteiro_opcional(st.getColumn(13));
+    return m;
+}
+
+void ligar(SQLite::Statement& st, int indice, const std::optional<std::string>& v) {
+    if (v)
+        st.bind(indice, *v);
+    else
+        st.bind(indice);
+}
+
+void ligar_ou_nulo(SQLite::Statement& st, int indice, std::string_view v) {
+    if (v.empty())
+        st.bind(indice);
+    else
+        st.bind(indice, std::string(v));
+}
+
+std::optional<std::int32_t> dia_de(std::string_view t) {
+    // Caminho rápido para a forma guardada AAAA-MM-DD (com ou sem hora depois): a série histórica
+    // e os totais leem dezenas de milhares de datas.
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && (t.size() == 10 || t[10] == 'T' || t[10] == ' ')) {
+        auto dig = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+        if (dig(0) && dig(1) && dig(2) && dig(3) && dig(5) && dig(6) && dig(8) && dig(9)) {
+            const int a = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+            const unsigned m = static_cast<unsigned>((t[5] - '0') * 10 + (t[6] - '0'));
+            const unsigned d = static_cast<unsigned>((t[8] - '0') * 10 + (t[9] - '0'));
+            const std::chrono::year_month_day ymd{std::chrono::year{a}, std::chrono::month{m}, std::chrono::day{d}};
+            if (!ymd.ok()) return std::nullopt;
+            return dia_de(ymd);
+        }
+    }
+    auto d = ler_data_iso(t);
+    if (!d) return std::nullopt;
+    return dia_de(*d);
+}
+
+std::int32_t dia_hoje() {
+    return dia_de(hoje());
+}
+
+}  // namespace interno
+
+using namespace interno;
+
+// ---------------------------------------------------------------------------------------------
+// Transação e foto após mudança
+// ---------------------------------------------------------------------------------------------
+
+Banco::Transacao::Transacao(Banco& banco) : banco_(banco) {
+    banco_.db().exec("SAVEPOINT quillora");
+    ++banco_.profundidade_transacao_;
+}
+
+Banco::Transacao::~Transacao() {
+    if (!ativa_) return;
+    try {
+        banco_.db().exec("ROLLBACK TO quillora");
+        banco_.db().exec("RELEASE quillora");
+    } catch (...) {
+        // Sem como avisar de dentro de um destrutor; a conexão desfaz a transação ao fechar.
+    }
+    if (--banco_.profundidade_transacao_ == 0) banco_.snapshot_pendente_ = false;
+}
+
+void Banco::Transacao::confirmar() {
+    if (!ativa_) return;
+    banco_.db().exec("RELEASE quillora");
+    ativa_ = false;
+    if (--banco_.profundidade_transacao_ == 0 && banco_.snapshot_pendente_) {
+        banco_.snapshot_pendente_ = false;
+        banco_.snapshot();
+    }
+}
+
+void Banco::snapshot_apos_mudanca() {
+    if (profundidade_transacao_ > 0)
+        snapshot_pendente_ = true;
+    else
+        snapshot();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Abertura
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string mensagem_nao_sqlite(const fs::path& p) {
+    return "Não foi possível abrir o arquivo financeiro \"" + texto_utf8(p) +
+           "\": ele não é um banco de dados SQLite válido. O arquivo não foi alterado.";
+}
+
+std::string mensagem_somente_leitura(const fs::path& p) {
+    return "Não foi possível abrir o arquivo financeiro \"" + texto_utf8(p) +
+           "\": ele está somente para leitura. Libere a gravação do arquivo e tente de novo.";
+}
+
+bool sem_permissao_de_escrita(const fs::path& p) {
+    std::error_code ec;
+    const auto perms = fs::status(p, ec).permissions();
+    if (ec) return false;
+    const auto escrita = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (perms & escrita) == fs::perms::none;
+}
+
+}  // namespace
+
+Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
+    auto trava = travar();
+    std::error_code ec;
+    const std::string nome = texto_utf8(db_path);
+    if (fs::exists(db_path, ec)) {
+        if (!fs::is_regular_file(db_path, ec)) throw ErroValidacao(mensagem_nao_sqlite(db_path));
+        // As permissões contam mesmo quando o processo poderia passar por cima delas (um
+        // administrador): quem tirou a gravação do arquivo quer que ele fique como está.
+        if (sem_permissao_de_escrita(db_path)) throw ErroValidacao(mensagem_somente_leitura(db_path));
+        db_ = std::make_unique<SQLite::Database>(nome, SQLite::OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+        if (sqlite3_db_readonly(db_->getHandle(), "main") == 1) {
+            db_.reset();
+            throw ErroValidacao(mensagem_somente_leitura(db_path));
+        }
+        try {
+            // Lê a primeira página: um arquivo que não é SQLite falha aqui, antes de qualquer escrita.
+            db_->execAndGet("PRAGMA schema_version");
+            (void)db_->execAndGet("SELECT count(*) FROM sqlite_master").getInt();
+        } catch (const SQLite::Exception& e) {
+            const int codigo = e.getErrorCode();
+            db_.reset();
+            if (codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT) throw ErroValidacao(mensagem_nao_sqlite(db_path));
+            throw;
+        }
+    } else {
+        db_ = std::make_unique<SQLite::Database>(nome,
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    }
+    criar();
+}
+
+Banco::~Banco() = default;
+
+std::string Banco::usuario_atual() const {
+    auto trava = travar();
+    return usuario_atual_;
+}
+
+void Banco::definir_usuario_atual(std::string nome) {
+    auto trava = travar();
+    usuario_atual_ = std::move(nome);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Esquema
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* SQL_SALDOS =
+    "CREATE TABLE IF NOT EXISTS saldos ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT UNIQUE NOT NULL, titular_nome TEXT DEFAULT '', "
+    "banco_nome TEXT DEFAULT '', tipo TEXT DEFAULT 'Banco', valor REAL DEFAULT 0, criado_em TEXT NOT NULL, "
+    "atualizado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_DESPESAS =
+    "CREATE TABLE IF NOT EXISTS despesas ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT NOT NULL, categoria TEXT NOT NULL, "
+    "valor_total REAL NOT NULL, valor_pago REAL DEFAULT 0, vencimento TEXT, status TEXT NOT NULL, "
+    "prioridade TEXT NOT NULL, juros_dia REAL DEFAULT 0, cartao_nome TEXT, permanente INTEGER DEFAULT 0, "
+    "data_pagamento TEXT, parcelado INTEGER DEFAULT 0, parcelas_total INTEGER DEFAULT 1, "
+    "parcela_atual INTEGER DEFAULT 1, grupo_parcelamento TEXT, juros_parcelado_mes REAL DEFAULT 0, "
+    "criado_em TEXT NOT NULL, atualizado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_CARTOES =
+    "CREATE TABLE IF NOT EXISTS cartoes ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT UNIQUE NOT NULL, limite_total REAL DEFAULT 0, "
+    "juros_mes REAL DEFAULT 0, juros_parcelado_mes REAL DEFAULT 0, fechamento TEXT, vencimento TEXT, "
+    "banco_vinculado TEXT DEFAULT '', criado_em TEXT NOT NULL, atualizado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_RELATORIOS =
+    "CREATE TABLE IF NOT EXISTS relatorios_gerados ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, tipo TEXT NOT NULL, caminho TEXT NOT NULL, periodo_inicio TEXT, "
+    "periodo_fim TEXT, criado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_PROVENTOS =
+    "CREATE TABLE IF NOT EXISTS proventos ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, ticker TEXT NOT NULL, nome TEXT, data_com TEXT, "
+    "data_pagamento TEXT, valor REAL DEFAULT 0, status TEXT DEFAULT 'Previsto', fonte TEXT DEFAULT '', "
+    "conta_destino TEXT DEFAULT '', creditado_saldo INTEGER DEFAULT 0, criado_em TEXT NOT NULL, "
+    "atualizado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_INVESTIMENTOS =
+    "CREATE TABLE IF NOT EXISTS investimentos ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, tipo TEXT NOT NULL, nome TEXT NOT NULL, ticker TEXT, "
+    "quantidade REAL DEFAULT 0, preco_medio REAL DEFAULT 0, valor_aplicado REAL DEFAULT 0, "
+    "taxa_anual REAL DEFAULT 0, vencimento TEXT, data_aplicacao TEXT, conta_vinculada TEXT DEFAULT '', "
+    "cotacao_atual REAL DEFAULT 0, atualizado_em TEXT, criado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_CONFIG = "CREATE TABLE IF NOT EXISTS config (chave TEXT PRIMARY KEY, valor TEXT)";
+
+constexpr const char* SQL_INDICADORES =
+    "CREATE TABLE IF NOT EXISTS indicadores ("
+    "chave TEXT PRIMARY KEY, valor REAL DEFAULT 0, texto TEXT DEFAULT '', atualizado_em TEXT)";
+
+constexpr const char* SQL_TESOURO =
+    "CREATE TABLE IF NOT EXISTS tesouro_titulos ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT NOT NULL, vencimento TEXT, taxa REAL DEFAULT 0, "
+    "preco REAL DEFAULT 0, data_base TEXT, fonte TEXT DEFAULT '', atualizado_em TEXT NOT NULL)";
+
+constexpr const char* SQL_MOVIMENTACOES =
+    "CREATE TABLE IF NOT EXISTS movimentacoes ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, tipo TEXT NOT NULL, descricao TEXT NOT NULL, valor REAL DEFAULT 0, "
+    "origem TEXT DEFAULT '', destino TEXT DEFAULT '', referencia TEXT DEFAULT '', data_movimento TEXT NOT NULL, "
+    "criado_em TEXT NOT NULL, observacao TEXT DEFAULT '')";
+
+constexpr const char* SQL_HISTORICO =
+    "CREATE TABLE IF NOT EXISTS historico ("
+    "data TEXT PRIMARY KEY, saldo_total REAL NOT NULL, divida_total REAL NOT NULL, "
+    "investimento_total REAL DEFAULT 0, limite_total REAL DEFAULT 0, limite_disponivel REAL DEFAULT 0, "
+    "situacao_liquida REAL NOT NULL)";
+
+constexpr const char* SQL_SALDO_HISTORICO =
+    "CREATE TABLE IF NOT EXISTS saldo_historico ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, saldo_id INTEGER NOT NULL REFERENCES saldos(id), "
+    "data TEXT NOT NULL, valor REAL NOT NULL, fonte TEXT DEFAULT '', criado_em TEXT NOT NULL, "
+    "UNIQUE(saldo_id, data))";
+
+constexpr const char* SQL_IMPORTACOES =
+    "CREATE TABLE IF NOT EXISTS importacoes ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, fonte TEXT NOT NULL, arquivo_nome TEXT NOT NULL, "
+    "quantidade_despesas INTEGER DEFAULT 0, quantidade_movimentacoes INTEGER DEFAULT 0, "
+    "quantidade_duplicadas INTEGER DEFAULT 0, executado_em TEXT NOT NULL, executado_por TEXT DEFAULT '', "
+    "desfeito INTEGER DEFAULT 0)";
+
+}  // namespace
+
+std::vector<std::string> Banco::cols(std::string_view tabela) {
+    auto trava = travar();
+    std::vector<std::string> nomes;
+    SQLite::Statement st(db(), "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    st.bind(1, std::string(tabela));
+    while (st.executeStep()) nomes.push_back(st.getColumn(0).getString());
+    return nomes;
+}
+
+void Banco::adicionar_coluna_se_faltar(std::string_view tabela, std::string_view coluna, std::string_view definicao) {
+    // Só recebe nomes fixos escritos neste arquivo; nada vindo de fora chega a este ALTER.
+    const auto existentes = cols(tabela);
+    if (std::find(existentes.begin(), existentes.end(), coluna) != existentes.end()) return;
+    db().exec("ALTER TABLE " + std::string(tabela) + " ADD COLUMN " + std::string(coluna) + " " +
+              std::string(definicao));
+}
+
+void Banco::criar_tabelas() {
+    db().exec(SQL_SALDOS);
+    db().exec(SQL_DESPESAS);
+    db().exec(SQL_CARTOES);
+    db().exec(SQL_RELATORIOS);
+    db().exec(SQL_PROVENTOS);
+    db().exec(SQL_INVESTIMENTOS);
+    adicionar_coluna_se_faltar("investimentos", "data_aplicacao", "TEXT");
+    adicionar_coluna_se_faltar("investimentos", "conta_vinculada", "TEXT DEFAULT ''");
+    db().exec(SQL_CONFIG);
+    db().exec(SQL_INDICADORES);
+    db().exec(SQL_TESOURO);
+    db().exec(SQL_MOVIMENTACOES);
+    db().exec(SQL_HISTORICO);
+    db().exec(SQL_SALDO_HISTORICO);
+}
+
+void Banco::criar() {
+    auto trava = travar();
+    {
+        Transacao t(*this);
+        criar_tabelas();
+        t.confirmar();
+    }
+    migrar();
+    verificar_proximos_pagamentos();
+    snapshot();
+}
+
+void Banco::migrar() {
+    auto trava = travar();
+    Transacao t(*this);
+    auto add = [this](std::string_view tabela, std::string_view coluna, std::string_view def) {
+        adicionar_coluna_se_faltar(tabela, coluna, def);
+    };
+    // 1. Contas: tipo, titular e banco.
+    add("saldos", "tipo", "TEXT DEFAULT 'Banco'");
+    add("saldos", "titular_nome", "TEXT DEFAULT ''");
+    add("saldos", "banco_nome", "TEXT DEFAULT ''");
+    // 2. Contas antigas sem banco passam a mostrar o próprio nome como banco.
+    try {
+        db().exec("UPDATE saldos SET banco_nome = nome WHERE banco_nome IS NULL OR banco_nome = ''");
+    } catch (const SQLite::Exception&) {
+        // Reescrita cosmética: se falhar, a conta continua utilizável com o banco vazio.
+    }
+    // 3. Pagamento programado.
+    add("saldos", "proximo_pagamento_ativo", "INTEGER DEFAULT 0");
+    add("saldos", "proximo_pagamento_valor", "REAL DEFAULT 0");
+    add("saldos", "proximo_pagamento_data", "TEXT");
+    add("saldos", "proximo_pagamento_descricao", "TEXT DEFAULT ''");
+    // 4. Despesas: recorrência, parcelas, estimativa e conta vinculada.
+    add("despesas", "permanente", "INTEGER DEFAULT 0");
+    add("despesas", "data_pagamento", "TEXT");
+    add("despesas", "parcelado", "INTEGER DEFAULT 0");
+    add("despesas", "parcelas_total", "INTEGER DEFAULT 1");
+    add("despesas", "parcela_atual", "INTEGER DEFAULT 1");
+    add("despesas", "grupo_parcelamento", "TEXT");
+    add("despesas", "juros_parcelado_mes", "REAL DEFAULT 0");
+    add("despesas", "estimado", "INTEGER DEFAULT 0");
+    add("despesas", "conta_vinculada", "TEXT DEFAULT ''");
+    // 5. Cartões.
+    add("cartoes", "banco_vinculado", "TEXT DEFAULT ''");
+    add("cartoes", "juros_parcelado_mes", "REAL DEFAULT 0");
+    add("cartoes", "ultimos_digitos", "TEXT DEFAULT ''");
+    add("cartoes", "tipo", "TEXT DEFAULT 'Físico'");
+    // 6. Proventos.
+    add("proventos", "conta_destino", "TEXT DEFAULT ''");
+    add("proventos", "creditado_saldo", "INTEGER DEFAULT 0");
+    // 7. Investimentos.
+    add("investimentos", "conta_vinculada", "TEXT DEFAULT ''");
+    // 8. Tabelas que lojas antigas podem não ter.
+    db().exec(SQL_RELATORIOS);
+    db().exec(SQL_INVESTIMENTOS);
+    db().exec(SQL_CONFIG);
+    db().exec(SQL_INDICADORES);
+    db().exec(SQL_TESOURO);
+    db().exec(SQL_MOVIMENTACOES);
+    // 9. Estimativas dos investimentos.
+    add("investimentos", "rentabilidade_tipo", "TEXT DEFAULT ''");
+    add("investimentos", "rentabilidade_valor", "REAL DEFAULT 0");
+    add("investimentos", "preco_atual", "REAL DEFAULT 0");
+    add("investimentos", "valor_atual", "REAL DEFAULT 0");
+    add("investimentos", "rendimento_bruto_estimado", "REAL DEFAULT 0");
+    add("investimentos", "rendimento_liquido_estimado", "REAL DEFAULT 0");
+    add("investimentos", "imposto_estimado", "REAL DEFAULT 0");
+    add("investimentos", "iof_estimado", "REAL DEFAULT 0");
+    add("investimentos", "observacao", "TEXT DEFAULT ''");
+    add("investimentos", "fonte_atualizacao", "TEXT DEFAULT ''");
+    add("investimentos", "classe_tributaria", "TEXT DEFAULT ''");
+    add("investimentos", "selic_comparacao", "REAL DEFAULT 0");
+    add("investimentos", "taxa_atual", "REAL DEFAULT 0");
+    add("investimentos", "conta_vinculada", "TEXT DEFAULT ''");
+    // 10. Histórico com investimentos e limites.
+    add("historico", "investimento_total", "REAL DEFAULT 0");
+    add("historico", "limite_total", "REAL DEFAULT 0");
+    add("historico", "limite_disponivel", "REAL DEFAULT 0");
+    // 11. Carimbos de tempo em tabelas antigas.
+    for (const char* tabela : {"saldos", "despesas", "cartoes"}) {
+        add(tabela, "criado_em", "TEXT DEFAULT ''");
+        add(tabela, "atualizado_em", "TEXT DEFAULT ''");
+    }
+    // 12. Quem criou e quem mudou.
+    for (const char* tabela : {"despesas", "investimentos", "proventos", "movimentacoes", "saldos", "cartoes"}) {
+        add(tabela, "criado_por", "TEXT DEFAULT ''");
+        add(tabela, "atualizado_por", "TEXT DEFAULT ''");
+    }
+    // 13. Origem de importação.
+    for (const char* tabela : {"despesas", "movimentacoes"}) {
+        add(tabela, "origem_import_id", "TEXT DEFAULT ''");
+        add(tabela, "importacao_id", "INTEGER");
+    }
+    // 14. Lotes de importação.
+    db().exec(SQL_IMPORTACOES);
+    add("importacoes", "quantidade_investimentos", "INTEGER DEFAULT 0");
+    // 15.
+    t.confirmar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renumeração
+// ---------------------------------------------------------------------------------------------
+
+void Banco::renumerar(std::string_view tabela) {
+    auto trava = travar();
+    // Só estas tabelas têm ids que são posições; o nome vai para o SQL, então a lista é fechada.
+    if (tabela != "despesas" && tabela != "cartoes" && tabela != "investimentos")
+        throw ErroValidacao("Tabela sem renumeração: " + std::string(tabela) + ".");
+    const std::string t(tabela);
+    std::vector<std::int64_t> ids;
+    {
+        SQLite::Statement st(db(), "SELECT id FROM " + t + " ORDER BY id");
+        while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    }
+    const auto n = static_cast<std::int64_t>(ids.size());
+    Transacao tr(*this);
+    SQLite::Statement up(db(), "UPDATE " + t + " SET id = ? WHERE id = ?");
+    auto mover = [&up](std::int64_t de, std::int64_t para) {
+        up.bind(1, para);
+        up.bind(2, de);
+        up.exec();
+        up.reset();
+    };
+    if (n > 0 && ids.front() >= 1) {
+        // Com ids positivos em ordem crescente, o k-ésimo id é >= k e o lugar k está sempre livre
+        // quando chega a vez dele: um só passe, e só nas linhas que de fato mudam. Depois de excluir
+        // uma despesa no meio, isso move metade da tabela em vez dela inteira duas vezes.
+        for (std::int64_t k = 1; k <= n; ++k)
+            if (ids[static_cast<size_t>(k - 1)] != k) mover(ids[static_cast<size_t>(k - 1)], k);
+    } else if (n > 0) {
+        // Ids zero ou negativos (arquivo editado à mão): desvio por valores acima de todos os existentes.
+        std::int64_t maior = 0;
+        for (auto id : ids) maior = std::max(maior, std::abs(id));
+        for (std::int64_t k = 1; k <= n; ++k) mover(ids[static_cast<size_t>(k - 1)], maior + k);
+        for (std::int64_t k = 1; k <= n; ++k) mover(maior + k, k);
+    }
+    {
+        SQLite::Statement del(db(), "DELETE FROM sqlite_sequence WHERE name = ?");
+        del.bind(1, t);
+        del.exec();
+    }
+    if (n > 0) {
+        SQLite::Statement ins(db(), "INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)");
+        ins.bind(1, t);
+        ins.bind(2, n);
+        ins.exec();
+    }
+    tr.confirmar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configurações
+// ---------------------------------------------------------------------------------------------
+
+std::string Banco::get_config(std::string_view chave, std::string_view padrao) {
+    auto trava = travar();
+    SQLite::Statement st(db(), "SELECT valor FROM config WHERE chave = ?");
+    st.bind(1, std::string(chave));
+    if (!st.executeStep()) return std::string(padrao);
+    return texto(st.getColumn(0));
+}
+
+void Banco::set_config(std::string_view chave, std::string_view valor) {
+    auto trava = travar();
+    Transacao t(*this);
+    SQLite::Statement st(db(),
+                         "INSERT INTO config(chave, valor) VALUES (?, ?) "
+                         "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor");
+    st.bind(1, std::string(chave));
+    st.bind(2, std::string(valor));
+    st.exec();
+    t.confirmar();
+}
+
+void Banco::set_config(std::string_view chave, long long valor) {
+    set_config(chave, std::to_string(valor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relatórios gerados
+// ---------------------------------------------------------------------------------------------
+
+std::int64_t Banco::registrar_relatorio(std::string_view tipo, std::string_view caminho,
+                                        std::optional<std::string> inicio, std::optional<std::string> fim) {
+    auto trava = travar();
+    Transacao t(*this);
+    SQLite::Statement st(db(),
+                         "INSERT INTO relatorios_gerados(tipo, caminho, periodo_inicio, periodo_fim, criado_em) "
+                         "VALUES (?, ?, ?, ?, ?)");
+    st.bind(1, std::string(tipo));
+    st.bind(2, std::string(caminho));
+    ligar(st, 3, inicio);
+    ligar(st, 4, fim);
+    st.bind(5, agora_iso());
+    st.exec();
+    const auto id = db().getLastInsertRowid();
+    t.confirmar();
+    return id;
+}
+
+std::vector<RelatorioGerado> Banco::listar_relatorios(int limite) {
+    auto trava = travar();
+    if (limite <= 0) limite = 80;
+    std::vector<RelatorioGerado> lista;
+    SQLite::Statement st(db(),
+                         "SELECT id, tipo, caminho, periodo_inicio, periodo_fim, criado_em FROM relatorios_gerados "
+                         "ORDER BY id DESC LIMIT ?");
+    st.bind(1, limite);
+    while (st.executeStep()) {
+        RelatorioGerado r;
+        r.id = st.getColumn(0).getInt64();
+        r.tipo = texto(st.getColumn(1));
+        r.caminho = texto(st.getColumn(2));
+        r.periodo_inicio = texto_opcional(st.getColumn(3));
+        r.periodo_fim = texto_opcional(st.getColumn(4));
+        r.criado_em = texto(st.getColumn(5));
+        lista.push_back(std::move(r));
+    }
+    return lista;
+}
+
+void Banco::excluir_relatorio(std::int64_t relatorio_id) {
+    auto trava = travar();
+    Transacao t(*this);
+    SQLite::Statement st(db(), "DELETE FROM relatorios_gerados WHERE id = ?");
+    st.bind(1, relatorio_id);
+    st.exec();
+    t.confirmar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indicadores de mercado
+// ---------------------------------------------------------------------------------------------
+
+void Banco::set_indicador(std::string_view chave, double valor, std::string_view texto_ind) {
+    auto trava = travar();
+    Transacao t(*this);
+    SQLite::Statement st(db(),
+                         "INSERT INTO indicadores(chave, valor, texto, atualizado_em) VALUES (?, ?, ?, ?) "
+                         "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor, texto = excluded.texto, "
+                         "atualizado_em = excluded.atualizado_em");
+    st.bind(1, std::string(chave));
+    st.bind(2, valor);
+    st.bind(3, std::string(texto_ind));
+    st.bind(4, agora_iso());
+    st.exec();
+    t.confirmar();
+}
+
+double Banco::get_indicador(std::string_view chave, double padrao) {
+    auto trava = travar();
+    try {
+        SQLite::Statement st(db(), "SELECT valor FROM indicadores WHERE chave = ?");
+        st.bind(1, std::string(chave));
+        if (!st.executeStep()) return padrao;
+        return numero(st.getColumn(0));
+    } catch (const std::exception&) {
+        return padrao;
+    }
+}
+
+std::string Banco::get_indicador_texto(std::string_view chave, std::string_view padrao) {
+    auto trava = travar();
+    try {
+        SQLite::Statement st(db(), "SELECT texto FROM indicadores WHERE chave = ?");
+        st.bind(1, std::string(chave));
+        if (!st.executeStep()) return std::string(padrao);
+        return texto(st.getColumn(0));
+    } catch (const std::exception&) {
+        return std::string(padrao);
+    }
+}
+
+}  // namespace quillora

@@ -1,0 +1,579 @@
+// A loja financeira de uma família: um arquivo SQLite com contas, despesas, cartões,
+// investimentos, histórico diário e configurações.
+//
+// Cada operação pública valida primeiro e não grava nada quando uma verificação falha; depois
+// grava dentro de uma transação e confirma antes de voltar. Ao fim de cada mudança completa a
+// foto do dia (tabela historico) é refeita.
+//
+// Threads: uma conexão por loja, que pode ser usada de outra thread além da que a abriu. Cada
+// operação pública segura o mutex (recursivo) da loja do começo ao fim, então a thread da tela e
+// a thread de atualização online nunca se intercalam dentro de uma operação.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace quillora {
+
+// ---------------------------------------------------------------------------------------------
+// Registros das tabelas (colunas sem valor padrão que podem ser NULL viram std::optional;
+// colunas com padrão leem NULL como o padrão).
+// ---------------------------------------------------------------------------------------------
+
+// Uma conta (tabela saldos).
+struct Conta {
+    std::int64_t id = 0;
+    std::string nome;
+    std::string titular_nome;
+    std::string banco_nome;
+    std::string tipo = "Banco";
+    double valor = 0.0;
+    std::string criado_em;
+    std::string atualizado_em;
+    bool proximo_pagamento_ativo = false;
+    double proximo_pagamento_valor = 0.0;
+    std::optional<std::string> proximo_pagamento_data;
+    std::string proximo_pagamento_descricao;
+    std::string criado_por;
+    std::string atualizado_por;
+};
+
+// Uma despesa, conta a pagar, compra no cartão ou parcela (tabela despesas).
+struct Despesa {
+    std::int64_t id = 0;
+    std::string nome;
+    std::string categoria;
+    double valor_total = 0.0;
+    double valor_pago = 0.0;
+    std::optional<std::string> vencimento;
+    std::string status = "Pendente";
+    std::string prioridade = "Média";
+    double juros_dia = 0.0;
+    std::optional<std::string> cartao_nome;
+    bool permanente = false;
+    std::optional<std::string> data_pagamento;
+    bool parcelado = false;
+    int parcelas_total = 1;
+    int parcela_atual = 1;
+    std::optional<std::string> grupo_parcelamento;
+    double juros_parcelado_mes = 0.0;
+    std::string criado_em;
+    std::string atualizado_em;
+    bool estimado = false;
+    std::string conta_vinculada;
+    std::string criado_por;
+    std::string atualizado_por;
+    std::string origem_import_id;
+    std::optional<std::int64_t> importacao_id;
+};
+
+// Um cartão de crédito (tabela cartoes).
+struct Cartao {
+    std::int64_t id = 0;
+    std::string nome;
+    double limite_total = 0.0;
+    double juros_mes = 0.0;
+    double juros_parcelado_mes = 0.0;
+    std::optional<std::string> fechamento;
+    std::optional<std::string> vencimento;
+    std::string banco_vinculado;
+    std::string criado_em;
+    std::string atualizado_em;
+    std::string ultimos_digitos;
+    std::string tipo = "Físico";
+    std::string criado_por;
+    std::string atualizado_por;
+};
+
+// Uma movimentação de dinheiro registrada (tabela movimentacoes).
+struct Movimentacao {
+    std::int64_t id = 0;
+    std::string tipo;
+    std::string descricao;
+    double valor = 0.0;
+    std::string origem;
+    std::string destino;
+    std::string referencia;
+    std::string data_movimento;
+    std::string criado_em;
+    std::string observacao;
+    std::string criado_por;
+    std::string atualizado_por;
+    std::string origem_import_id;
+    std::optional<std::int64_t> importacao_id;
+};
+
+// Um saldo conhecido de uma conta numa data (tabela saldo_historico).
+struct SaldoHistorico {
+    std::int64_t id = 0;
+    std::int64_t saldo_id = 0;
+    std::string data;
+    double valor = 0.0;
+    std::string fonte;
+    std::string criado_em;
+};
+
+// Uma foto diária dos totais (tabela historico).
+struct LinhaHistorico {
+    std::string data;
+    double saldo_total = 0.0;
+    double divida_total = 0.0;
+    std::optional<double> investimento_total;
+    std::optional<double> limite_total;
+    std::optional<double> limite_disponivel;
+    double situacao_liquida = 0.0;
+};
+
+// Um relatório gerado (tabela relatorios_gerados).
+struct RelatorioGerado {
+    std::int64_t id = 0;
+    std::string tipo;
+    std::string caminho;
+    std::optional<std::string> periodo_inicio;
+    std::optional<std::string> periodo_fim;
+    std::string criado_em;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Registros calculados
+// ---------------------------------------------------------------------------------------------
+
+// O que se deve de uma despesa hoje.
+struct FigurasDespesa {
+    double base_aberta = 0.0;
+    std::optional<int> dias;  // dias até o vencimento (negativo no passado); nada sem data legível
+    int dias_atraso = 0;
+    double juros_dia = 0.0;
+    double juros = 0.0;
+    double a_pagar = 0.0;
+    std::string status;
+};
+
+// Uma conta no resumo por titular.
+struct ContaDoTitular {
+    std::string banco;
+    double valor = 0.0;
+    std::string tipo;
+};
+
+// Saldo de um titular e suas contas.
+struct ResumoTitular {
+    std::string titular;
+    double total = 0.0;
+    std::vector<ContaDoTitular> contas;
+};
+
+// Limite, uso e disponível de um cartão (da conta, quando o cartão tem conta).
+struct LimiteCartao {
+    double limite = 0.0;
+    double usado = 0.0;
+    double disponivel = 0.0;
+};
+
+// Resumo de um cartão para as telas.
+struct ResumoCartao {
+    std::int64_t id = 0;
+    std::string nome;
+    std::string tipo;
+    double limite = 0.0;
+    double usado = 0.0;
+    double disponivel = 0.0;
+    double usado_no_cartao = 0.0;
+    double juros = 0.0;
+    double juros_parcelado = 0.0;
+    std::string fechamento;
+    std::string vencimento;
+    std::string banco_vinculado;
+};
+
+// A posição da família agora.
+struct Totais {
+    double saldo = 0.0;
+    double dividas = 0.0;
+    double investimentos = 0.0;
+    double limite_total = 0.0;
+    double limite_disponivel = 0.0;
+    double liquido = 0.0;
+};
+
+// Um ponto da série histórica. limite_total guarda o limite DISPONÍVEL do dia.
+struct PontoHistorico {
+    std::string data;
+    double saldo_total = 0.0;
+    double divida_total = 0.0;
+    double limite_total = 0.0;
+    double investimento_total = 0.0;
+    double situacao_liquida = 0.0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Argumentos das operações longas (use inicializadores designados: {.nome = "Luz", ...})
+// ---------------------------------------------------------------------------------------------
+
+// Dados de uma despesa ao adicionar ou editar.
+struct DadosDespesa {
+    std::string nome;
+    std::string categoria;
+    double total = 0.0;
+    double pago = 0.0;
+    std::string venc;  // AAAA-MM-DD ou vazio
+    std::string status = "Pendente";
+    std::string prio = "Média";
+    double juros = 0.0;  // juros de atraso em % ao dia
+    std::string cartao;
+    bool permanente = false;
+    // De onde saiu o valor já pago (só ao adicionar): "Saldo em conta", "Cartão de débito",
+    // "Cartão de crédito" ou nada.
+    std::optional<std::string> forma_pago;
+    std::optional<std::string> saldo_pago;
+    std::optional<std::string> cartao_pago;
+    bool parcelado = false;
+    int parcelas_total = 1;
+    int parcela_atual = 1;
+    std::string grupo_parcelamento;
+    double juros_parcelado_mes = 0.0;
+    std::string conta_vinculada;
+};
+
+// Dados de um cartão ao adicionar ou editar.
+struct DadosCartao {
+    std::string nome;  // vazio: o nome é gerado
+    double limite = 0.0;
+    double juros = 0.0;
+    double juros_parcelado = 0.0;
+    std::string fechamento;
+    std::string vencimento;
+    std::string banco_vinculado;
+    std::string ultimos_digitos;
+    std::string tipo = "Físico";
+};
+
+class Banco {
+public:
+    // =========================================================================================
+    // Conexão, esquema, migrações, configurações, renumeração, relatórios, indicadores
+    // =========================================================================================
+
+    // Opens (creating when missing) the store and runs the opening sequence; raises
+    // ErroValidacao when the file is not a SQLite database or is read-only (file untouched).
+    explicit Banco(const std::filesystem::path& db_path);
+    ~Banco();
+    Banco(const Banco&) = delete;
+    Banco& operator=(const Banco&) = delete;
+
+    // Returns the path of the store file.
+    const std::filesystem::path& caminho() const { return caminho_; }
+    // Returns the name of the person using the store (empty right after opening).
+    std::string usuario_atual() const;
+    // Sets the name written into criado_por / atualizado_por from now on.
+    void definir_usuario_atual(std::string nome);
+
+    // Creates the missing tables and runs the opening sequence (migrations, scheduled payments,
+    // snapshot); SQLite errors propagate.
+    void criar();
+    // Brings an older file up to the current schema; safe to run any number of times.
+    void migrar();
+    // Returns the column names of a table in table order (empty for a missing table).
+    std::vector<std::string> cols(std::string_view tabela);
+    // Compacts the ids of despesas, cartoes or investimentos to 1..n in their order and resets
+    // the table's counter; raises ErroValidacao for any other table.
+    void renumerar(std::string_view tabela);
+
+    // Returns the stored text of a setting, or padrao when the key has no row.
+    std::string get_config(std::string_view chave, std::string_view padrao = "");
+    // Stores the text under the key (insert or replace) and commits.
+    void set_config(std::string_view chave, std::string_view valor);
+    // Stores the decimal text of the number under the key and commits.
+    void set_config(std::string_view chave, long long valor);
+
+    // Records a generated report file; returns its id.
+    std::int64_t registrar_relatorio(std::string_view tipo, std::string_view caminho,
+                                     std::optional<std::string> inicio = std::nullopt,
+                                     std::optional<std::string> fim = std::nullopt);
+    // Returns the newest report entries (highest id first), at most limite (<= 0 means 80).
+    std::vector<RelatorioGerado> listar_relatorios(int limite = 80);
+    // Deletes one report entry (the file on disk is left alone).
+    void excluir_relatorio(std::int64_t relatorio_id);
+
+    // Stores a market indicator (number, text, time stamp now) and commits.
+    void set_indicador(std::string_view chave, double valor = 0.0, std::string_view texto = "");
+    // Returns the stored number (NULL gives 0.0), or padrao when missing or unreadable; never raises.
+    double get_indicador(std::string_view chave, double padrao = 0.0);
+    // Returns the stored text (NULL gives ""), or padrao when missing or unreadable; never raises.
+    std::string get_indicador_texto(std::string_view chave, std::string_view padrao = "");
+
+    // =========================================================================================
+    // Contas, saldos, âncoras, pagamentos programados, transferências e movimentações
+    // =========================================================================================
+
+    // Returns every account ordered by holder, bank (name when NULL), name (ASCII-folded).
+    std::vector<Conta> listar_saldos();
+    // Returns every account ranked for a typed search (matches first, none dropped).
+    std::vector<Conta> listar_saldos_ordenados(std::string_view busca = "");
+    // Returns the account names in the order of listar_saldos_ordenados(busca).
+    std::vector<std::string> opcoes_contas_para_cartao(std::string_view busca = "");
+    // Returns whether an account with exactly this name exists (false for "").
+    bool conta_existe(std::string_view nome);
+    // Returns the stored account name best matching typed text ("" for empty text or no accounts).
+    std::string resolver_nome_saldo(std::string_view texto);
+    // Returns the account with this exact name, or nothing.
+    std::optional<Conta> obter_saldo_por_nome(std::string_view nome);
+    // Returns the account with this id, or nothing.
+    std::optional<Conta> obter_saldo_por_id(std::int64_t sid);
+    // Returns the balance of the account named by the trimmed text, or 0.0.
+    double saldo_disponivel(std::string_view nome);
+    // Returns the balances per holder ("Sem titular" for none), in first-seen order.
+    std::vector<ResumoTitular> resumo_saldos_por_titular();
+    // Returns the distinct non-blank holders, ASCII-folded order; empty on any failure.
+    std::vector<std::string> listar_titulares_contas();
+    // Returns the distinct non-blank banks, ASCII-folded order; empty on any failure.
+    std::vector<std::string> listar_bancos_contas();
+    // Returns the banks of one holder's accounts (all banks when none or holder empty).
+    std::vector<std::string> listar_bancos_por_titular(std::string_view titular_nome = "");
+
+    // Adds an account or adds money to the existing one of the same title; returns its id;
+    // raises ErroValidacao for a missing bank, a negative value or an empty name.
+    std::int64_t adicionar_saldo(std::string_view titular_nome, std::string_view banco_nome, std::string_view tipo,
+                                 double valor);
+    // Older form: the name is taken as the bank, no holder.
+    std::int64_t adicionar_saldo(std::string_view nome, std::string_view tipo = "Banco", double valor = 0.0);
+    // Edits an account and sets its balance; raises ErroValidacao for bad input, a missing
+    // account or a title already used by another account.
+    void atualizar_saldo(std::int64_t sid, std::string_view titular_nome, std::string_view banco_nome,
+                         std::string_view tipo, double valor_atual);
+    // Deletes an account row (references to it stay as they are).
+    void excluir_saldo(std::int64_t sid);
+    // Building block (no commit, no snapshot, no movement): adds valor to the named account,
+    // creating it when missing; raises ErroValidacao for an empty name or valor <= 0.
+    void somar_saldo(std::string_view nome, double valor, std::string_view tipo_padrao = "Banco");
+    // Moves money between two accounts and logs it; raises ErroValidacao for bad input or
+    // insufficient balance.
+    void transferir_saldo(std::string_view origem, std::string_view destino, double valor,
+                          std::string_view observacao = "");
+    // Takes cash out of an account (money leaves the program); raises ErroValidacao as transfers.
+    void sacar_em_dinheiro(std::string_view origem, double valor, std::string_view observacao = "");
+
+    // Writes a balance anchor (replacing one on the same date) and moves the balance to the
+    // latest-dated anchor; no snapshot.
+    void registrar_saldo_historico(std::int64_t saldo_id, std::string_view data_iso, double valor,
+                                   std::string_view fonte = "");
+    // Returns (balance, anchor date) of the latest anchor not after the date; without one the
+    // current balance (0.0 for a missing account) and nothing.
+    std::pair<double, std::optional<std::string>> saldo_na_data(std::int64_t saldo_id, std::string_view data_iso);
+    // Returns the anchors of the account, oldest date first.
+    std::vector<SaldoHistorico> listar_saldo_historico(std::int64_t saldo_id);
+
+    // Credits every scheduled incoming payment whose date has come (one occurrence per account).
+    void verificar_proximos_pagamentos();
+
+    // Building block (no commit): appends a movement dated today; failures are swallowed.
+    void registrar_movimentacao(std::string_view tipo, std::string_view descricao, double valor = 0.0,
+                                std::string_view origem = "", std::string_view destino = "",
+                                std::string_view referencia = "", std::string_view observacao = "");
+    // Returns movements filtered by text and dates, newest first, at most limite (<= 0 means 120).
+    std::vector<Movimentacao> listar_movimentacoes(int limite = 120, std::string_view filtro = "",
+                                                   std::optional<std::string> inicio_iso = std::nullopt,
+                                                   std::optional<std::string> fim_iso = std::nullopt);
+    // Deletes one movement (balances untouched).
+    void excluir_movimentacao(std::int64_t mid);
+    // Deletes the movements; returns how many rows went (0 and no change for an empty list).
+    int excluir_movimentacoes(const std::vector<std::int64_t>& ids);
+    // Returns the investment-related movements, newest first, at most limite (<= 0 means 120).
+    std::vector<Movimentacao> listar_movimentacoes_investimentos(int limite = 120);
+
+    // =========================================================================================
+    // Despesas e pagamentos
+    // =========================================================================================
+
+    // Returns the expense, or nothing.
+    std::optional<Despesa> obter_despesa(std::int64_t did);
+    // Returns the stored daily interest in percent (NULL as 0).
+    static double juros_dia_despesa(const Despesa& despesa);
+    // Returns what is owed on the expense today (open base, days, interest, amount, status).
+    static FigurasDespesa calcular_despesa(const Despesa& despesa);
+    // Returns the status from amounts and due date only (interest ignored; status unused).
+    static std::string status_calculado(double total, double pago, std::string_view venc, std::string_view status = "");
+    // Refreshes the stored statuses (paid ones to "Quitada", past ones to "Atrasada").
+    void atualizar_status();
+    // Refreshes the statuses and returns the matching expenses in urgency order.
+    std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
+                                         std::string_view status = "Todos");
+    // Building block (no commit): takes the already-paid part of a new expense from an account
+    // or a card; raises ErroValidacao when the source is missing or short of money or limit.
+    void registrar_saida_pagamento(std::string_view nome, double valor, std::optional<std::string> forma,
+                                   std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
+                                   std::string_view prioridade = "Média");
+    // Adds one expense; returns its id; raises ErroValidacao for bad input, card limit or source.
+    std::int64_t adicionar_despesa(const DadosDespesa& dados);
+    // Adds an expense split into monthly instalments (each committed on its own); returns the
+    // ids; raises ErroValidacao for bad input (earlier instalments stay stored).
+    std::vector<std::int64_t> adicionar_despesa_parcelada_cartao(std::string_view nome, std::string_view categoria,
+                                                                 double total, double pago, std::string_view venc,
+                                                                 std::string_view prio, std::string_view cartao,
+                                                                 int parcelas, bool permanente = false,
+                                                                 std::string_view conta_vinculada = "");
+    // Edits an expense (no money moves); raises ErroValidacao for bad input or card limit.
+    void atualizar_despesa(std::int64_t did, const DadosDespesa& dados);
+    // Creates the next monthly occurrence of a recurring expense unless it already exists.
+    void gerar_proxima_ocorrencia_recorrente(std::int64_t did);
+    // Deletes an expense and renumbers the expense ids (nothing paid is given back).
+    void excluir_despesa(std::int64_t did);
+    // Copies an expense (to the next month by default); returns the new id; raises
+    // ErroValidacao "Despesa não encontrada." or the card limit message.
+    std::int64_t copiar_despesa(std::int64_t did, bool proximo_mes = true);
+    // Pays an expense in full or in part from an account or by charging a card; raises
+    // ErroValidacao for a missing expense, a bad amount, a short account or card limit.
+    void quitar_despesa(std::int64_t did, double valor, std::string_view forma = "Saldo em conta",
+                        std::optional<std::string> saldo_nome = std::nullopt,
+                        std::optional<std::string> cartao_nome = std::nullopt,
+                        std::optional<double> juros_mes_contratado = std::nullopt);
+
+    // =========================================================================================
+    // Cartões, limites compartilhados e faturas
+    // =========================================================================================
+
+    // Returns every card in id order.
+    std::vector<Cartao> listar_cartoes();
+    // Returns the card, or nothing.
+    std::optional<Cartao> obter_cartao(std::int64_t cid);
+    // Returns the cards linked to the account (trimmed name), in id order.
+    std::vector<Cartao> cartoes_da_conta(std::string_view banco_vinculado);
+    // Returns the generated unique card name ("Conta - Tipo 0113", then " (2)", ...).
+    std::string gerar_nome_cartao(std::string_view banco_vinculado, std::string_view tipo = "Físico",
+                                  std::string_view ultimos_digitos = "",
+                                  std::optional<std::int64_t> ignorar_id = std::nullopt);
+    // Returns a card with these last digits, or nothing (nothing for empty digits).
+    std::optional<Cartao> buscar_cartao_por_digitos(std::string_view ultimos_digitos);
+    // Returns the open amount to pay on the card (optionally leaving one expense out).
+    double gasto_cartao(std::string_view nome, std::optional<std::int64_t> ignorar_despesa_id = std::nullopt);
+    // Returns the open amount to pay on all cards of the account.
+    double gasto_conta_cartoes(std::string_view banco_vinculado,
+                               std::optional<std::int64_t> ignorar_despesa_id = std::nullopt);
+    // Returns the shared limit of the account (largest among its cards; 0 without cards).
+    double limite_da_conta(std::string_view banco_vinculado);
+    // Returns one limit per account plus the limits of cards without an account.
+    double limite_total_compartilhado();
+    // Returns (account, limit) per account with cards, highest first, then "Sem conta vinculada".
+    std::vector<std::pair<std::string, double>> limite_por_conta();
+    // Returns (limit, used, available) of the card; raises ErroValidacao "Cartão não encontrado.".
+    LimiteCartao limite_cartao(std::string_view nome, std::optional<std::int64_t> ignorar_despesa_id = std::nullopt);
+    // Checks that a card charge fits the available limit; raises ErroValidacao otherwise.
+    void validar_limite_para_despesa(double total, double pago, std::string_view cartao,
+                                     std::optional<std::int64_t> ignorar_despesa_id = std::nullopt);
+    // Building block (commits, no snapshot): writes the limit onto every card of the account.
+    void _sincronizar_limite_da_conta(std::string_view banco_vinculado, double limite);
+    // Applies an invoice payment or refund to the card's open expenses (no snapshot).
+    void aplicar_credito_fatura(std::string_view cartao_nome, double valor_credito, std::string_view data_iso,
+                                std::string_view vencimento_fatura = "", bool eh_pagamento = true);
+    // Returns one summary per card in id order.
+    std::vector<ResumoCartao> resumo_cartoes();
+    // Adds a card (or updates the card of the same name); returns its id after renumbering;
+    // raises ErroValidacao for a missing account, bad digits or bad days.
+    std::int64_t adicionar_cartao(const DadosCartao& dados);
+    // Edits a card; raises ErroValidacao for bad input or a limit below the account's use.
+    void atualizar_cartao(std::int64_t cid, const DadosCartao& dados);
+    // Deletes a card and renumbers card ids; raises ErroValidacao when it has open expenses.
+    void excluir_cartao(std::int64_t cid);
+
+    // =========================================================================================
+    // Totais, foto diária e histórico
+    // =========================================================================================
+
+    // Returns the current totals (balances, debts, investments, card limits, net).
+    Totais totais();
+    // Writes today's row of historico from totais() and commits.
+    void snapshot();
+    // Returns the date held in a stored text (time stamps count by their date), or fallback.
+    static std::optional<std::chrono::year_month_day> _data_row(
+        const std::optional<std::string>& valor, std::optional<std::chrono::year_month_day> fallback = std::nullopt);
+    // Returns what the expense would be owed on data_ref with its present amounts.
+    static double _calcular_despesa_na_data(const Despesa& despesa, std::chrono::year_month_day data_ref);
+    // Returns the total debts on a date (only card expenses with apenas_cartao).
+    double dividas_na_data(std::chrono::year_month_day data_ref, bool apenas_cartao = false);
+    // Returns the open debts grouped for the debts chart, largest first.
+    std::vector<std::pair<std::string, double>> dividas_agrupadas(std::optional<int> dias = std::nullopt);
+    // Returns the current sum of balances (the date is not used).
+    double saldo_na_data_aproximado(std::chrono::year_month_day data_ref);
+    // Returns the current total card limit (the date is not used).
+    double limite_total_na_data(std::chrono::year_month_day data_ref);
+    // Returns the total limit minus the card debts on the date.
+    double limite_disponivel_na_data(std::chrono::year_month_day data_ref);
+    // Returns the history points of the last dias days (weekly beyond 370 days), oldest first.
+    std::vector<PontoHistorico> serie_historica(int dias);
+    // Same as serie_historica.
+    std::vector<PontoHistorico> historico_periodo(int dias);
+
+    // ---- Investimentos e proventos ----
+    // ---- fim: investimentos ----
+
+private:
+    // ---- Peças compartilhadas pelos arquivos da loja ----
+    using Trava = std::unique_lock<std::recursive_mutex>;
+    // Returns a lock on the store mutex; every public operation takes one first.
+    [[nodiscard]] Trava travar() const { return Trava(mutex_); }
+
+    // Transação RAII aninhável (SAVEPOINT): a mais externa confirma de verdade; sem confirmar(),
+    // o destrutor desfaz tudo o que foi escrito desde a abertura.
+    class Transacao {
+    public:
+        explicit Transacao(Banco& banco);
+        ~Transacao();
+        Transacao(const Transacao&) = delete;
+        Transacao& operator=(const Transacao&) = delete;
+        // Makes the writes permanent (or part of the enclosing transaction).
+        void confirmar();
+
+    private:
+        Banco& banco_;
+        bool ativa_ = true;
+    };
+
+    // Refreshes today's snapshot after a complete change; inside an enclosing transaction it is
+    // deferred to the moment the outermost one confirms.
+    void snapshot_apos_mudanca();
+
+    // Returns the connection (for statements of the other store files).
+    SQLite::Database& db() { return *db_; }
+
+    // Table creation and column addition used by criar/migrar.
+    void criar_tabelas();
+    void adicionar_coluna_se_faltar(std::string_view tabela, std::string_view coluna, std::string_view definicao);
+
+    // Value that totais() uses for investments; the single place to change how lots are valued.
+    double total_investimentos_para_totais();
+
+    // Per-card open amount to pay, computed in one pass over the open expenses.
+    struct GastosCartoes;
+    GastosCartoes calcular_gastos_cartoes(std::optional<std::int64_t> ignorar_despesa_id);
+    // The three limit figures of a card from the per-card spending already computed.
+    LimiteCartao limite_cartao_de(const Cartao& cartao, const std::vector<Cartao>& cartoes,
+                                  const GastosCartoes& gastos);
+    std::optional<Cartao> obter_cartao_por_nome(std::string_view nome);
+    // Adds a "Pagamento no cartão - ..." expense to a card (no commit, no snapshot).
+    std::int64_t lancar_pagamento_no_cartao(std::string_view nome_despesa, std::string_view categoria, double valor,
+                                            const Cartao& cartao, std::string_view prioridade);
+    std::int64_t inserir_despesa(const Despesa& d);
+    std::vector<Despesa> todas_despesas(std::string_view where = "");
+
+    std::filesystem::path caminho_;
+    std::unique_ptr<SQLite::Database> db_;
+    mutable std::recursive_mutex mutex_;
+    std::string usuario_atual_;
+    int profundidade_transacao_ = 0;
+    bool snapshot_pendente_ = false;
+};
+
+}  // namespace quillora

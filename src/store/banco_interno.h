@@ -1,0 +1,104 @@
+// Peças internas da loja, compartilhadas pelos arquivos de src/store e por nenhum outro lugar:
+// listas de colunas dos SELECTs, leitura de linhas para os registros e pequenos utilitários.
+//
+// As listas de colunas são fixas e as linhas são lidas por posição: ler por nome custa uma busca
+// por coluna e por linha, e a lista de despesas passa de dezenas de milhares de linhas.
+#pragma once
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/banco.h"
+
+namespace quillora::interno {
+
+inline constexpr const char* COLUNAS_CONTA =
+    "id, nome, titular_nome, banco_nome, tipo, valor, criado_em, atualizado_em, proximo_pagamento_ativo, "
+    "proximo_pagamento_valor, proximo_pagamento_data, proximo_pagamento_descricao, criado_por, atualizado_por";
+
+inline constexpr const char* COLUNAS_DESPESA =
+    "id, nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, juros_dia, cartao_nome, "
+    "permanente, data_pagamento, parcelado, parcelas_total, parcela_atual, grupo_parcelamento, "
+    "juros_parcelado_mes, criado_em, atualizado_em, estimado, conta_vinculada, criado_por, atualizado_por, "
+    "origem_import_id, importacao_id";
+
+inline constexpr const char* COLUNAS_CARTAO =
+    "id, nome, limite_total, juros_mes, juros_parcelado_mes, fechamento, vencimento, banco_vinculado, "
+    "criado_em, atualizado_em, ultimos_digitos, tipo, criado_por, atualizado_por";
+
+inline constexpr const char* COLUNAS_MOVIMENTACAO =
+    "id, tipo, descricao, valor, origem, destino, referencia, data_movimento, criado_em, observacao, "
+    "criado_por, atualizado_por, origem_import_id, importacao_id";
+
+// Text of a column; NULL gives "".
+inline std::string texto(const SQLite::Column& c) {
+    return c.isNull() ? std::string() : c.getString();
+}
+// Text of a column; NULL gives nothing.
+inline std::optional<std::string> texto_opcional(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getString();
+}
+inline double numero(const SQLite::Column& c) {
+    return c.isNull() ? 0.0 : c.getDouble();
+}
+inline std::optional<double> numero_opcional(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getDouble();
+}
+inline std::int64_t inteiro(const SQLite::Column& c, std::int64_t padrao = 0) {
+    return c.isNull() ? padrao : c.getInt64();
+}
+inline std::optional<std::int64_t> inteiro_opcional(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getInt64();
+}
+// Value of an optional text, "" when absent.
+inline const std::string& ou_vazio(const std::optional<std::string>& v) {
+    static const std::string vazio;
+    return v ? *v : vazio;
+}
+
+Conta ler_conta(SQLite::Statement& st);
+Despesa ler_despesa(SQLite::Statement& st);
+Cartao ler_cartao(SQLite::Statement& st);
+Movimentacao ler_movimentacao(SQLite::Statement& st);
+
+// Binds an optional text (nothing as NULL).
+void ligar(SQLite::Statement& st, int indice, const std::optional<std::string>& v);
+// Binds a text that is NULL when empty.
+void ligar_ou_nulo(SQLite::Statement& st, int indice, std::string_view v);
+
+// Day number of a stored date text (time stamps by their date part), or nothing.
+std::optional<std::int32_t> dia_de(std::string_view texto);
+// Day number of today by the program clock.
+std::int32_t dia_hoje();
+inline std::int32_t dia_de(std::chrono::year_month_day d) {
+    return static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
+}
+
+// The figures of an expense computed against a given today (avoids reading the clock per row).
+FigurasDespesa figuras_em(const Despesa& d, std::int32_t hoje);
+
+}  // namespace quillora::interno
+
+namespace quillora {
+
+// Gasto em aberto por cartão (a_pagar das despesas não quitadas), num só passe.
+struct Banco::GastosCartoes {
+    std::map<std::string, double, std::less<>> por_cartao;
+    double dividas_abertas = 0.0;  // a_pagar de todas as despesas não quitadas, com ou sem cartão
+    double dividas_cartao = 0.0;   // a_pagar das não quitadas com cartao_nome preenchido
+    double de(std::string_view nome) const {
+        auto it = por_cartao.find(nome);
+        return it == por_cartao.end() ? 0.0 : it->second;
+    }
+};
+
+}  // namespace quillora
