@@ -225,39 +225,39 @@ struct PontoHistorico {
 
 // Dados de uma despesa ao adicionar ou editar.
 struct DadosDespesa {
-    std::string nome;
-    std::string categoria;
+    std::string nome{};
+    std::string categoria{};
     double total = 0.0;
     double pago = 0.0;
-    std::string venc;  // AAAA-MM-DD ou vazio
+    std::string venc{};  // AAAA-MM-DD ou vazio
     std::string status = "Pendente";
     std::string prio = "Média";
     double juros = 0.0;  // juros de atraso em % ao dia
-    std::string cartao;
+    std::string cartao{};
     bool permanente = false;
     // De onde saiu o valor já pago (só ao adicionar): "Saldo em conta", "Cartão de débito",
     // "Cartão de crédito" ou nada.
-    std::optional<std::string> forma_pago;
-    std::optional<std::string> saldo_pago;
-    std::optional<std::string> cartao_pago;
+    std::optional<std::string> forma_pago{};
+    std::optional<std::string> saldo_pago{};
+    std::optional<std::string> cartao_pago{};
     bool parcelado = false;
     int parcelas_total = 1;
     int parcela_atual = 1;
-    std::string grupo_parcelamento;
+    std::string grupo_parcelamento{};
     double juros_parcelado_mes = 0.0;
-    std::string conta_vinculada;
+    std::string conta_vinculada{};
 };
 
 // Dados de um cartão ao adicionar ou editar.
 struct DadosCartao {
-    std::string nome;  // vazio: o nome é gerado
+    std::string nome{};  // vazio: o nome é gerado
     double limite = 0.0;
     double juros = 0.0;
     double juros_parcelado = 0.0;
-    std::string fechamento;
-    std::string vencimento;
-    std::string banco_vinculado;
-    std::string ultimos_digitos;
+    std::string fechamento{};
+    std::string vencimento{};
+    std::string banco_vinculado{};
+    std::string ultimos_digitos{};
     std::string tipo = "Físico";
 };
 
@@ -378,6 +378,11 @@ public:
 
     // Credits every scheduled incoming payment whose date has come (one occurrence per account).
     void verificar_proximos_pagamentos();
+    // Saves the account form's scheduled payment: active with amount > 0 and a date stores all four
+    // fields, otherwise only switches it off (the rest stays); raises ErroValidacao for a missing
+    // account or an unreadable date.
+    void definir_pagamento_programado(std::string_view nome_conta, bool ativo, double valor, std::string_view data_iso,
+                                      std::string_view descricao);
 
     // Building block (no commit): appends a movement dated today; failures are swallowed.
     void registrar_movimentacao(std::string_view tipo, std::string_view descricao, double valor = 0.0,

@@ -80,4 +80,562 @@ std::vector<Despesa> Banco::todas_despesas(std::string_view where) {
     return lista;
 }
 
+namespace {
+
+bool eh_categoria_cartao(std::string_view categoria) {
+    static const std::string chave = normalizar_texto_busca("Cartão");
+    return normalizar_texto_busca(categoria) == chave;
+}
+
+void exigir_finito(double v) {
+    if (!std::isfinite(v)) throw ErroValidacao("Valor inválido.");
+}
+
+// Vencimento digitado: vazio é permitido; um texto que não é data seria guardado e nunca mais lido.
+void validar_vencimento(std::string_view venc) {
+    if (!venc.empty() && !ler_data_iso(venc)) throw ErroValidacao("Data de vencimento inválida.");
+}
+
+std::string chave_grupo_aleatoria() {
+    unsigned char bytes[6];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("Falha do gerador de números aleatórios.");
+    static const char* hex = "0123456789abcdef";
+    std::string chave;
+    for (unsigned char b : bytes) {
+        chave.push_back(hex[b >> 4]);
+        chave.push_back(hex[b & 0x0F]);
+    }
+    return chave;
+}
+
+// Campos normalizados de uma despesa digitada, com as verificações comuns a adicionar e editar.
+struct DespesaNormalizada {
+    std::string nome, cartao, conta_vinculada;
+};
+
+DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
+    DespesaNormalizada n{aparar(d.nome), aparar(d.cartao), aparar(d.conta_vinculada)};
+    if (eh_categoria_cartao(d.categoria) && n.cartao.empty())
+        throw ErroValidacao(
+            "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou crie um novo antes de salvar.");
+    if (n.nome.empty()) throw ErroValidacao("Digite o nome.");
+    exigir_finito(d.total);
+    exigir_finito(d.pago);
+    exigir_finito(d.juros);
+    if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
+    validar_vencimento(d.venc);
+    if (!n.cartao.empty()) n.conta_vinculada.clear();
+    return n;
+}
+
+}  // namespace
+
+std::int64_t Banco::inserir_despesa(const Despesa& d) {
+    SQLite::Statement st(
+        db(),
+        "INSERT INTO despesas(nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, "
+        "juros_dia, cartao_nome, permanente, data_pagamento, parcelado, parcelas_total, parcela_atual, "
+        "grupo_parcelamento, juros_parcelado_mes, criado_em, atualizado_em, estimado, conta_vinculada, "
+        "criado_por, atualizado_por, origem_import_id, importacao_id) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bind(1, d.nome);
+    st.bind(2, d.categoria);
+    st.bind(3, d.valor_total);
+    st.bind(4, d.valor_pago);
+    ligar(st, 5, d.vencimento);
+    st.bind(6, d.status);
+    st.bind(7, d.prioridade);
+    st.bind(8, d.juros_dia);
+    ligar(st, 9, d.cartao_nome);
+    st.bind(10, d.permanente ? 1 : 0);
+    ligar(st, 11, d.data_pagamento);
+    st.bind(12, d.parcelado ? 1 : 0);
+    st.bind(13, d.parcelas_total);
+    st.bind(14, d.parcela_atual);
+    ligar(st, 15, d.grupo_parcelamento);
+    st.bind(16, d.juros_parcelado_mes);
+    st.bind(17, d.criado_em);
+    st.bind(18, d.atualizado_em);
+    st.bind(19, d.estimado ? 1 : 0);
+    st.bind(20, d.conta_vinculada);
+    st.bind(21, d.criado_por);
+    st.bind(22, d.atualizado_por);
+    st.bind(23, d.origem_import_id);
+    if (d.importacao_id)
+        st.bind(24, *d.importacao_id);
+    else
+        st.bind(24);
+    st.exec();
+    return db().getLastInsertRowid();
+}
+
+void Banco::atualizar_status() {
+    auto trava = travar();
+    const auto hoje_dia = dia_hoje();
+    struct Mudanca {
+        std::int64_t id;
+        bool quitada;
+        bool permanente;
+        bool tem_data_pagamento;
+    };
+    std::vector<Mudanca> mudancas;
+    {
+        SQLite::Statement st(db(),
+                             "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, permanente, "
+                             "COALESCE(data_pagamento, '') <> '' FROM despesas WHERE status <> 'Quitada'");
+        Despesa d;
+        while (st.executeStep()) {
+            d.valor_total = numero(st.getColumn(1));
+            d.valor_pago = numero(st.getColumn(2));
+            d.vencimento = texto_opcional(st.getColumn(3));
+            d.juros_dia = numero(st.getColumn(4));
+            const auto f = figuras_em(d, hoje_dia);
+            const bool permanente = inteiro(st.getColumn(6)) != 0;
+            if (f.a_pagar <= 0)
+                mudancas.push_back({st.getColumn(0).getInt64(), true, permanente, inteiro(st.getColumn(7)) != 0});
+            else if (f.dias && *f.dias < 0 && texto(st.getColumn(5)) != "Atrasada")
+                mudancas.push_back({st.getColumn(0).getInt64(), false, permanente, false});
+        }
+    }
+    if (mudancas.empty()) return;
+    Transacao t(*this);
+    const std::string agora = agora_iso();
+    SQLite::Statement quitar(db(),
+                             "UPDATE despesas SET status = 'Quitada', data_pagamento = CASE WHEN "
+                             "COALESCE(data_pagamento, '') <> '' THEN data_pagamento ELSE ? END, atualizado_em = ? "
+                             "WHERE id = ?");
+    SQLite::Statement atrasar(db(), "UPDATE despesas SET status = 'Atrasada', atualizado_em = ? WHERE id = ?");
+    for (const auto& m : mudancas) {
+        if (m.quitada) {
+            quitar.bind(1, hoje_iso());
+            quitar.bind(2, agora);
+            quitar.bind(3, m.id);
+            quitar.exec();
+            quitar.reset();
+            if (m.permanente) gerar_proxima_ocorrencia_recorrente(m.id);
+        } else {
+            atrasar.bind(1, agora);
+            atrasar.bind(2, m.id);
+            atrasar.exec();
+            atrasar.reset();
+        }
+    }
+    t.confirmar();
+    snapshot_apos_mudanca();
+}
+
+std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
+                                            std::string_view status) {
+    auto trava = travar();
+    atualizar_status();
+    std::string sql = std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE 1 = 1";
+    if (!busca.empty()) sql += " AND nome LIKE ?1";
+    if (categoria != "Todas") sql += " AND categoria = ?2";
+    if (status != "Todos") sql += " AND status = ?3";
+    SQLite::Statement st(db(), sql);
+    if (!busca.empty()) st.bind(1, "%" + std::string(busca) + "%");
+    if (categoria != "Todas") st.bind(2, std::string(categoria));
+    if (status != "Todos") st.bind(3, std::string(status));
+    std::vector<Despesa> lista;
+    while (st.executeStep()) lista.push_back(ler_despesa(st));
+
+    const auto hoje_dia = dia_hoje();
+    struct Chave {
+        int grupo;
+        std::string_view venc;
+        std::int64_t id;
+        size_t indice;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(lista.size());
+    for (size_t i = 0; i < lista.size(); ++i) {
+        const auto& d = lista[i];
+        const auto f = figuras_em(d, hoje_dia);
+        int grupo = 2;
+        if (f.status == "Quitada")
+            grupo = 3;
+        else if (f.dias && *f.dias < 0)
+            grupo = 0;
+        else if (f.dias && *f.dias <= 10)
+            grupo = 1;
+        const std::string_view venc =
+            d.vencimento && !d.vencimento->empty() ? std::string_view(*d.vencimento) : std::string_view("9999-12-31");
+        chaves.push_back({grupo, venc, d.id, i});
+    }
+    std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+        return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
+    });
+    std::vector<Despesa> ordenada;
+    ordenada.reserve(lista.size());
+    for (const auto& k : chaves) ordenada.push_back(std::move(lista[k.indice]));
+    return ordenada;
+}
+
+std::int64_t Banco::lancar_pagamento_no_cartao(std::string_view nome_despesa, std::string_view categoria, double valor,
+                                               const Cartao& cartao, std::string_view prioridade) {
+    std::string venc;
+    try {
+        venc = data_fatura_por_dia(ou_vazio(cartao.vencimento));
+    } catch (const ErroValidacao&) {
+        venc = hoje_iso();  // dia de vencimento ilegível guardado por uma versão antiga
+    }
+    const std::string agora = agora_iso();
+    Despesa d;
+    d.nome = std::string(nome_despesa);
+    d.categoria = std::string(categoria);
+    d.valor_total = valor;
+    d.valor_pago = 0;
+    d.vencimento = venc;
+    d.status = "Pendente";
+    d.prioridade = std::string(prioridade);
+    d.cartao_nome = cartao.nome;
+    d.criado_em = d.atualizado_em = agora;
+    d.criado_por = d.atualizado_por = usuario_atual_;
+    return inserir_despesa(d);
+}
+
+void Banco::registrar_saida_pagamento(std::string_view nome, double valor, std::optional<std::string> forma,
+                                      std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
+                                      std::string_view prioridade) {
+    auto trava = travar();
+    if (!(valor > 0) || !forma || forma->empty()) return;
+    if (*forma == "Saldo em conta") {
+        const std::string conta = aparar(saldo_nome.value_or(""));
+        if (conta.empty()) throw ErroValidacao("Escolha de qual saldo saiu o valor já pago.");
+        const auto c = obter_saldo_por_nome(conta);
+        if (!c) throw ErroValidacao("Saldo não encontrado.");
+        if (c->valor < valor) throw ErroValidacao("Saldo insuficiente para registrar o valor já pago.");
+        SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) - ?, atualizado_em = ? WHERE id = ?");
+        st.bind(1, valor);
+        st.bind(2, agora_iso());
+        st.bind(3, c->id);
+        st.exec();
+    } else if (*forma == "Cartão de débito") {
+        const std::string nome_cartao = aparar(cartao_nome.value_or(""));
+        if (nome_cartao.empty()) throw ErroValidacao("Escolha qual cartão de débito foi usado.");
+        const auto cartao = obter_cartao_por_nome(nome_cartao);
+        if (!cartao) throw ErroValidacao("Cartão não encontrado.");
+        const std::string conta = aparar(cartao->banco_vinculado);
+        if (conta.empty())
+            throw ErroValidacao("Esse cartão não tem banco vinculado. Vincule o cartão a um banco para usar débito.");
+        const auto c = obter_saldo_por_nome(conta);
+        if (!c) throw ErroValidacao("Banco vinculado ao cartão não foi encontrado nos saldos.");
+        if (c->valor < valor) throw ErroValidacao("Saldo insuficiente no banco vinculado ao cartão de débito.");
+        SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) - ?, atualizado_em = ? WHERE id = ?");
+        st.bind(1, valor);
+        st.bind(2, agora_iso());
+        st.bind(3, c->id);
+        st.exec();
+    } else if (*forma == "Cartão de crédito") {
+        const std::string nome_cartao = aparar(cartao_nome.value_or(""));
+        if (nome_cartao.empty()) throw ErroValidacao("Escolha qual cartão de crédito pagou o valor já pago.");
+        validar_limite_para_despesa(valor, 0, nome_cartao);
+        const auto cartao = obter_cartao_por_nome(nome_cartao);
+        if (!cartao) throw ErroValidacao("Cartão não encontrado.");
+        lancar_pagamento_no_cartao("Pagamento no cartão - " + std::string(nome), "Cartão", valor, *cartao, prioridade);
+    }
+}
+
+std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
+    auto trava = travar();
+    const auto n = normalizar_despesa(dados);
+    validar_limite_para_despesa(dados.total, dados.pago, n.cartao);
+    const std::string status = status_calculado(dados.total, dados.pago, dados.venc);
+
+    Transacao t(*this);
+    registrar_saida_pagamento(n.nome, dados.pago, dados.forma_pago, dados.saldo_pago, dados.cartao_pago, dados.prio);
+    const std::string agora = agora_iso();
+    Despesa d;
+    d.nome = n.nome;
+    d.categoria = dados.categoria;
+    d.valor_total = dados.total;
+    d.valor_pago = dados.pago;
+    if (!dados.venc.empty()) d.vencimento = dados.venc;
+    d.status = status;
+    d.prioridade = dados.prio;
+    d.juros_dia = dados.juros;
+    if (!n.cartao.empty()) d.cartao_nome = n.cartao;
+    d.permanente = dados.permanente;
+    if (status == "Quitada") d.data_pagamento = hoje_iso();
+    d.parcelado = dados.parcelado;
+    d.parcelas_total = dados.parcelas_total <= 0 ? 1 : dados.parcelas_total;
+    d.parcela_atual = dados.parcela_atual <= 0 ? 1 : dados.parcela_atual;
+    d.grupo_parcelamento = dados.grupo_parcelamento;
+    d.juros_parcelado_mes = dados.juros_parcelado_mes;
+    d.conta_vinculada = n.conta_vinculada;
+    d.criado_em = d.atualizado_em = agora;
+    d.criado_por = d.atualizado_por = usuario_atual_;
+    const auto id = inserir_despesa(d);
+    t.confirmar();
+    snapshot_apos_mudanca();
+    return id;
+}
+
+std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_view nome_txt,
+                                                                    std::string_view categoria, double total,
+                                                                    double pago, std::string_view venc,
+                                                                    std::string_view prio, std::string_view cartao_txt,
+                                                                    int parcelas, bool permanente,
+                                                                    std::string_view conta_vinculada_txt) {
+    auto trava = travar();
+    const std::string nome = aparar(nome_txt);
+    const std::string cartao = aparar(cartao_txt);
+    const std::string conta_vinculada = aparar(conta_vinculada_txt);
+    if (eh_categoria_cartao(categoria) && cartao.empty())
+        throw ErroValidacao("Para parcelar uma despesa de categoria Cartão, escolha um cartão relacionado.");
+    const int n = parcelas <= 0 ? 1 : parcelas;
+    if (n < 2) {
+        return {adicionar_despesa({.nome = nome,
+                                   .categoria = std::string(categoria),
+                                   .total = total,
+                                   .pago = pago,
+                                   .venc = std::string(venc),
+                                   .status = "Pendente",
+                                   .prio = std::string(prio),
+                                   .juros = 0,
+                                   .cartao = cartao,
+                                   .permanente = permanente,
+                                   .conta_vinculada = conta_vinculada})};
+    }
+    if (!cartao.empty() && !obter_cartao_por_nome(cartao)) throw ErroValidacao("Cartão não encontrado.");
+    // As verificações de cada parcela valem para a primeira; falhar nela não deixa nada gravado.
+    if (nome.empty()) throw ErroValidacao("Digite o nome.");
+    exigir_finito(total);
+    exigir_finito(pago);
+    if (total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
+    validar_vencimento(venc);
+
+    const double valor_parcela = total / n;
+    const std::string grupo = chave_grupo_aleatoria();
+    std::string d(venc);
+    double pago_restante = pago;
+    std::vector<std::int64_t> ids;
+    for (int k = 1; k <= n; ++k) {
+        double pago_parcela = 0;
+        if (pago_restante > 0) {
+            pago_parcela = std::min(valor_parcela, pago_restante);
+            pago_restante = std::max(0.0, pago_restante - pago_parcela);
+        }
+        ids.push_back(
+            adicionar_despesa({.nome = nome + " (" + std::to_string(k) + "/" + std::to_string(n) + ")",
+                               .categoria = categoria.empty() ? std::string("Cartão") : std::string(categoria),
+                               .total = valor_parcela,
+                               .pago = pago_parcela,
+                               .venc = d,
+                               .status = status_calculado(valor_parcela, pago_parcela, d),
+                               .prio = std::string(prio),
+                               .juros = 0,
+                               .cartao = cartao,
+                               .permanente = permanente,
+                               .parcelado = true,
+                               .parcelas_total = n,
+                               .parcela_atual = k,
+                               .grupo_parcelamento = grupo,
+                               .juros_parcelado_mes = 0,
+                               .conta_vinculada = conta_vinculada}));
+        if (!d.empty()) d = somar_um_mes(d);
+    }
+    return ids;
+}
+
+void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
+    auto trava = travar();
+    const auto n = normalizar_despesa(dados);
+    const auto antiga = obter_despesa(did);
+    if (!antiga) throw ErroValidacao("Despesa não encontrada.");
+    validar_limite_para_despesa(dados.total, dados.pago, n.cartao, did);
+    const std::string status = status_calculado(dados.total, dados.pago, dados.venc);
+    std::optional<std::string> data_pagamento = antiga->data_pagamento;
+    if (data_pagamento && data_pagamento->empty()) data_pagamento.reset();
+    if (status == "Quitada") {
+        if (!data_pagamento) data_pagamento = hoje_iso();
+    } else {
+        data_pagamento.reset();
+    }
+
+    Transacao t(*this);
+    SQLite::Statement st(
+        db(),
+        "UPDATE despesas SET nome = ?, categoria = ?, valor_total = ?, valor_pago = ?, vencimento = ?, "
+        "status = ?, prioridade = ?, juros_dia = ?, cartao_nome = ?, permanente = ?, "
+        "data_pagamento = ?, parcelado = ?, parcelas_total = ?, parcela_atual = ?, "
+        "grupo_parcelamento = ?, juros_parcelado_mes = ?, conta_vinculada = ?, atualizado_em = ?, "
+        "atualizado_por = ? WHERE id = ?");
+    st.bind(1, n.nome);
+    st.bind(2, dados.categoria);
+    st.bind(3, dados.total);
+    st.bind(4, dados.pago);
+    ligar_ou_nulo(st, 5, dados.venc);
+    st.bind(6, status);
+    st.bind(7, dados.prio);
+    st.bind(8, dados.juros);
+    ligar_ou_nulo(st, 9, n.cartao);
+    st.bind(10, dados.permanente ? 1 : 0);
+    ligar(st, 11, data_pagamento);
+    st.bind(12, dados.parcelado ? 1 : 0);
+    st.bind(13, dados.parcelas_total <= 0 ? 1 : dados.parcelas_total);
+    st.bind(14, dados.parcela_atual <= 0 ? 1 : dados.parcela_atual);
+    ligar_ou_nulo(st, 15, dados.grupo_parcelamento);
+    st.bind(16, dados.juros_parcelado_mes);
+    st.bind(17, n.conta_vinculada);
+    st.bind(18, agora_iso());
+    st.bind(19, usuario_atual_);
+    st.bind(20, did);
+    st.exec();
+    t.confirmar();
+    snapshot_apos_mudanca();
+    if (antiga->status != "Quitada" && status == "Quitada" && dados.permanente)
+        gerar_proxima_ocorrencia_recorrente(did);
+}
+
+void Banco::gerar_proxima_ocorrencia_recorrente(std::int64_t did) {
+    auto trava = travar();
+    const auto d = obter_despesa(did);
+    if (!d || !d->permanente || !d->vencimento || d->vencimento->empty()) return;
+    std::string proxima;
+    try {
+        proxima = proximo_vencimento_recorrente(*d->vencimento);
+    } catch (const ErroValor&) {
+        return;  // vencimento ilegível: não há próximo mês a calcular
+    }
+    {
+        SQLite::Statement st(
+            db(),
+            "SELECT 1 FROM despesas WHERE nome = ? AND categoria = ? AND COALESCE(cartao_nome, '') = ? "
+            "AND COALESCE(conta_vinculada, '') = ? AND permanente = 1 AND vencimento = ? LIMIT 1");
+        st.bind(1, d->nome);
+        st.bind(2, d->categoria);
+        st.bind(3, ou_vazio(d->cartao_nome));
+        st.bind(4, d->conta_vinculada);
+        st.bind(5, proxima);
+        if (st.executeStep()) return;
+    }
+    Transacao t(*this);
+    const std::string agora = agora_iso();
+    Despesa nova;
+    nova.nome = d->nome;
+    nova.categoria = d->categoria;
+    nova.valor_total = d->valor_total;
+    nova.valor_pago = 0;
+    nova.vencimento = proxima;
+    nova.status = "Pendente";
+    nova.prioridade = d->prioridade;
+    nova.juros_dia = 0;
+    nova.cartao_nome = d->cartao_nome;
+    nova.conta_vinculada = d->conta_vinculada;
+    nova.permanente = true;
+    nova.criado_em = nova.atualizado_em = agora;
+    nova.criado_por = nova.atualizado_por = usuario_atual_;
+    inserir_despesa(nova);
+    t.confirmar();
+    snapshot_apos_mudanca();
+}
+
+void Banco::excluir_despesa(std::int64_t did) {
+    auto trava = travar();
+    // Exclusão e renumeração andam juntas: ninguém deve ver os ids com um buraco no meio.
+    Transacao t(*this);
+    SQLite::Statement st(db(), "DELETE FROM despesas WHERE id = ?");
+    st.bind(1, did);
+    st.exec();
+    renumerar("despesas");
+    t.confirmar();
+    snapshot_apos_mudanca();
+}
+
+std::int64_t Banco::copiar_despesa(std::int64_t did, bool proximo_mes) {
+    auto trava = travar();
+    const auto d = obter_despesa(did);
+    if (!d) throw ErroValidacao("Despesa não encontrada.");
+    std::string venc = ou_vazio(d->vencimento);
+    if (proximo_mes && !venc.empty()) {
+        try {
+            venc = somar_um_mes(venc);
+        } catch (const ErroValor&) {
+            throw ErroValidacao("Data de vencimento inválida.");
+        }
+    }
+    return adicionar_despesa({.nome = d->nome,
+                              .categoria = d->categoria,
+                              .total = d->valor_total,
+                              .pago = 0,
+                              .venc = venc,
+                              .status = "Pendente",
+                              .prio = d->prioridade,
+                              .juros = d->juros_dia,
+                              .cartao = ou_vazio(d->cartao_nome),
+                              .permanente = d->permanente});
+}
+
+void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view forma,
+                           std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
+                           std::optional<double> juros_mes_contratado) {
+    auto trava = travar();
+    const auto d = obter_despesa(did);
+    if (!d) throw ErroValidacao("Despesa não encontrada.");
+    const auto f = calcular_despesa(*d);
+    const double total_com_juros = d->valor_total + f.juros;
+    const double restante = std::max(0.0, total_com_juros - d->valor_pago);
+    const double pagamento = std::isfinite(valor) ? std::min(valor, restante) : 0.0;
+    if (!(pagamento > 0)) throw ErroValidacao("Valor inválido.");
+
+    std::optional<Conta> conta;
+    std::optional<Cartao> cartao;
+    if (forma == "Saldo em conta") {
+        const std::string nome_conta = aparar(saldo_nome.value_or(""));
+        if (!nome_conta.empty()) {
+            conta = obter_saldo_por_nome(nome_conta);
+            if (!conta) throw ErroValidacao("Saldo não encontrado.");
+            if (conta->valor < pagamento) throw ErroValidacao("Saldo insuficiente.");
+        }
+    } else {
+        const std::string nome_cartao = aparar(cartao_nome.value_or(""));
+        if (nome_cartao.empty()) throw ErroValidacao("Escolha o cartão.");
+        validar_limite_para_despesa(pagamento, 0, nome_cartao);
+        cartao = obter_cartao_por_nome(nome_cartao);
+        if (!cartao) throw ErroValidacao("Cartão não encontrado.");
+    }
+
+    const double novo_pago = d->valor_pago + pagamento;
+    const bool quitada = novo_pago >= total_com_juros;
+    double juros_dia = d->juros_dia;
+    if (quitada)
+        juros_dia = 0;
+    else if (juros_mes_contratado)
+        juros_dia = std::max(0.0, std::isfinite(*juros_mes_contratado) ? *juros_mes_contratado : 0.0) / 30.0;
+
+    Transacao t(*this);
+    if (conta) {
+        SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) - ?, atualizado_em = ? WHERE id = ?");
+        st.bind(1, pagamento);
+        st.bind(2, agora_iso());
+        st.bind(3, conta->id);
+        st.exec();
+    }
+    if (cartao)
+        lancar_pagamento_no_cartao("Pagamento no cartão - " + d->nome, "Diversos", pagamento, *cartao, d->prioridade);
+    {
+        SQLite::Statement st(db(),
+                             "UPDATE despesas SET valor_total = ?, valor_pago = ?, status = ?, data_pagamento = ?, "
+                             "juros_dia = ?, atualizado_em = ?, atualizado_por = ? WHERE id = ?");
+        st.bind(1, total_com_juros);
+        st.bind(2, novo_pago);
+        st.bind(3, quitada ? "Quitada" : "Parcial");
+        if (quitada)
+            st.bind(4, hoje_iso());
+        else
+            st.bind(4);
+        st.bind(5, juros_dia);
+        st.bind(6, agora_iso());
+        st.bind(7, usuario_atual_);
+        st.bind(8, did);
+        st.exec();
+    }
+    t.confirmar();
+    snapshot_apos_mudanca();
+    if (quitada && d->permanente) gerar_proxima_ocorrencia_recorrente(did);
+}
+
 }  // namespace quillora
