@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -27,8 +28,8 @@ namespace quillora::teste {
 class ServidorHttps {
 public:
     explicit ServidorHttps(int atraso_ms = 0) : pasta_("ql_https") {
-        const std::string script = QUILLORA_SCRIPT_SERVIDOR;
-        const std::string dados = QUILLORA_DADOS_INVEST;
+        const std::string script = caminho_script();
+        const std::string dados = caminho_dados();
         const std::string dir = pasta_.caminho().string();
         const std::string atraso = std::to_string(atraso_ms);
         std::vector<std::string> args{"python3", script, "--pasta", dir, "--dados", dados, "--atraso-ms", atraso};
@@ -98,7 +99,30 @@ public:
         return v;
     }
 
+    // O script e as respostas prontas: pelas definições de compilação (benchmarks) ou pela pasta
+    // de dados dos testes (QUILLORA_DADOS_TESTE, posta pelo CTest em todo executável de teste).
+    static std::string caminho_script() {
+#ifdef QUILLORA_SCRIPT_SERVIDOR
+        return QUILLORA_SCRIPT_SERVIDOR;
+#else
+        return (pasta_dados_teste() / ".." / "invest" / "servidor_https.py").string();
+#endif
+    }
+    static std::string caminho_dados() {
+#ifdef QUILLORA_DADOS_INVEST
+        return QUILLORA_DADOS_INVEST;
+#else
+        return (pasta_dados_teste() / "invest").string();
+#endif
+    }
+
 private:
+    static std::filesystem::path pasta_dados_teste() {
+        const char* d = std::getenv("QUILLORA_DADOS_TESTE");
+        if (!d) throw std::runtime_error("QUILLORA_DADOS_TESTE não definida");
+        return d;
+    }
+
     PastaTemp pasta_;
     pid_t pid_ = -1;
     int porta_ = 0;
