@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include "invest/json.h"
 
 namespace quillora {
 

@@ -761,7 +761,7 @@ private:
     bool recalcular_com(const Investimento& row, const IndicadoresMercado& ind,
                         const std::vector<TituloTesouro>& cache_tesouro);
     std::vector<Investimento> ler_investimentos(std::string_view where = "", std::string_view valor = "");
-    ParteResgate parte_resgate(const Investimento& row, double frac);
+    ParteResgate parte_resgate(const Investimento& row, double frac, const IndicadoresMercado& ind);
     void registrar_falha(const std::string& mensagem);
 
     // shared_ptr: o destrutor da loja (em outro arquivo) não precisa ver a Configuracao completa,

@@ -575,25 +575,15 @@ void Banco::atualizar_cotacao_investimento(std::int64_t iid, double cotacao, std
 Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
     ResultadoAtualizacaoOnline r;
     const Configuracao config = configuracao_mercado();
-    try {
-        for (auto& m : atualizar_indicadores_online()) r.mensagens.push_back(std::move(m));
-    } catch (const std::exception& e) {
-        r.erros.push_back(std::string("Indicadores: ") + e.what());
-    }
-    try {
-        const int qtd_t = buscar_tesouro_online_e_salvar();
-        r.mensagens.push_back(fmt::format("Tesouro Direto: {} títulos em cache", qtd_t));
-    } catch (const std::exception& e) {
-        r.erros.push_back(std::string("Tesouro Direto: ") + e.what());
-    }
-
     std::vector<Investimento> lotes;
     {
         auto trava = travar();
         lotes = listar_investimentos();
     }
-    // As cotações saem em paralelo (no máximo 8 pedidos de uma vez, um por ativo) e são aplicadas
-    // depois, na ordem de exibição, para que mensagens e erros saiam como numa execução em série.
+    // Tudo o que vem da internet é buscado antes, em paralelo e sem a trava da loja: no máximo 8
+    // pedidos de uma vez (indicadores e Tesouro ocupam um trabalhador cada; as cotações, um por
+    // ativo distinto). Depois os resultados são aplicados na ordem em que uma execução em série os
+    // aplicaria, para que mensagens e erros saiam iguais.
     std::vector<std::pair<std::string, std::string>> ativos;  // (ticker, tipo) sem repetição
     std::map<std::pair<std::string, std::string>, size_t> indice;
     for (const auto& l : lotes) {
@@ -601,25 +591,66 @@ Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
         const auto chave = std::make_pair(l.ticker, normalizar_tipo_investimento(l.tipo));
         if (indice.emplace(chave, ativos.size()).second) ativos.push_back(chave);
     }
+    ResultadoIndicadores indicadores;
+    std::vector<TituloTesouro> titulos;
+    std::string erro_tesouro;
     std::vector<ResultadoCotacao> cotacoes(ativos.size());
     {
-        std::atomic<size_t> proximo{0};
-        auto trabalhar = [&] {
-            for (size_t i = proximo++; i < ativos.size(); i = proximo++) {
+        const size_t total_tarefas = ativos.size() + 2;
+        auto tarefa = [&](size_t i) {
+            if (i == 0) {
+                indicadores = buscar_indicadores_online(config);
+            } else if (i == 1) {
                 try {
-                    cotacoes[i] = obter_cotacao_yahoo(config, ativos[i].first, ativos[i].second);
+                    titulos = buscar_titulos_tesouro_direto(config, true);
                 } catch (const std::exception& e) {
-                    cotacoes[i] = {std::nullopt, e.what()};
+                    erro_tesouro = e.what();
+                    if (erro_tesouro.empty()) erro_tesouro = "falha desconhecida";
+                }
+            } else {
+                const auto& [ticker, tipo] = ativos[i - 2];
+                try {
+                    cotacoes[i - 2] = obter_cotacao_yahoo(config, ticker, tipo);
+                } catch (const std::exception& e) {
+                    cotacoes[i - 2] = {std::nullopt, e.what()};
                 }
             }
         };
-        const size_t n = std::min<size_t>(8, ativos.size());
+        std::atomic<size_t> proximo{0};
+        auto trabalhar = [&] {
+            for (size_t i = proximo++; i < total_tarefas; i = proximo++) tarefa(i);
+        };
+        const size_t n = std::min<size_t>(8, total_tarefas);
         std::vector<std::thread> threads;
         threads.reserve(n);
         for (size_t t = 0; t < n; ++t) threads.emplace_back(trabalhar);
         for (auto& t : threads) t.join();
     }
 
+    try {
+        auto trava = travar();
+        Transacao tr(*this);
+        for (const auto& ind : indicadores.indicadores) set_indicador(ind.chave, ind.valor, ind.texto);
+        tr.confirmar();
+        for (auto& m : indicadores.mensagens) r.mensagens.push_back(std::move(m));
+    } catch (const std::exception& e) {
+        r.erros.push_back(std::string("Indicadores: ") + e.what());
+    }
+    if (!erro_tesouro.empty()) {
+        r.erros.push_back("Tesouro Direto: " + erro_tesouro);
+    } else {
+        try {
+            const int qtd_t = salvar_tesouro_cache(titulos);
+            r.mensagens.push_back(fmt::format("Tesouro Direto: {} títulos em cache", qtd_t));
+        } catch (const std::exception& e) {
+            r.erros.push_back(std::string("Tesouro Direto: ") + e.what());
+        }
+    }
+
+    // A aplicação não vai à internet: uma transação externa junta as escritas (cada lote tem a sua
+    // interna, e a falha de um não desfaz os outros) e adia a foto do dia para o fim.
+    auto trava = travar();
+    Transacao externa(*this);
     for (const auto& l : lotes) {
         try {
             if (eh_renda_variavel(l.tipo)) {
@@ -635,7 +666,6 @@ Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
                     r.erros.push_back(l.ticker + ": sem cotação encontrada");
                 }
             } else {
-                auto trava = travar();
                 Transacao tr(*this);
                 const auto atual = obter_investimento(l.id);
                 if (atual && recalcular_investimento(*atual)) ++r.atualizados;
@@ -646,6 +676,7 @@ Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
         }
     }
     try {
+        externa.confirmar();
         snapshot();
     } catch (const std::exception& e) {
         r.erros.push_back(e.what());

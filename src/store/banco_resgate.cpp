@@ -22,8 +22,9 @@ namespace quillora {
 
 using namespace interno;
 
-ParteResgate Banco::parte_resgate(const Investimento& row, double frac) {
-    // A trava já está com quem chamou; os indicadores entram no valor bruto da renda fixa.
+ParteResgate Banco::parte_resgate(const Investimento& row, double frac, const IndicadoresMercado& ind) {
+    // A trava já está com quem chamou. Os indicadores (valor bruto da renda fixa) são lidos uma vez
+    // por estimativa: relê-los a cada lote custava mais que todo o resto do cálculo.
     ParteResgate p;
     p.id = row.id;
     p.row = row;
@@ -31,7 +32,7 @@ ParteResgate Banco::parte_resgate(const Investimento& row, double frac) {
     p.frac = frac;
     p.qtd_lote = std::max(0.0, row.quantidade);
     p.aplicado_lote = std::max(0.0, row.valor_aplicado);
-    p.bruto_lote = std::max(0.0, valor_bruto_com(row, indicadores_mercado()));
+    p.bruto_lote = std::max(0.0, valor_bruto_com(row, ind));
     if (p.bruto_lote == 0) p.bruto_lote = p.aplicado_lote;
     p.qtd_parte = p.qtd_lote * frac;
     p.aplicado = p.aplicado_lote * frac;
@@ -59,11 +60,12 @@ EstimativaResgate Banco::estimar_resgate_investimento_fifo(std::int64_t iid_base
     const auto lotes = lotes_investimento_fifo(tipo, base->ticker, base->nome);
     if (lotes.empty()) throw ErroValidacao("Não encontrei lotes/aplicações deste ativo.");
 
+    const auto ind = indicadores_mercado();
     EstimativaResgate e;
     std::vector<ParteResgate> inteiros;
     inteiros.reserve(lotes.size());
     for (const auto& l : lotes) {
-        inteiros.push_back(parte_resgate(l, 1.0));
+        inteiros.push_back(parte_resgate(l, 1.0, ind));
         e.disponivel_liquido += std::max(0.0, inteiros.back().liquido);
         e.disponivel_bruto += std::max(0.0, inteiros.back().bruto);
         e.disponivel_qtd += std::max(0.0, inteiros.back().qtd_parte);
@@ -90,7 +92,7 @@ EstimativaResgate Banco::estimar_resgate_investimento_fifo(std::int64_t iid_base
             frac = n / inteiro.liquido;
             resto -= n;
         }
-        ParteResgate p = frac == 1.0 ? inteiro : parte_resgate(lotes[i], frac);
+        ParteResgate p = frac == 1.0 ? inteiro : parte_resgate(lotes[i], frac, ind);
         e.bruto += p.bruto;
         e.aplicado += p.aplicado;
         e.rendimento += p.rendimento;
@@ -132,10 +134,11 @@ ResultadoResgate Banco::resgatar_investimento_fifo(std::int64_t iid_base, double
     ResultadoResgate r{est.bruto, est.aplicado, est.liquido, est.rendimento, est.ir, est.iof, {}};
     {
         Transacao tr(*this);
+        const auto ind = indicadores_mercado();
         for (const auto& p : est.partes) {
             const auto atual = obter_investimento(p.id);
             if (!atual) throw ErroValidacao("Investimento não encontrado.");
-            const ParteResgate lote = parte_resgate(*atual, 1.0);
+            const ParteResgate lote = parte_resgate(*atual, 1.0, ind);
             const double capital = std::max(0.0, lote.aplicado_lote - p.aplicado);
             const double qtd = std::max(0.0, lote.qtd_lote - p.qtd_parte);
             const double preco_medio = qtd > 0 ? capital / qtd : 0.0;

@@ -12,11 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+#include "invest/json.h"
 
 #include "comum/pasta_temp.h"
 #include "core/configuracao.h"
