@@ -1,0 +1,260 @@
+// Despesas: figuras, status, ordem de urgência, adicionar, parcelar, editar, recorrência, copiar,
+// excluir e pagar.
+#include <set>
+
+#include "core/erros.h"
+#include "store/loja_teste.h"
+
+using namespace quillora;
+using quillora::teste::LojaTeste;
+
+namespace {
+class Despesas : public LojaTeste {};
+}  // namespace
+
+TEST_F(Despesas, JurosDeAtrasoEPagamentoParcialDoExemplo) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 2000);
+    const auto id = banco->adicionar_despesa(
+        {.nome = "Empréstimo", .categoria = "Empréstimo", .total = 1000, .venc = "2026-02-28", .juros = 0.1});
+    auto f = Banco::calcular_despesa(*banco->obter_despesa(id));
+    EXPECT_EQ(f.dias, -10);
+    EXPECT_EQ(f.dias_atraso, 10);
+    EXPECT_DOUBLE_EQ(f.juros, 10);
+    EXPECT_DOUBLE_EQ(f.a_pagar, 1010);
+    EXPECT_EQ(f.status, "Atrasada");
+
+    banco->quitar_despesa(id, 500, "Saldo em conta", "Ana - Inter", std::nullopt, 15);
+    auto d = *banco->obter_despesa(id);
+    EXPECT_DOUBLE_EQ(d.valor_total, 1010);
+    EXPECT_DOUBLE_EQ(d.valor_pago, 500);
+    EXPECT_EQ(d.status, "Parcial");
+    EXPECT_DOUBLE_EQ(d.juros_dia, 0.5);
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 1500);
+
+    fixar_relogio("2026-03-11T10:00:00");
+    f = Banco::calcular_despesa(d);
+    EXPECT_DOUBLE_EQ(f.base_aberta, 510);
+    EXPECT_EQ(f.dias_atraso, 11);
+    EXPECT_NEAR(f.juros, 28.05, 1e-9);
+    EXPECT_NEAR(f.a_pagar, 538.05, 1e-9);
+    // A atualização de status marca de novo como atrasada.
+    EXPECT_EQ(banco->listar_despesas()[0].status, "Atrasada");
+
+    // Pagar mais do que o devido paga só o devido.
+    banco->quitar_despesa(id, 5000, "Saldo em conta", "Ana - Inter");
+    d = *banco->obter_despesa(id);
+    EXPECT_EQ(d.status, "Quitada");
+    EXPECT_EQ(d.data_pagamento, "2026-03-11");
+    EXPECT_DOUBLE_EQ(d.juros_dia, 0);
+    EXPECT_NEAR(banco->saldo_disponivel("Ana - Inter"), 1500 - 538.05, 1e-9);
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id, 1); }), "Valor inválido.");
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(77, 1); }), "Despesa não encontrada.");
+}
+
+TEST_F(Despesas, FigurasDoDiaEStatusCalculado) {
+    Despesa d;
+    d.valor_total = 100;
+    d.vencimento = "2026-03-09";
+    EXPECT_EQ(Banco::calcular_despesa(d).status, "Atrasada");
+    EXPECT_DOUBLE_EQ(Banco::calcular_despesa(d).juros, 0);
+    d.vencimento = "2026-03-10";
+    EXPECT_EQ(Banco::calcular_despesa(d).dias, 0);
+    EXPECT_EQ(Banco::calcular_despesa(d).status, "Pendente");
+    d.vencimento = "lixo";
+    EXPECT_FALSE(Banco::calcular_despesa(d).dias);
+    d.valor_pago = 100;
+    EXPECT_EQ(Banco::calcular_despesa(d).status, "Quitada");
+    EXPECT_EQ(Banco::status_calculado(100, 10, "2026-03-09"), "Atrasada");
+    EXPECT_EQ(Banco::status_calculado(100, 10, "2026-03-11"), "Parcial");
+    EXPECT_EQ(Banco::status_calculado(100, 0, ""), "Pendente");
+    EXPECT_EQ(Banco::status_calculado(100, 100, "2020-01-01"), "Quitada");
+}
+
+TEST_F(Despesas, AdicionarValidaAntesDeGravar) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 150);
+    struct Caso {
+        DadosDespesa dados;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{.nome = "Compra", .categoria = "cartao", .total = 10},
+         "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou crie um novo antes de salvar."},
+        {{.nome = "  ", .categoria = "Luz", .total = 10}, "Digite o nome."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 0}, "Digite o valor total."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 10, .cartao = "Inexistente"}, "Cartão não encontrado."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 10, .venc = "10/03/2026"}, "Data de vencimento inválida."},
+        {{.nome = "Luz",
+          .categoria = "Luz",
+          .total = 300,
+          .pago = 200,
+          .forma_pago = "Saldo em conta",
+          .saldo_pago = "Ana - Inter"},
+         "Saldo insuficiente para registrar o valor já pago."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 300, .pago = 20, .forma_pago = "Saldo em conta"},
+         "Escolha de qual saldo saiu o valor já pago."},
+        {{.nome = "Luz",
+          .categoria = "Luz",
+          .total = 300,
+          .pago = 20,
+          .forma_pago = "Saldo em conta",
+          .saldo_pago = "Outra"},
+         "Saldo não encontrado."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 300, .pago = 20, .forma_pago = "Cartão de débito"},
+         "Escolha qual cartão de débito foi usado."},
+        {{.nome = "Luz", .categoria = "Luz", .total = 300, .pago = 20, .forma_pago = "Cartão de crédito"},
+         "Escolha qual cartão de crédito pagou o valor já pago."},
+    };
+    for (const auto& c : casos) EXPECT_EQ(erro([&] { banco->adicionar_despesa(c.dados); }), c.mensagem);
+    EXPECT_EQ(contar("despesas"), 0);
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 150);
+    // Editar recusa a mesma categoria sem cartão.
+    const auto id = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 10});
+    EXPECT_EQ(erro([&] { banco->atualizar_despesa(id, {.nome = "Luz", .categoria = "Cartão", .total = 10}); }),
+              "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou crie um novo antes de salvar.");
+    EXPECT_EQ(erro([&] { banco->atualizar_despesa(99, {.nome = "Luz", .categoria = "Luz", .total = 10}); }),
+              "Despesa não encontrada.");
+}
+
+TEST_F(Despesas, OrigemDoValorJaPago) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 150);
+    banco->adicionar_cartao({.limite = 1000, .vencimento = "15", .banco_vinculado = "Ana - Inter"});
+    const std::string cartao = "Ana - Inter - Físico";
+    banco->adicionar_despesa({.nome = "Água",
+                              .categoria = "Água",
+                              .total = 100,
+                              .pago = 40,
+                              .forma_pago = "Saldo em conta",
+                              .saldo_pago = "Ana - Inter"});
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 110);
+    banco->adicionar_despesa({.nome = "Gás",
+                              .categoria = "Diversos",
+                              .total = 100,
+                              .pago = 10,
+                              .forma_pago = "Cartão de débito",
+                              .cartao_pago = cartao});
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 100);
+    banco->adicionar_despesa({.nome = "Net",
+                              .categoria = "Internet",
+                              .total = 100,
+                              .pago = 30,
+                              .prio = "Alta",
+                              .forma_pago = "Cartão de crédito",
+                              .cartao_pago = cartao});
+    const auto lista = banco->listar_despesas("Pagamento no cartão");
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].nome, "Pagamento no cartão - Net");
+    EXPECT_EQ(lista[0].categoria, "Cartão");
+    EXPECT_EQ(lista[0].vencimento, "2026-03-15");
+    EXPECT_EQ(lista[0].prioridade, "Alta");
+    EXPECT_DOUBLE_EQ(lista[0].valor_total, 30);
+    EXPECT_EQ(banco->listar_despesas("Net", "Internet", "Parcial").size(), 1u);
+}
+
+TEST_F(Despesas, ParcelasAtravessandoFevereiro) {
+    fixar_relogio("2026-12-01T10:00:00");
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 0);
+    banco->adicionar_cartao({.limite = 5000, .banco_vinculado = "Ana - Inter"});
+    const auto ids = banco->adicionar_despesa_parcelada_cartao("TV", "Cartão", 1000, 500, "2027-01-31", "Média",
+                                                               "Ana - Inter - Físico", 3);
+    ASSERT_EQ(ids.size(), 3u);
+    const char* nomes[] = {"TV (1/3)", "TV (2/3)", "TV (3/3)"};
+    const char* vencs[] = {"2027-01-31", "2027-02-28", "2027-03-28"};
+    const double pagos[] = {1000.0 / 3, 500 - 1000.0 / 3, 0};
+    const char* status[] = {"Quitada", "Parcial", "Pendente"};
+    std::set<std::string> grupos;
+    for (int k = 0; k < 3; ++k) {
+        const auto d = *banco->obter_despesa(ids[static_cast<size_t>(k)]);
+        EXPECT_EQ(d.nome, nomes[k]);
+        EXPECT_EQ(d.vencimento, vencs[k]);
+        EXPECT_DOUBLE_EQ(d.valor_total, 1000.0 / 3);
+        EXPECT_DOUBLE_EQ(d.valor_pago, pagos[k]);
+        EXPECT_EQ(d.status, status[k]);
+        EXPECT_TRUE(d.parcelado);
+        EXPECT_EQ(d.parcelas_total, 3);
+        EXPECT_EQ(d.parcela_atual, k + 1);
+        EXPECT_EQ(d.cartao_nome, "Ana - Inter - Físico");
+        grupos.insert(d.grupo_parcelamento.value_or(""));
+    }
+    ASSERT_EQ(grupos.size(), 1u);
+    EXPECT_EQ(grupos.begin()->size(), 12u);
+    EXPECT_EQ(grupos.begin()->find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(erro([&] { banco->adicionar_despesa_parcelada_cartao("X", "Cartão", 10, 0, "", "Média", "", 3); }),
+              "Para parcelar uma despesa de categoria Cartão, escolha um cartão relacionado.");
+    EXPECT_EQ(erro([&] { banco->adicionar_despesa_parcelada_cartao("X", "Cartão", 10, 0, "", "Média", "Nada", 3); }),
+              "Cartão não encontrado.");
+    // O limite é conferido a cada parcela: a que não cabe para, as anteriores ficam.
+    const auto antes = contar("despesas");
+    EXPECT_NE(erro([&] {
+                  banco->adicionar_despesa_parcelada_cartao("Sofá", "Cartão", 12000, 0, "2027-01-10", "Média",
+                                                            "Ana - Inter - Físico", 3);
+              }).find("Limite insuficiente"),
+              std::string::npos);
+    EXPECT_EQ(contar("despesas"), antes + 1);
+}
+
+TEST_F(Despesas, RecorrenteGeraUmaProximaOcorrencia) {
+    fixar_relogio("2026-01-20T10:00:00");
+    const auto id = banco->adicionar_despesa(
+        {.nome = "IPTU", .categoria = "IPTU", .total = 200, .venc = "2026-01-31", .permanente = true});
+    banco->quitar_despesa(id, 200, "Saldo em conta");
+    auto proxima = banco->listar_despesas("IPTU", "Todas", "Pendente");
+    ASSERT_EQ(proxima.size(), 1u);
+    EXPECT_EQ(proxima[0].vencimento, "2026-02-28");
+    EXPECT_TRUE(proxima[0].permanente);
+    // Pagar de novo editando não cria uma segunda.
+    banco->atualizar_despesa(
+        id, {.nome = "IPTU", .categoria = "IPTU", .total = 200, .pago = 100, .venc = "2026-01-31", .permanente = true});
+    banco->atualizar_despesa(
+        id, {.nome = "IPTU", .categoria = "IPTU", .total = 200, .pago = 200, .venc = "2026-01-31", .permanente = true});
+    EXPECT_EQ(contar("despesas"), 2);
+    EXPECT_EQ(banco->obter_despesa(id)->data_pagamento, "2026-01-20");
+}
+
+TEST_F(Despesas, PagarComCartaoDeDebitoLancaNoCartaoSemMexerNoSaldo) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 500);
+    banco->adicionar_cartao({.limite = 1000, .banco_vinculado = "Ana - Inter"});
+    const auto id = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 120, .venc = "2026-03-20"});
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id, 120, "Cartão de débito"); }), "Escolha o cartão.");
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id, 120, "Saldo em conta", "Nada"); }), "Saldo não encontrado.");
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id, 120, "Saldo em conta", "Ana - Inter"); }), "");
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 380);
+    const auto id2 = banco->adicionar_despesa({.nome = "Gás", .categoria = "Diversos", .total = 80});
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id2, 80, "Saldo em conta", "Ana - Inter - Físico"); }),
+              "Saldo não encontrado.");
+    EXPECT_EQ(erro([&] { banco->quitar_despesa(id2, 1000, "Saldo em conta", "Ana - Inter"); }), "");
+    const auto id3 = banco->adicionar_despesa({.nome = "Água", .categoria = "Água", .total = 60});
+    banco->quitar_despesa(id3, 60, "Cartão de débito", std::nullopt, "Ana - Inter - Físico");
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 300);
+    const auto lancada = banco->listar_despesas("Pagamento no cartão - Água");
+    ASSERT_EQ(lancada.size(), 1u);
+    EXPECT_EQ(lancada[0].categoria, "Diversos");
+    EXPECT_EQ(lancada[0].cartao_nome, "Ana - Inter - Físico");
+    EXPECT_EQ(lancada[0].vencimento, "2026-03-10");  // cartão sem dia de vencimento: hoje
+    EXPECT_EQ(banco->obter_despesa(id3)->status, "Quitada");
+}
+
+TEST_F(Despesas, OrdemDeUrgenciaCopiaEExclusaoComRenumeracao) {
+    banco->adicionar_despesa({.nome = "Paga", .categoria = "Luz", .total = 10, .pago = 10, .venc = "2026-03-01"});
+    banco->adicionar_despesa({.nome = "Em 30 dias", .categoria = "Luz", .total = 10, .venc = "2026-04-09"});
+    banco->adicionar_despesa({.nome = "Sem data", .categoria = "Luz", .total = 10});
+    banco->adicionar_despesa({.nome = "Em 3 dias", .categoria = "Luz", .total = 10, .venc = "2026-03-13"});
+    banco->adicionar_despesa({.nome = "Atrasada", .categoria = "Luz", .total = 10, .venc = "2026-03-01"});
+    std::vector<std::string> ordem;
+    for (const auto& d : banco->listar_despesas()) ordem.push_back(d.nome);
+    EXPECT_EQ(ordem, (std::vector<std::string>{"Atrasada", "Em 3 dias", "Em 30 dias", "Sem data", "Paga"}));
+    EXPECT_EQ(banco->obter_despesa(5)->status, "Atrasada");
+
+    const auto copia = banco->copiar_despesa(2);
+    EXPECT_EQ(banco->obter_despesa(copia)->vencimento, "2026-05-09");
+    EXPECT_EQ(banco->obter_despesa(banco->copiar_despesa(2, false))->vencimento, "2026-04-09");
+    EXPECT_EQ(erro([&] { banco->copiar_despesa(99); }), "Despesa não encontrada.");
+
+    banco->excluir_despesa(2);
+    std::vector<std::pair<std::int64_t, std::string>> ids;
+    for (const auto& d : banco->listar_despesas()) ids.emplace_back(d.id, d.nome);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ids[1].second, "Sem data");
+    EXPECT_EQ(ids.back().first, 6);
+    EXPECT_EQ(banco->adicionar_despesa({.nome = "Nova", .categoria = "Luz", .total = 1}), 7);
+}
