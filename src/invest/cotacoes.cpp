@@ -45,6 +45,15 @@ std::string moeda_de(const json& meta) {
     return m != meta.end() && m->is_string() ? m->get<std::string>() : std::string();
 }
 
+// Carimbo de tempo Unix de uma resposta, só dentro de uma faixa sensata (anos 1900 a 2200): um
+// número enorme ou fracionário vindo de fora não pode virar conversão indefinida nem data inválida.
+std::optional<long long> carimbo(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < -2208988800.0 || d > 7258118400.0) return std::nullopt;
+    return static_cast<long long>(d);
+}
+
 std::string caminho_chart(std::string_view simbolo) {
     return "/v8/finance/chart/" + codificar_url(simbolo);
 }
@@ -65,9 +74,9 @@ std::chrono::year_month_day dia_local(long long unix_segundos) {
     const auto t = static_cast<std::time_t>(unix_segundos);
     std::tm tm{};
 #ifdef _WIN32
-    localtime_s(&tm, &t);
+    if (localtime_s(&tm, &t) != 0) return {};
 #else
-    localtime_r(&t, &tm);
+    if (!localtime_r(&t, &tm)) return {};
 #endif
     return std::chrono::year_month_day{std::chrono::year{tm.tm_year + 1900},
                                        std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
@@ -219,10 +228,12 @@ std::optional<FechamentoProximo> ler_fechamento_mais_proximo(const json& respost
     for (size_t i = 0; i < n; ++i) {
         const json& t = (*ts)[i];
         const json& c = (*fechamentos)[i];
-        if (!t.is_number() || !c.is_number()) continue;
+        const auto instante = carimbo(t);
+        if (!instante || !c.is_number()) continue;
         const double fech = c.get<double>();
         if (!std::isfinite(fech)) continue;
-        const auto dia = dia_local(t.get<long long>());
+        const auto dia = dia_local(*instante);
+        if (!dia.ok()) continue;
         const int distancia = std::abs(dias_entre(data, dia));
         const bool mais_perto =
             !melhor || distancia < melhor_distancia ||
@@ -284,10 +295,12 @@ std::optional<std::vector<EventoDividendo>> ler_dividendos(const json& resposta)
         if (!item.is_object()) continue;
         const auto d = item.find("date");
         const auto a = item.find("amount");
-        if (d == item.end() || !d->is_number() || a == item.end() || !a->is_number()) continue;
+        if (d == item.end() || a == item.end() || !a->is_number()) continue;
+        const auto instante = carimbo(*d);
         const double valor = a->get<double>();
-        if (!(valor > 0) || !std::isfinite(valor)) continue;
-        eventos.push_back({formatar_iso(dia_local(d->get<long long>())), valor});
+        if (!instante || !(valor > 0) || !std::isfinite(valor)) continue;
+        const auto dia = dia_local(*instante);
+        if (dia.ok()) eventos.push_back({formatar_iso(dia), valor});
     }
     return eventos;
 }

@@ -84,7 +84,7 @@ std::optional<std::vector<EventoDividendo>> ler_dividendos(const nlohmann::json&
 std::optional<std::vector<EventoDividendo>> buscar_dividendos_yahoo(const Configuracao& config, std::string_view ticker,
                                                                     std::string_view tipo);
 
-// Returns the local calendar day of a Unix time stamp.
+// Returns the local calendar day of a Unix time stamp (a day that is not ok() when out of range).
 std::chrono::year_month_day dia_local(long long unix_segundos);
 // Returns the Unix seconds of local midnight of the day.
 long long meia_noite_local(std::chrono::year_month_day dia);

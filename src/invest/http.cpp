@@ -221,11 +221,14 @@ nlohmann::json http_get_json(const Configuracao& config, const std::string& url,
     }
 }
 
-std::string http_get_text(const Configuracao& config, const std::string& url, int timeout_s) {
-    std::string bruto = http_get_bytes(config, url, "text/csv,text/plain,*/*", timeout_s, LIMITE_TEXTO_BYTES);
+std::string decodificar_texto(std::string bruto) {
     if (bruto.size() >= 3 && bruto.compare(0, 3, "\xEF\xBB\xBF") == 0) bruto.erase(0, 3);
     if (utf8_valido(bruto)) return bruto;
     return latin1_para_utf8(bruto);
+}
+
+std::string http_get_text(const Configuracao& config, const std::string& url, int timeout_s) {
+    return decodificar_texto(http_get_bytes(config, url, "text/csv,text/plain,*/*", timeout_s, LIMITE_TEXTO_BYTES));
 }
 
 }  // namespace quillora

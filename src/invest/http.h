@@ -60,6 +60,9 @@ nlohmann::json http_get_json(const Configuracao& config, const std::string& url,
 // http_get_bytes.
 std::string http_get_text(const Configuracao& config, const std::string& url, int timeout_s = 18);
 
+// Returns the bytes as UTF-8 text: a leading BOM removed; Latin-1 when they are not valid UTF-8.
+std::string decodificar_texto(std::string bytes);
+
 // Returns the text with every invalid UTF-8 sequence removed.
 std::string descartar_utf8_invalido(std::string_view bytes);
 

@@ -670,6 +670,14 @@ public:
     // stock without ticker, a fixed income without amount, or no amount and no quote found.
     // May fetch a quote on the caller's thread (outside the store lock).
     std::int64_t adicionar_investimento(const DadosInvestimento& dados);
+    // Invests money from a balance as one transaction: debits the account, adds the lot linked to
+    // it and logs "Aplicação em investimento" (description, destination and note from the caller,
+    // whose screens word their own checks first); returns the new lot id; raises ErroValidacao
+    // "Banco de origem não encontrado.", "Saldo insuficiente em {conta}. Disponível: ..." or the
+    // adding messages, and then changes nothing.
+    std::int64_t aplicar_investimento_de_saldo(std::string_view conta, const DadosInvestimento& dados,
+                                               std::string_view descricao, std::string_view destino,
+                                               std::string_view observacao_movimento);
     // Edits a lot in place (quotes and creation kept) and recalculates it; raises as adding
     // (a fixed income may be set to amount 0) and "Investimento não encontrado." for a bad id.
     void atualizar_investimento(std::int64_t iid, const DadosInvestimento& dados);

@@ -19,6 +19,7 @@
 #include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
+#include "core/valores.h"
 #include "invest/cotacoes.h"
 #include "invest/regras.h"
 #include "invest/tesouro.h"
@@ -430,6 +431,37 @@ std::int64_t Banco::adicionar_investimento(const DadosInvestimento& dados) {
         st.exec();
         novo = db().getLastInsertRowid();
         if (const auto row = obter_investimento(novo)) recalcular_investimento(*row);
+        tr.confirmar();
+    }
+    snapshot_apos_mudanca();
+    return novo;
+}
+
+std::int64_t Banco::aplicar_investimento_de_saldo(std::string_view conta_txt, const DadosInvestimento& dados,
+                                                  std::string_view descricao, std::string_view destino,
+                                                  std::string_view observacao_movimento) {
+    auto trava = travar();
+    const std::string conta = std::string(conta_txt);
+    const auto origem = obter_saldo_por_nome(conta);
+    if (!origem) throw ErroValidacao("Banco de origem não encontrado.");
+    const double valor = finito(dados.valor_aplicado);
+    if (!(valor > 0)) throw ErroValidacao("Valor precisa ser maior que zero.");
+    if (valor > origem->valor + 0.0001)
+        throw ErroValidacao("Saldo insuficiente em " + conta + ". Disponível: " + dinheiro(origem->valor));
+    std::int64_t novo = 0;
+    {
+        // O valor é dado, então a inclusão não vai à internet: pode rodar com a trava e dentro da
+        // transação, que desfaz o débito se a inclusão recusar os dados.
+        Transacao tr(*this);
+        SQLite::Statement st(db(), "UPDATE saldos SET valor = valor - ?, atualizado_em = ? WHERE nome = ?");
+        st.bind(1, valor);
+        st.bind(2, agora_iso());
+        st.bind(3, conta);
+        st.exec();
+        DadosInvestimento d = dados;
+        d.conta_vinculada = conta;
+        novo = adicionar_investimento(d);
+        registrar_movimentacao("Aplicação em investimento", descricao, valor, conta, destino, "", observacao_movimento);
         tr.confirmar();
     }
     snapshot_apos_mudanca();

@@ -227,3 +227,38 @@ TEST_F(Investimentos, GruposContasETotal) {
 
 }  // namespace
 }  // namespace quillora
+
+namespace quillora {
+namespace {
+
+class AplicarDoSaldo : public teste::LojaTeste {};
+
+TEST_F(AplicarDoSaldo, DebitaIncluiERegistraOuNadaMuda) {
+    banco->adicionar_saldo("Nubank", "Banco", 999.99);
+    const Banco::DadosInvestimento cdb{.tipo = "CDB", .nome = "CDB Nubank", .valor_aplicado = 1000, .taxa_anual = 100};
+    EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Nubank", cdb, "Aplicação em CDB Nubank", "CDB", ""); }),
+              "Saldo insuficiente em Nubank. Disponível: R$ 999,99");
+    EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Inter", cdb, "x", "x", ""); }),
+              "Banco de origem não encontrado.");
+    // A inclusão recusa (sem nome): o débito é desfeito.
+    Banco::DadosInvestimento sem_nome = cdb;
+    sem_nome.nome = "";
+    sem_nome.valor_aplicado = 500;
+    EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Nubank", sem_nome, "x", "x", ""); }),
+              "Informe o nome do investimento.");
+    EXPECT_DOUBLE_EQ(banco->obter_saldo_por_nome("Nubank")->valor, 999.99);
+    EXPECT_EQ(contar("investimentos"), 0);
+
+    Banco::DadosInvestimento ok = cdb;
+    ok.valor_aplicado = 500;
+    const auto id = banco->aplicar_investimento_de_saldo("Nubank", ok, "Aplicação em CDB Nubank", "CDB Nubank",
+                                                         "Valor saiu do saldo e foi lançado em investimentos.");
+    EXPECT_NEAR(banco->obter_saldo_por_nome("Nubank")->valor, 499.99, 1e-9);
+    EXPECT_EQ(banco->obter_investimento(id)->conta_vinculada, "Nubank");
+    EXPECT_EQ(texto("SELECT descricao FROM movimentacoes WHERE tipo = 'Aplicação em investimento'"),
+              "Aplicação em CDB Nubank");
+    EXPECT_EQ(numero("SELECT valor FROM movimentacoes WHERE tipo = 'Aplicação em investimento'"), 500);
+}
+
+}  // namespace
+}  // namespace quillora
