@@ -198,7 +198,7 @@ double Banco::total_proventos_recebidos() {
             const double valor = numero(st.getColumn(3));
             std::string data_evento = primeiros10(aparar(data_pag));
             if (data_evento.empty()) data_evento = primeiros10(aparar(data_com));
-            if (data_evento.empty()) continue;  // sem data de pagamento nem de referência: não recebido
+            if (data_evento.empty()) data_evento = hoje_iso();
             if (!ate_hoje(data_evento) || ticker.empty()) continue;
             double qtd = 0;
             for (const auto& l : lotes)

@@ -276,6 +276,24 @@ TituloTesouro titulo(std::string nome, std::string venc, std::string base, doubl
     return t;
 }
 
+TEST(Respostas, CarimbosForaDaFaixaSaoIgnorados) {
+    const auto j = json::parse(R"({"chart":{"result":[{"meta":{"currency":"BRL"},
+        "timestamp":[1e300, -5e18, 1772802000.5, 1772802000],
+        "indicators":{"quote":[{"close":[1.0, 2.0, null, 3.0]}]},
+        "events":{"dividends":{"a":{"amount":0.5,"date":1e300},"b":{"amount":0.5,"date":"x"},
+                               "c":{"amount":0.5,"date":1772802000}}}}]}})");
+    using namespace std::chrono;
+    const auto f = ler_fechamento_mais_proximo(j, year_month_day{year{2026}, March, day{6}});
+    ASSERT_TRUE(f);
+    EXPECT_DOUBLE_EQ(f->fechamento, 3.0);
+    const auto d = ler_dividendos(j);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->size(), 1u);
+    EXPECT_EQ(ler_bloco_preco(j).first, std::nullopt);
+    EXPECT_THROW(ler_serie_bcb(json::parse(R"([{"data":"01/01/2026","valor":"abc"}])")), ErroRede);
+    EXPECT_THROW(ler_serie_bcb(json::parse(R"({"erro":1})")), ErroRede);
+}
+
 TEST(Tesouro, NumerosEDatas) {
     const struct {
         const char* texto;

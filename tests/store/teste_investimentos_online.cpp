@@ -1,7 +1,10 @@
 // Operações online da loja contra o servidor HTTPS local: indicadores, cache do Tesouro,
 // atualização de tudo (mensagens e erros na ordem de exibição), cotação da data ao incluir uma
 // ação sem preço e proventos buscados na fonte.
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "invest/servidor_teste.h"
 #include "store/investimentos.h"
@@ -172,6 +175,49 @@ TEST_F(Online, ProventosDaFonte) {
     EXPECT_NEAR(banco->obter_saldo_por_nome("A")->valor, 10, 1e-9);
     EXPECT_EQ(banco->buscar_proventos_online("MXRF11"), 2);  // já registrados: contam, não repetem
     EXPECT_EQ(contar("proventos"), 2);
+}
+
+}  // namespace
+}  // namespace quillora
+
+namespace quillora {
+namespace {
+
+using nlohmann::json;
+
+class OnlineConcorrente : public teste::LojaTeste {};
+
+// A atualização online não segura a trava da loja enquanto espera a rede: a tela lê e grava
+// normalmente no meio dela.
+TEST_F(OnlineConcorrente, LojaLivreDuranteOsPedidos) {
+    teste::ServidorHttps servidor;
+    servidor.rotas(json::array({{{"caminho", "/v8/"}, {"arquivo", "yahoo_preco.json"}, {"atraso_ms", 1500}}}));
+    banco->definir_configuracao_mercado(servidor.configuracao());
+    banco->adicionar_investimento({.tipo = "Ação BR",
+                                   .nome = "Petro",
+                                   .ticker = "PETR4",
+                                   .quantidade = 10,
+                                   .preco_medio = 30,
+                                   .data_aplicacao = "2026-01-02"});
+    std::atomic<bool> terminou{false};
+    Banco::ResultadoAtualizacaoOnline r;
+    std::thread trabalhador([&] {
+        r = banco->atualizar_investimentos_online();
+        terminou = true;
+    });
+    // Espera o pedido da cotação chegar ao servidor (ele responde só depois de 1,5 s).
+    auto pediu_cotacao = [&] {
+        const auto pedidos = servidor.pedidos();
+        return std::any_of(pedidos.begin(), pedidos.end(),
+                           [](const json& p) { return p["caminho"].get<std::string>().rfind("/v8/", 0) == 0; });
+    };
+    while (!pediu_cotacao()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    banco->adicionar_saldo("Conta", "Banco", 10);
+    EXPECT_EQ(banco->listar_investimentos().size(), 1u);
+    EXPECT_FALSE(terminou.load());
+    trabalhador.join();
+    EXPECT_EQ(r.atualizados, 1);
+    EXPECT_DOUBLE_EQ(banco->obter_investimento(1)->cotacao_atual, 31.2);
 }
 
 }  // namespace
