@@ -28,6 +28,121 @@ namespace fs = std::filesystem;
 
 namespace interno {
 
+Consulta::Consulta(SQLite::Database& db, const std::string& sql) : db_(db.getHandle()) {
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
+    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+}
+
+Consulta::~Consulta() {
+    sqlite3_finalize(st_);
+}
+
+void Consulta::bind(int i, const std::string& v) {
+    const int rc = sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+}
+
+void Consulta::bind(int i, std::int64_t v) {
+    const int rc = sqlite3_bind_int64(st_, i, v);
+    if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+}
+
+bool Consulta::passo() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SQLite::Exception(db_, rc);
+}
+
+bool Consulta::nulo(int i) const {
+    return sqlite3_column_type(st_, i) == SQLITE_NULL;
+}
+
+std::string_view Consulta::vista(int i) const {
+    const auto* p = sqlite3_column_text(st_, i);
+    if (!p) return {};
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i))};
+}
+
+std::string Consulta::texto(int i) const {
+    return std::string(vista(i));
+}
+
+std::optional<std::string> Consulta::texto_opcional(int i) const {
+    // Para NULL o SQLite devolve ponteiro nulo; um texto vazio vem como "" (não nulo).
+    const auto* p = sqlite3_column_text(st_, i);
+    if (!p) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i)));
+}
+
+double Consulta::numero(int i) const {
+    return sqlite3_column_double(st_, i);
+}
+
+std::int64_t Consulta::inteiro_ou_zero(int i) const {
+    return sqlite3_column_int64(st_, i);
+}
+
+std::int64_t Consulta::inteiro(int i, std::int64_t padrao) const {
+    return nulo(i) ? padrao : sqlite3_column_int64(st_, i);
+}
+
+std::optional<std::int64_t> Consulta::inteiro_opcional(int i) const {
+    if (nulo(i)) return std::nullopt;
+    return sqlite3_column_int64(st_, i);
+}
+
+void ler_despesa_em(Despesa& d, const Consulta& c) {
+    // Atribui campo a campo no registro de destino: os textos curtos reaproveitam o espaço que já
+    // têm, sem registro temporário nem cópia extra.
+    auto atribuir = [&c](std::string& destino, int i) {
+        const auto v = c.vista(i);
+        destino.assign(v.data(), v.size());
+    };
+    auto atribuir_opcional = [&c](std::optional<std::string>& destino, int i) {
+        if (c.nulo(i)) {
+            destino.reset();
+            return;
+        }
+        const auto v = c.vista(i);
+        if (destino)
+            destino->assign(v.data(), v.size());
+        else
+            destino.emplace(v);
+    };
+    d.id = c.inteiro_ou_zero(0);
+    atribuir(d.nome, 1);
+    atribuir(d.categoria, 2);
+    d.valor_total = c.numero(3);
+    d.valor_pago = c.numero(4);
+    atribuir_opcional(d.vencimento, 5);
+    atribuir(d.status, 6);
+    atribuir(d.prioridade, 7);
+    d.juros_dia = c.numero(8);
+    atribuir_opcional(d.cartao_nome, 9);
+    d.permanente = c.inteiro_ou_zero(10) != 0;
+    atribuir_opcional(d.data_pagamento, 11);
+    d.parcelado = c.inteiro_ou_zero(12) != 0;
+    d.parcelas_total = static_cast<int>(c.inteiro(13, 1));
+    d.parcela_atual = static_cast<int>(c.inteiro(14, 1));
+    atribuir_opcional(d.grupo_parcelamento, 15);
+    d.juros_parcelado_mes = c.numero(16);
+    atribuir(d.criado_em, 17);
+    atribuir(d.atualizado_em, 18);
+    d.estimado = c.inteiro_ou_zero(19) != 0;
+    atribuir(d.conta_vinculada, 20);
+    atribuir(d.criado_por, 21);
+    atribuir(d.atualizado_por, 22);
+    atribuir(d.origem_import_id, 23);
+    d.importacao_id = c.inteiro_opcional(24);
+}
+
+Despesa ler_despesa(const Consulta& c) {
+    Despesa d;
+    ler_despesa_em(d, c);
+    return d;
+}
+
 Conta ler_conta(SQLite::Statement& st) {
     Conta c;
     c.id = st.getColumn(0).getInt64();
@@ -178,12 +293,15 @@ Banco::Transacao::~Transacao() {
 
 void Banco::Transacao::confirmar() {
     if (!ativa_) return;
-    banco_.db().exec("RELEASE quillora");
-    ativa_ = false;
-    if (--banco_.profundidade_transacao_ == 0 && banco_.snapshot_pendente_) {
+    // A foto do dia entra na mesma transação da mudança: as duas ficam gravadas juntas, com uma
+    // só ida ao disco.
+    if (banco_.profundidade_transacao_ == 1 && banco_.snapshot_pendente_) {
         banco_.snapshot_pendente_ = false;
         banco_.snapshot();
     }
+    banco_.db().exec("RELEASE quillora");
+    ativa_ = false;
+    --banco_.profundidade_transacao_;
 }
 
 void Banco::snapshot_apos_mudanca() {
@@ -228,7 +346,7 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
         // As permissões contam mesmo quando o processo poderia passar por cima delas (um
         // administrador): quem tirou a gravação do arquivo quer que ele fique como está.
         if (sem_permissao_de_escrita(db_path)) throw ErroValidacao(mensagem_somente_leitura(db_path));
-        db_ = std::make_unique<SQLite::Database>(nome, SQLite::OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+        db_ = std::make_unique<SQLite::Database>(nome, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
         if (sqlite3_db_readonly(db_->getHandle(), "main") == 1) {
             db_.reset();
             throw ErroValidacao(mensagem_somente_leitura(db_path));
@@ -245,8 +363,12 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
         }
     } else {
         db_ = std::make_unique<SQLite::Database>(nome,
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     }
+    // O mutex da loja já serializa todo uso da conexão (NOMUTEX evita um segundo trinco por
+    // chamada de coluna). Um cache maior que o padrão de 2 MB guarda a tabela de despesas inteira:
+    // renumerar mexe em quase todas as páginas dela.
+    db_->exec("PRAGMA cache_size = -32000");
     criar();
 }
 
@@ -507,16 +629,42 @@ void Banco::renumerar(std::string_view tabela) {
     };
     if (n > 0 && ids.front() >= 1) {
         // Com ids positivos em ordem crescente, o k-ésimo id é >= k e o lugar k está sempre livre
-        // quando chega a vez dele: um só passe, e só nas linhas que de fato mudam. Depois de excluir
-        // uma despesa no meio, isso move metade da tabela em vez dela inteira duas vezes.
-        for (std::int64_t k = 1; k <= n; ++k)
-            if (ids[static_cast<size_t>(k - 1)] != k) mover(ids[static_cast<size_t>(k - 1)], k);
+        // quando chega a vez dele: um só passe, e só nas linhas que de fato mudam. Cada trecho de ids
+        // seguidos com o mesmo deslocamento desce num só UPDATE (depois de excluir uma despesa, o
+        // trecho é o resto da tabela inteiro).
+        SQLite::Statement trecho(db(), "UPDATE " + t + " SET id = id - ? WHERE id BETWEEN ? AND ?");
+        size_t k = 0;
+        while (k < ids.size()) {
+            const std::int64_t desloc = ids[k] - static_cast<std::int64_t>(k + 1);
+            size_t fim = k;
+            while (fim + 1 < ids.size() && ids[fim + 1] - static_cast<std::int64_t>(fim + 2) == desloc) ++fim;
+            if (desloc != 0) {
+                bool feito = false;
+                if (fim - k >= 8) {
+                    try {
+                        trecho.bind(1, desloc);
+                        trecho.bind(2, ids[k]);
+                        trecho.bind(3, ids[fim]);
+                        trecho.exec();
+                        feito = true;
+                    } catch (const SQLite::Exception& e) {
+                        // O SQLite não promete a ordem das linhas dentro de um UPDATE; se ele esbarrar
+                        // num id ainda ocupado, o comando é desfeito sozinho e o trecho vai linha a linha.
+                        if (e.getErrorCode() != SQLITE_CONSTRAINT) throw;
+                    }
+                    trecho.tryReset();
+                }
+                if (!feito)
+                    for (size_t j = k; j <= fim; ++j) mover(ids[j], static_cast<std::int64_t>(j + 1));
+            }
+            k = fim + 1;
+        }
     } else if (n > 0) {
         // Ids zero ou negativos (arquivo editado à mão): desvio por valores acima de todos os existentes.
         std::int64_t maior = 0;
         for (auto id : ids) maior = std::max(maior, std::abs(id));
-        for (std::int64_t k = 1; k <= n; ++k) mover(ids[static_cast<size_t>(k - 1)], maior + k);
-        for (std::int64_t k = 1; k <= n; ++k) mover(maior + k, k);
+        for (std::int64_t j = 1; j <= n; ++j) mover(ids[static_cast<size_t>(j - 1)], maior + j);
+        for (std::int64_t j = 1; j <= n; ++j) mover(maior + j, j);
     }
     {
         SQLite::Statement del(db(), "DELETE FROM sqlite_sequence WHERE name = ?");

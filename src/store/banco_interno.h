@@ -6,6 +6,7 @@
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,36 @@ inline const std::string& ou_vazio(const std::optional<std::string>& v) {
     return v ? *v : vazio;
 }
 
+// Consulta direta sobre sqlite3_stmt para os caminhos quentes (listas de dezenas de milhares de
+// linhas): a coluna do SQLiteCpp copia um ponteiro compartilhado a cada leitura, o que pesa quando
+// são 25 colunas por linha. Parâmetros só por bind, como em todo o resto da loja.
+class Consulta {
+public:
+    Consulta(SQLite::Database& db, const std::string& sql);
+    ~Consulta();
+    Consulta(const Consulta&) = delete;
+    Consulta& operator=(const Consulta&) = delete;
+    void bind(int i, const std::string& v);
+    void bind(int i, std::int64_t v);
+    // Advances to the next row; false at the end; raises SQLite::Exception on error.
+    bool passo();
+    bool nulo(int i) const;
+    std::string texto(int i) const;
+    std::optional<std::string> texto_opcional(int i) const;
+    std::string_view vista(int i) const;        // válida até o próximo passo()
+    double numero(int i) const;                 // NULL dá 0.0
+    std::int64_t inteiro_ou_zero(int i) const;  // NULL dá 0
+    std::int64_t inteiro(int i, std::int64_t padrao = 0) const;
+    std::optional<std::int64_t> inteiro_opcional(int i) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+Despesa ler_despesa(const Consulta& c);
+void ler_despesa_em(Despesa& destino, const Consulta& c);
+
 Conta ler_conta(SQLite::Statement& st);
 Despesa ler_despesa(SQLite::Statement& st);
 Cartao ler_cartao(SQLite::Statement& st);
@@ -85,6 +116,14 @@ inline std::int32_t dia_de(std::chrono::year_month_day d) {
 
 // The figures of an expense computed against a given today (avoids reading the clock per row).
 FigurasDespesa figuras_em(const Despesa& d, std::int32_t hoje);
+
+// Só o que as somas e a ordem precisam, sem textos: para os laços sobre todas as despesas.
+struct FigurasRapidas {
+    std::optional<std::int32_t> dias;
+    double a_pagar = 0.0;
+};
+FigurasRapidas figuras_rapidas(double total, double pago, std::string_view vencimento, double juros_dia,
+                               std::int32_t hoje);
 
 }  // namespace quillora::interno
 

@@ -32,25 +32,19 @@ std::vector<Cartao> Banco::listar_cartoes() {
 Banco::GastosCartoes Banco::calcular_gastos_cartoes(std::optional<std::int64_t> ignorar_despesa_id) {
     GastosCartoes g;
     const auto hoje_dia = dia_hoje();
-    SQLite::Statement st(db(),
-                         "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, juros_dia FROM despesas "
-                         "WHERE status <> 'Quitada'");
-    Despesa d;
-    while (st.executeStep()) {
-        if (ignorar_despesa_id && st.getColumn(0).getInt64() == *ignorar_despesa_id) continue;
-        d.valor_total = numero(st.getColumn(2));
-        d.valor_pago = numero(st.getColumn(3));
-        d.vencimento = texto_opcional(st.getColumn(4));
-        d.juros_dia = numero(st.getColumn(5));
-        const double a_pagar = figuras_em(d, hoje_dia).a_pagar;
+    Consulta st(db(),
+                "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, juros_dia FROM despesas "
+                "WHERE status <> 'Quitada'");
+    while (st.passo()) {
+        if (ignorar_despesa_id && st.inteiro(0) == *ignorar_despesa_id) continue;
+        const double a_pagar = figuras_rapidas(st.numero(2), st.numero(3), st.vista(4), st.numero(5), hoje_dia).a_pagar;
         g.dividas_abertas += a_pagar;
-        const auto cartao = st.getColumn(1);
-        if (!cartao.isNull()) {
-            std::string nome = cartao.getString();
-            if (!nome.empty()) {
-                g.dividas_cartao += a_pagar;
-                g.por_cartao[nome] += a_pagar;
-            }
+        const std::string_view nome = st.vista(1);
+        if (!nome.empty()) {
+            g.dividas_cartao += a_pagar;
+            auto it = g.por_cartao.find(nome);
+            if (it == g.por_cartao.end()) it = g.por_cartao.emplace(std::string(nome), 0.0).first;
+            it->second += a_pagar;
         }
     }
     return g;
@@ -397,8 +391,8 @@ std::int64_t Banco::adicionar_cartao(const DadosCartao& dados) {
     _sincronizar_limite_da_conta(n.conta, dados.limite);
     renumerar("cartoes");
     const auto id = obter_cartao_por_nome(n.nome)->id;
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     return id;
 }
 
@@ -441,8 +435,8 @@ void Banco::atualizar_cartao(std::int64_t cid, const DadosCartao& dados) {
         st.exec();
     }
     _sincronizar_limite_da_conta(n.conta, dados.limite);
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::excluir_cartao(std::int64_t cid) {
@@ -455,8 +449,8 @@ void Banco::excluir_cartao(std::int64_t cid) {
     st.bind(1, cid);
     st.exec();
     renumerar("cartoes");
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 }  // namespace quillora

@@ -273,8 +273,8 @@ std::int64_t Banco::adicionar_saldo(std::string_view titular_nome, std::string_v
             registrar_movimentacao("Entrada de saldo", "Saldo inicial de " + nome, valor, "Cadastro inicial", nome, "",
                                    "Saldo inicial informado no cadastro da conta " + nome + ".");
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     return id;
 }
 
@@ -327,8 +327,8 @@ void Banco::atualizar_saldo(std::int64_t sid, std::string_view titular_nome, std
         d.bind(3, atual->nome);
         d.exec();
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::excluir_saldo(std::int64_t sid) {
@@ -337,8 +337,8 @@ void Banco::excluir_saldo(std::int64_t sid) {
     SQLite::Statement st(db(), "DELETE FROM saldos WHERE id = ?");
     st.bind(1, sid);
     st.exec();
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::somar_saldo(std::string_view nome_txt, double valor, std::string_view tipo_padrao) {
@@ -402,8 +402,8 @@ void Banco::transferir_saldo(std::string_view origem_txt, std::string_view desti
     }
     registrar_movimentacao("Transferência entre contas", "Transferência de " + origem + " para " + destino, valor,
                            origem, destino, "", obs);
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::sacar_em_dinheiro(std::string_view origem_txt, double valor, std::string_view observacao) {
@@ -425,8 +425,8 @@ void Banco::sacar_em_dinheiro(std::string_view origem_txt, double valor, std::st
     registrar_movimentacao(
         "Retirada em dinheiro", "Retirada em dinheiro de " + origem, valor, origem, "Fora do aplicativo", "",
         "Retirada da conta em dinheiro para: " + (obs.empty() ? std::string("sem observação") : obs));
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::registrar_saldo_historico(std::int64_t saldo_id, std::string_view data_iso, double valor,
@@ -591,8 +591,8 @@ void Banco::verificar_proximos_pagamentos() {
         registrar_movimentacao("Pagamento programado", rotulo + " -- " + c.nome, valor, rotulo, c.nome, "",
                                "Creditado automaticamente (próximo pagamento programado).");
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 }  // namespace quillora
@@ -628,8 +628,8 @@ void Banco::excluir_movimentacao(std::int64_t mid) {
     SQLite::Statement st(db(), "DELETE FROM movimentacoes WHERE id = ?");
     st.bind(1, mid);
     st.exec();
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 int Banco::excluir_movimentacoes(const std::vector<std::int64_t>& ids) {
@@ -648,8 +648,8 @@ int Banco::excluir_movimentacoes(const std::vector<std::int64_t>& ids) {
         for (size_t j = i; j < fim; ++j) st.bind(static_cast<int>(j - i + 1), ids[j]);
         total += st.exec();
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     return total;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "core/datas.h"
@@ -43,6 +44,17 @@ FigurasDespesa figuras_em(const Despesa& d, std::int32_t hoje_dia) {
         f.status = "Parcial";
     else
         f.status = "Pendente";
+    return f;
+}
+
+FigurasRapidas figuras_rapidas(double total, double pago, std::string_view vencimento, double juros_dia,
+                               std::int32_t hoje_dia) {
+    FigurasRapidas f;
+    const double base = std::max(0.0, total - pago);
+    if (!vencimento.empty())
+        if (auto dv = dia_de(vencimento)) f.dias = *dv - hoje_dia;
+    const int atraso = (f.dias && *f.dias < 0 && base > 0) ? -*f.dias : 0;
+    f.a_pagar = std::max(0.0, base + base * juros_dia / 100.0 * atraso);
     return f;
 }
 
@@ -177,25 +189,19 @@ void Banco::atualizar_status() {
         std::int64_t id;
         bool quitada;
         bool permanente;
-        bool tem_data_pagamento;
     };
     std::vector<Mudanca> mudancas;
     {
-        SQLite::Statement st(db(),
-                             "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, permanente, "
-                             "COALESCE(data_pagamento, '') <> '' FROM despesas WHERE status <> 'Quitada'");
-        Despesa d;
-        while (st.executeStep()) {
-            d.valor_total = numero(st.getColumn(1));
-            d.valor_pago = numero(st.getColumn(2));
-            d.vencimento = texto_opcional(st.getColumn(3));
-            d.juros_dia = numero(st.getColumn(4));
-            const auto f = figuras_em(d, hoje_dia);
-            const bool permanente = inteiro(st.getColumn(6)) != 0;
+        Consulta st(db(),
+                    "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, permanente FROM despesas "
+                    "WHERE status <> 'Quitada'");
+        while (st.passo()) {
+            const auto f = figuras_rapidas(st.numero(1), st.numero(2), st.vista(3), st.numero(4), hoje_dia);
+            const bool permanente = st.inteiro(6) != 0;
             if (f.a_pagar <= 0)
-                mudancas.push_back({st.getColumn(0).getInt64(), true, permanente, inteiro(st.getColumn(7)) != 0});
-            else if (f.dias && *f.dias < 0 && texto(st.getColumn(5)) != "Atrasada")
-                mudancas.push_back({st.getColumn(0).getInt64(), false, permanente, false});
+                mudancas.push_back({st.inteiro(0), true, permanente});
+            else if (f.dias && *f.dias < 0 && st.vista(5) != "Atrasada")
+                mudancas.push_back({st.inteiro(0), false, permanente});
         }
     }
     if (mudancas.empty()) return;
@@ -221,55 +227,89 @@ void Banco::atualizar_status() {
             atrasar.reset();
         }
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
                                             std::string_view status) {
     auto trava = travar();
-    atualizar_status();
-    std::string sql = std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE 1 = 1";
-    if (!busca.empty()) sql += " AND nome LIKE ?1";
-    if (categoria != "Todas") sql += " AND categoria = ?2";
-    if (status != "Todos") sql += " AND status = ?3";
-    SQLite::Statement st(db(), sql);
-    if (!busca.empty()) st.bind(1, "%" + std::string(busca) + "%");
-    if (categoria != "Todas") st.bind(2, std::string(categoria));
-    if (status != "Todos") st.bind(3, std::string(status));
-    std::vector<Despesa> lista;
-    while (st.executeStep()) lista.push_back(ler_despesa(st));
+    // Na lista completa (a tela principal) a conferência dos status vem junto com a 1ª leitura
+    // abaixo, que já passa por todas as linhas; só quando algo mudou a atualização roda de fato.
+    const bool lista_completa = busca.empty() && categoria == "Todas" && status == "Todos";
+    // As duas leituras abaixo veem o mesmo estado do arquivo.
+    Transacao leitura(*this);
+    if (!lista_completa) atualizar_status();
+    std::string filtro = " FROM despesas WHERE 1 = 1";
+    if (!busca.empty()) filtro += " AND nome LIKE ?1";
+    if (categoria != "Todas") filtro += " AND categoria = ?2";
+    if (status != "Todos") filtro += " AND status = ?3";
+    filtro += " ORDER BY id";
+    auto ligar_filtro = [&](Consulta& st) {
+        if (!busca.empty()) st.bind(1, "%" + std::string(busca) + "%");
+        if (categoria != "Todas") st.bind(2, std::string(categoria));
+        if (status != "Todos") st.bind(3, std::string(status));
+    };
 
+    // 1ª leitura, só números: a chave de urgência (grupo, dia do vencimento, id) de cada linha. A
+    // data guardada AAAA-MM-DD ordena como o dia; sem vencimento (ou ilegível) vai para o fim do
+    // grupo, como 9999-12-31.
     const auto hoje_dia = dia_hoje();
     struct Chave {
         int grupo;
-        std::string_view venc;
+        std::int32_t venc;
         std::int64_t id;
-        size_t indice;
+        size_t linha;
     };
     std::vector<Chave> chaves;
-    chaves.reserve(lista.size());
-    for (size_t i = 0; i < lista.size(); ++i) {
-        const auto& d = lista[i];
-        const auto f = figuras_em(d, hoje_dia);
-        int grupo = 2;
-        if (f.status == "Quitada")
-            grupo = 3;
-        else if (f.dias && *f.dias < 0)
-            grupo = 0;
-        else if (f.dias && *f.dias <= 10)
-            grupo = 1;
-        const std::string_view venc =
-            d.vencimento && !d.vencimento->empty() ? std::string_view(*d.vencimento) : std::string_view("9999-12-31");
-        chaves.push_back({grupo, venc, d.id, i});
+    // Returns false when a stored status is out of date (only checked when conferir is true).
+    auto ler_chaves = [&](bool conferir) {
+        chaves.clear();
+        Consulta st(db(), "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status" + filtro);
+        ligar_filtro(st);
+        while (st.passo()) {
+            const auto f = figuras_rapidas(st.numero(1), st.numero(2), st.vista(3), st.numero(4), hoje_dia);
+            if (conferir) {
+                const auto guardado = st.vista(5);
+                if (guardado != "Quitada" && (f.a_pagar <= 0 || (f.dias && *f.dias < 0 && guardado != "Atrasada")))
+                    return false;
+            }
+            int grupo = 2;
+            if (f.a_pagar <= 0)
+                grupo = 3;
+            else if (f.dias && *f.dias < 0)
+                grupo = 0;
+            else if (f.dias && *f.dias <= 10)
+                grupo = 1;
+            const std::int32_t venc = f.dias ? hoje_dia + *f.dias : std::numeric_limits<std::int32_t>::max();
+            chaves.push_back({grupo, venc, st.inteiro(0), chaves.size()});
+        }
+        return true;
+    };
+    if (!ler_chaves(lista_completa)) {
+        atualizar_status();
+        ler_chaves(false);
     }
     std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
         return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
     });
-    std::vector<Despesa> ordenada;
-    ordenada.reserve(lista.size());
-    for (const auto& k : chaves) ordenada.push_back(std::move(lista[k.indice]));
-    return ordenada;
+    std::vector<size_t> posicao(chaves.size());
+    for (size_t pos = 0; pos < chaves.size(); ++pos) posicao[chaves[pos].linha] = pos;
+
+    // 2ª leitura, completa: cada linha vai direto para o seu lugar, sem reordenar 20 mil registros
+    // depois.
+    std::vector<Despesa> lista(chaves.size());
+    {
+        Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + filtro);
+        ligar_filtro(st);
+        size_t linha = 0;
+        while (st.passo() && linha < posicao.size()) {
+            ler_despesa_em(lista[posicao[linha]], st);
+            ++linha;
+        }
+    }
+    leitura.confirmar();
+    return lista;
 }
 
 std::int64_t Banco::lancar_pagamento_no_cartao(std::string_view nome_despesa, std::string_view categoria, double valor,
@@ -367,8 +407,8 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     d.criado_em = d.atualizado_em = agora;
     d.criado_por = d.atualizado_por = usuario_atual_;
     const auto id = inserir_despesa(d);
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     return id;
 }
 
@@ -484,8 +524,8 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
     st.bind(19, usuario_atual_);
     st.bind(20, did);
     st.exec();
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     if (antiga->status != "Quitada" && status == "Quitada" && dados.permanente)
         gerar_proxima_ocorrencia_recorrente(did);
 }
@@ -529,8 +569,8 @@ void Banco::gerar_proxima_ocorrencia_recorrente(std::int64_t did) {
     nova.criado_em = nova.atualizado_em = agora;
     nova.criado_por = nova.atualizado_por = usuario_atual_;
     inserir_despesa(nova);
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::excluir_despesa(std::int64_t did) {
@@ -541,8 +581,8 @@ void Banco::excluir_despesa(std::int64_t did) {
     st.bind(1, did);
     st.exec();
     renumerar("despesas");
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 std::int64_t Banco::copiar_despesa(std::int64_t did, bool proximo_mes) {
@@ -633,8 +673,8 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
         st.bind(8, did);
         st.exec();
     }
-    t.confirmar();
     snapshot_apos_mudanca();
+    t.confirmar();
     if (quitada && d->permanente) gerar_proxima_ocorrencia_recorrente(did);
 }
 

@@ -122,28 +122,29 @@ namespace {
 std::vector<DividaCompacta> compactar_dividas(SQLite::Database& db, bool apenas_cartao) {
     const auto hoje_dia = dia_hoje();
     std::vector<DividaCompacta> lista;
-    SQLite::Statement st(db,
-                         "SELECT valor_total, valor_pago, juros_dia, vencimento, criado_em, data_pagamento, status, "
-                         "atualizado_em, COALESCE(cartao_nome, '') <> '' FROM despesas");
-    while (st.executeStep()) {
-        const double aberto = std::max(0.0, numero(st.getColumn(0)) - numero(st.getColumn(1)));
+    Consulta st(
+        db,
+        "SELECT valor_total, valor_pago, juros_dia, vencimento, criado_em, data_pagamento, status, "
+        "atualizado_em, COALESCE(cartao_nome, '') <> '' FROM despesas WHERE valor_total > COALESCE(valor_pago, 0)");
+    while (st.passo()) {
+        const double aberto = std::max(0.0, st.numero(0) - st.numero(1));
         if (!(aberto > 0)) continue;
-        const bool cartao = inteiro(st.getColumn(8)) != 0;
+        const bool cartao = st.inteiro(8) != 0;
         if (apenas_cartao && !cartao) continue;
-        DividaCompacta d{hoje_dia, std::nullopt, std::nullopt, aberto, numero(st.getColumn(2)), cartao};
-        if (auto v = Banco::_data_row(texto_opcional(st.getColumn(3)))) d.vencimento = dia_de(*v);
+        DividaCompacta d{hoje_dia, std::nullopt, std::nullopt, aberto, st.numero(2), cartao};
+        if (auto v = Banco::_data_row(st.texto_opcional(3))) d.vencimento = dia_de(*v);
         std::optional<std::int32_t> criado;
-        if (auto c = Banco::_data_row(texto_opcional(st.getColumn(4)))) criado = dia_de(*c);
+        if (auto c = Banco::_data_row(st.texto_opcional(4))) criado = dia_de(*c);
         if (criado && d.vencimento)
             d.inicio = std::min(*criado, *d.vencimento);
         else if (criado)
             d.inicio = *criado;
         else if (d.vencimento)
             d.inicio = *d.vencimento;
-        if (auto p = Banco::_data_row(texto_opcional(st.getColumn(5)))) {
+        if (auto p = Banco::_data_row(st.texto_opcional(5))) {
             d.pagamento = dia_de(*p);
-        } else if (texto(st.getColumn(6)) == "Quitada") {
-            auto a = Banco::_data_row(texto_opcional(st.getColumn(7)));
+        } else if (st.vista(6) == "Quitada") {
+            auto a = Banco::_data_row(st.texto_opcional(7));
             d.pagamento = a ? dia_de(*a) : hoje_dia;
         }
         lista.push_back(d);

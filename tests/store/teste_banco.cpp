@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "comum/pasta_temp.h"
 #include "core/erros.h"
@@ -262,6 +263,43 @@ TEST_F(BancoTeste, RenumerarCompactaIdsEAcertaOContador) {
         "VALUES ('primeira', 'Boleto', 1, 'Pendente', 'Média', 'x', 'x')");
     EXPECT_EQ(db.getLastInsertRowid(), 1);
     EXPECT_THROW(banco.renumerar("saldos"), ErroValidacao);
+
+    // Trechos longos descem num comando só; ids negativos de um arquivo editado à mão também se acertam.
+    db.exec("DELETE FROM despesas");
+    std::vector<int> ids;
+    for (int id = 1; id <= 50; ++id)
+        if (id != 10) ids.push_back(id);
+    ids.push_back(100);
+    ids.insert(ids.begin(), -4);
+    for (int id : ids)
+        db.exec(
+            "INSERT INTO despesas(id, nome, categoria, valor_total, status, prioridade, criado_em, atualizado_em) "
+            "VALUES (" +
+            std::to_string(id) + ", 'd" + std::to_string(id) +
+            "', 'Boleto', 1, 'Pendente', 'Média', "
+            "'x', 'x')");
+    banco.renumerar("despesas");
+    SQLite::Statement todos(db, "SELECT id, nome FROM despesas ORDER BY id");
+    size_t k = 0;
+    while (todos.executeStep()) {
+        EXPECT_EQ(todos.getColumn(0).getInt(), static_cast<int>(k + 1));
+        EXPECT_EQ(todos.getColumn(1).getString(), "d" + std::to_string(ids[k]));
+        ++k;
+    }
+    EXPECT_EQ(k, ids.size());
+    ids.erase(ids.begin());
+    db.exec("DELETE FROM despesas");
+    for (int id : ids)
+        db.exec(
+            "INSERT INTO despesas(id, nome, categoria, valor_total, status, prioridade, criado_em, atualizado_em) "
+            "VALUES (" +
+            std::to_string(id) + ", 'd" + std::to_string(id) +
+            "', 'Boleto', 1, 'Pendente', 'Média', "
+            "'x', 'x')");
+    banco.renumerar("despesas");
+    EXPECT_EQ(db.execAndGet("SELECT nome FROM despesas WHERE id = 10").getString(), "d11");
+    EXPECT_EQ(db.execAndGet("SELECT nome FROM despesas WHERE id = 50").getString(), "d100");
+    EXPECT_EQ(db.execAndGet("SELECT seq FROM sqlite_sequence WHERE name = 'despesas'").getInt(), 50);
 }
 
 TEST_F(BancoTeste, ConfiguracoesIndicadoresERelatorios) {
@@ -295,4 +333,25 @@ TEST_F(BancoTeste, ConfiguracoesIndicadoresERelatorios) {
     EXPECT_EQ(banco.listar_relatorios(1).front().periodo_fim, "2026-12-31");
     banco.excluir_relatorio(86);
     EXPECT_EQ(banco.listar_relatorios(1).front().id, 85);
+}
+
+TEST_F(BancoTeste, UsoDeDuasThreadsNaoIntercalaOperacoes) {
+    Banco banco(arquivo());
+    banco.adicionar_saldo("Ana", "Inter", "Banco", 1000);
+    banco.adicionar_saldo("Ana", "Itaú", "Banco", 0);
+    // A thread de trabalho usa a mesma conexão enquanto a principal transfere e lê totais.
+    std::thread trabalhador([&] {
+        for (int i = 0; i < 40; ++i)
+            banco.adicionar_despesa({.nome = "T" + std::to_string(i), .categoria = "Luz", .total = 1});
+    });
+    for (int i = 0; i < 40; ++i) {
+        banco.transferir_saldo("Ana - Inter", "Ana - Itaú", 0.5);
+        (void)banco.totais();
+    }
+    trabalhador.join();
+    EXPECT_EQ(banco.listar_despesas().size(), 40u);
+    EXPECT_DOUBLE_EQ(banco.saldo_disponivel("Ana - Itaú"), 20);
+    const auto t = banco.totais();
+    EXPECT_DOUBLE_EQ(t.dividas, 40);
+    EXPECT_DOUBLE_EQ(t.saldo, 1000);
 }

@@ -67,6 +67,11 @@ TEST_F(Contas, NomesEstranhosSaoGuardadosComoDigitados) {
         EXPECT_EQ(banco->obter_saldo_por_nome(n)->banco_nome, n);
     }
     EXPECT_EQ(contar("saldos"), 5);
+    // O mesmo vale para despesas e para o cartão gerado a partir de uma conta assim.
+    for (const auto& n : nomes) banco->adicionar_despesa({.nome = n, .categoria = "Diversos", .total = 1});
+    for (const auto& n : nomes) EXPECT_EQ(banco->listar_despesas(n).at(0).nome, n);
+    const auto cid = banco->adicionar_cartao({.limite = 10, .banco_vinculado = nomes[1]});
+    EXPECT_EQ(banco->obter_cartao(cid)->nome, nomes[1] + " - Físico");
     // Um filtro com curingas do LIKE não é interpretado como SQL.
     EXPECT_EQ(banco->listar_movimentacoes(120, "DROP TABLE").size(), 1u);
 }
