@@ -693,6 +693,9 @@ public:
     double investimento_valor_atual(const Investimento& row);
     // Building block (no commit): writes the estimates of a lot; false for "other" types.
     bool recalcular_investimento(const Investimento& row);
+    // Recalculates every lot in one transaction (what the investments screen does before listing);
+    // returns how many had estimates written; a lot that fails is skipped.
+    int recalcular_todos_investimentos();
     // Applies an aggregate RDB application (+) or redemption (-) of the account.
     void ajustar_investimento_rdb(std::string_view conta, double valor, std::string_view data_iso);
     // Stores a quote on a lot (BDR scale corrected) and its estimates; nothing for a bad id.

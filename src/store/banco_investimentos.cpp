@@ -302,6 +302,23 @@ bool Banco::recalcular_investimento(const Investimento& row) {
     return recalcular_com(row, indicadores_mercado(), listar_tesouro_cache());
 }
 
+int Banco::recalcular_todos_investimentos() {
+    auto trava = travar();
+    const auto ind = indicadores_mercado();
+    const auto cache = listar_tesouro_cache();
+    int n = 0;
+    Transacao tr(*this);
+    for (const auto& l : ler_investimentos()) {
+        try {
+            if (recalcular_com(l, ind, cache)) ++n;
+        } catch (const std::exception&) {
+            // Um lote com dados estranhos não impede o recálculo dos outros.
+        }
+    }
+    tr.confirmar();
+    return n;
+}
+
 bool Banco::recalcular_com(const Investimento& row, const IndicadoresMercado& ind,
                            const std::vector<TituloTesouro>& cache) {
     const std::string tipo = normalizar_tipo_investimento(row.tipo);

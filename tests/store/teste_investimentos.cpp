@@ -145,6 +145,14 @@ TEST_F(Investimentos, ValorBrutoDosLotes) {
     EXPECT_NEAR(banco->investimento_valor_bruto(lote(c)), 1106.50, 1e-9);
 }
 
+TEST_F(Investimentos, RecalculaTodosComIndicadoresNovos) {
+    const auto id = cdb(1000, "2025-03-10");
+    banco->adicionar_investimento({.tipo = "Outro", .nome = "Consórcio", .valor_aplicado = 100});
+    banco->set_indicador("cdi_anual", 10.65);
+    EXPECT_EQ(banco->recalcular_todos_investimentos(), 1);
+    EXPECT_NEAR(lote(id).valor_atual, 1106.50, 1e-9);
+}
+
 TEST_F(Investimentos, OutroNuncaRecalculado) {
     const auto id = banco->adicionar_investimento(
         {.tipo = "Outro", .nome = "Consórcio", .valor_aplicado = 100, .observacao = "minha"});
