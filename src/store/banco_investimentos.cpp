@@ -698,8 +698,11 @@ Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
 
     // A aplicação não vai à internet: uma transação externa junta as escritas (cada lote tem a sua
     // interna, e a falha de um não desfaz os outros) e adia a foto do dia para o fim.
+    // Os lotes são relidos aqui, já com a trava: se algo mudou durante os pedidos (ids refeitos
+    // depois de uma exclusão), cada cotação ainda vai para o lote do seu ativo.
     auto trava = travar();
     Transacao externa(*this);
+    lotes = listar_investimentos();
     for (const auto& l : lotes) {
         try {
             if (eh_renda_variavel(l.tipo)) {
@@ -707,7 +710,9 @@ Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
                     r.erros.push_back(l.nome + ": ticker vazio");
                     continue;
                 }
-                const auto& cot = cotacoes[indice.at({l.ticker, normalizar_tipo_investimento(l.tipo)})];
+                const auto it = indice.find({l.ticker, normalizar_tipo_investimento(l.tipo)});
+                static const ResultadoCotacao nenhuma;
+                const auto& cot = it != indice.end() ? cotacoes[it->second] : nenhuma;
                 if (cot.preco && *cot.preco != 0) {
                     atualizar_cotacao_investimento(l.id, *cot.preco, cot.texto);
                     ++r.atualizados;

@@ -193,6 +193,8 @@ TEST_F(OnlineConcorrente, LojaLivreDuranteOsPedidos) {
     teste::ServidorHttps servidor;
     servidor.rotas(json::array({{{"caminho", "/v8/"}, {"arquivo", "yahoo_preco.json"}, {"atraso_ms", 1500}}}));
     banco->definir_configuracao_mercado(servidor.configuracao());
+    banco->adicionar_investimento(
+        {.tipo = "FII", .nome = "Maxi", .ticker = "MXRF11", .quantidade = 10, .preco_medio = 10});
     banco->adicionar_investimento({.tipo = "Ação BR",
                                    .nome = "Petro",
                                    .ticker = "PETR4",
@@ -213,11 +215,16 @@ TEST_F(OnlineConcorrente, LojaLivreDuranteOsPedidos) {
     };
     while (!pediu_cotacao()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     banco->adicionar_saldo("Conta", "Banco", 10);
+    banco->excluir_investimento(1);  // os ids mudam no meio: PETR4 passa a ser o lote 1
     EXPECT_EQ(banco->listar_investimentos().size(), 1u);
     EXPECT_FALSE(terminou.load());
     trabalhador.join();
     EXPECT_EQ(r.atualizados, 1);
-    EXPECT_DOUBLE_EQ(banco->obter_investimento(1)->cotacao_atual, 31.2);
+    ASSERT_EQ(r.erros.size(), 1u);  // só o Tesouro, que não tem rota
+    EXPECT_EQ(r.erros[0].rfind("Tesouro Direto: ", 0), 0u);
+    const auto petr = banco->obter_investimento(1).value();
+    EXPECT_EQ(petr.ticker, "PETR4");
+    EXPECT_DOUBLE_EQ(petr.cotacao_atual, 31.2);
 }
 
 }  // namespace
