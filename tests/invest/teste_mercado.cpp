@@ -294,6 +294,22 @@ TEST(Respostas, CarimbosForaDaFaixaSaoIgnorados) {
     EXPECT_THROW(ler_serie_bcb(json::parse(R"({"erro":1})")), ErroRede);
 }
 
+TEST(Tesouro, RecursosCandidatos) {
+    const auto pacote = json::parse(R"({"result":{"resources":[
+        {"format":"PDF","url":"https://x/dicionario.pdf"},
+        {"format":"XLSX","url":"https://x/Download/planilha"},
+        {"format":"","url":"https://x/PRECO.CSV"},
+        {"format":"csv","url":""},
+        {"format":"text/CSV","url":"https://x/a"}]}})");
+    EXPECT_EQ(recursos_candidatos_tesouro(pacote),
+              (std::vector<std::string>{"https://x/Download/planilha", "https://x/PRECO.CSV", "https://x/a"}));
+    // Nenhum com cara de CSV: todos os que têm endereço.
+    const auto sem_csv = json::parse(R"({"result":{"resources":[{"format":"PDF","url":"https://x/d.pdf"},
+        {"format":"ZIP","url":"https://x/e.zip"}]}})");
+    EXPECT_EQ(recursos_candidatos_tesouro(sem_csv).size(), 2u);
+    EXPECT_TRUE(recursos_candidatos_tesouro(json::parse("[1,2]")).empty());
+}
+
 TEST(Tesouro, NumerosEDatas) {
     const struct {
         const char* texto;
