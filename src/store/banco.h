@@ -488,7 +488,7 @@ public:
     // Adds a card (or updates the card of the same name); returns its id after renumbering;
     // raises ErroValidacao for a missing account, bad digits or bad days.
     std::int64_t adicionar_cartao(const DadosCartao& dados);
-    // Edits a card; raises ErroValidacao for bad input or a limit below the account's use.
+    // Edits a card; raises ErroValidacao for bad input, a missing card or a limit below the account's use.
     void atualizar_cartao(std::int64_t cid, const DadosCartao& dados);
     // Deletes a card and renumbers card ids; raises ErroValidacao when it has open expenses.
     void excluir_cartao(std::int64_t cid);

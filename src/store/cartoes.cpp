@@ -401,7 +401,10 @@ void Banco::atualizar_cartao(std::int64_t cid, const DadosCartao& dados) {
     auto n = normalizar_cartao(*this, dados);
     if (n.nome.empty()) n.nome = gerar_nome_cartao(n.conta, n.tipo, n.digitos, cid);
     const auto atual = obter_cartao(cid);
-    const double usado = atual ? gasto_conta_cartoes(n.conta) : 0.0;
+    // Um id que já não existe (a lista mudou e os ids foram renumerados) não pode mexer no limite
+    // dos outros cartões da conta como se a edição tivesse dado certo.
+    if (!atual) throw ErroValidacao("Cartão não encontrado.");
+    const double usado = gasto_conta_cartoes(n.conta);
     if (dados.limite < usado)
         throw ErroValidacao("Os cartões dessa conta já têm " + dinheiro(usado) +
                             " em uso. O limite compartilhado não pode ficar menor que isso.");
@@ -428,7 +431,7 @@ void Banco::atualizar_cartao(std::int64_t cid, const DadosCartao& dados) {
         st.bind(12, cid);
         st.exec();
     }
-    if (atual && atual->nome != n.nome) {
+    if (atual->nome != n.nome) {
         SQLite::Statement st(db(), "UPDATE despesas SET cartao_nome = ? WHERE cartao_nome = ?");
         st.bind(1, n.nome);
         st.bind(2, atual->nome);
