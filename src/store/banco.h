@@ -522,6 +522,265 @@ public:
     std::vector<PontoHistorico> historico_periodo(int dias);
 
     // ---- Investimentos e proventos ----
+    // (Registros aninhados porque esta seção vive dentro da classe; store/investimentos.h dá os
+    // mesmos nomes no espaço quillora.)
+
+    // Um lote de investimento (tabela investimentos).
+    struct Investimento {
+        std::int64_t id = 0;
+        std::string tipo;
+        std::string nome;
+        std::string ticker;
+        double quantidade = 0.0;
+        double preco_medio = 0.0;
+        double valor_aplicado = 0.0;
+        double taxa_anual = 0.0;
+        std::string vencimento;
+        std::optional<std::string> data_aplicacao;
+        std::string conta_vinculada;
+        double cotacao_atual = 0.0;
+        std::optional<std::string> atualizado_em;
+        std::string criado_em;
+        std::optional<std::string> rentabilidade_tipo;
+        std::optional<double> rentabilidade_valor;
+        double preco_atual = 0.0;
+        double valor_atual = 0.0;
+        double rendimento_bruto_estimado = 0.0;
+        double rendimento_liquido_estimado = 0.0;
+        double imposto_estimado = 0.0;
+        double iof_estimado = 0.0;
+        std::string observacao;
+        std::string fonte_atualizacao;
+        std::string classe_tributaria;
+        double selic_comparacao = 0.0;
+        double taxa_atual = 0.0;
+        std::string criado_por;
+        std::string atualizado_por;
+    };
+
+    // Dados de um lote ao adicionar ou editar (use inicializadores designados).
+    struct DadosInvestimento {
+        std::string tipo{};
+        std::string nome{};
+        std::string ticker{};
+        double quantidade = 0.0;
+        double preco_medio = 0.0;
+        double valor_aplicado = 0.0;
+        double taxa_anual = 0.0;
+        std::string vencimento{};
+        std::string data_aplicacao{};  // vazio: hoje
+        std::string rentabilidade_tipo{};  // vazio: o padrão do tipo
+        std::optional<double> rentabilidade_valor{};  // nada: taxa_anual
+        std::string observacao{};
+        std::string conta_vinculada{};
+    };
+
+    // Resultado da atualização online de tudo.
+    struct ResultadoAtualizacaoOnline {
+        int atualizados = 0;
+        std::vector<std::string> mensagens;
+        std::vector<std::string> erros;
+    };
+
+    // Os lotes de um ativo somados.
+    struct GrupoInvestimento {
+        std::string tipo;
+        std::string nome;
+        std::string ticker;
+        double aplicado = 0.0;
+        double atual = 0.0;  // valor líquido
+        double quantidade = 0.0;
+    };
+
+    // A parte de um lote tomada num resgate.
+    struct ParteResgate {
+        std::int64_t id = 0;
+        Investimento row;
+        std::string data;
+        double frac = 0.0;
+        double qtd_lote = 0.0;
+        double aplicado_lote = 0.0;
+        double bruto_lote = 0.0;
+        double qtd_parte = 0.0;
+        double aplicado = 0.0;
+        double bruto = 0.0;
+        double rendimento = 0.0;
+        double liquido = 0.0;
+        double ir = 0.0;
+        double iof = 0.0;
+    };
+
+    // Estimativa de um resgate pelos lotes mais antigos primeiro.
+    struct EstimativaResgate {
+        double bruto = 0.0;
+        double aplicado = 0.0;
+        double rendimento = 0.0;
+        double ir = 0.0;
+        double iof = 0.0;
+        double qtd = 0.0;
+        double liquido = 0.0;
+        double liquido_calculado = 0.0;
+        std::vector<ParteResgate> partes;
+        double disponivel_bruto = 0.0;
+        double disponivel_liquido = 0.0;
+        double disponivel_qtd = 0.0;
+    };
+
+    // Resultado de um resgate feito.
+    struct ResultadoResgate {
+        double bruto = 0.0;
+        double aplicado = 0.0;
+        double liquido = 0.0;
+        double rendimento = 0.0;
+        double ir = 0.0;
+        double iof = 0.0;
+        std::vector<std::string> lotes;
+    };
+
+    // Um evento de provento (tabela proventos).
+    struct Provento {
+        std::int64_t id = 0;
+        std::string ticker;
+        std::string nome;
+        std::string data_com;
+        std::string data_pagamento;
+        double valor = 0.0;
+        std::string status;
+        std::string fonte;
+        std::string conta_destino;
+        bool creditado_saldo = false;
+        std::string criado_em;
+        std::string atualizado_em;
+        std::string criado_por;
+        std::string atualizado_por;
+    };
+
+    // Configuracao (core/configuracao.h) e TituloTesouro (invest/tesouro.h) entram aqui pelo
+    // especificador elaborado "struct X", que os declara no espaço quillora sem incluir nada.
+
+    // Sets the market-data settings (hosts, CA bundle) used by the online operations.
+    void definir_configuracao_mercado(const struct Configuracao& config);
+    // Returns a copy of the market-data settings in use.
+    Configuracao configuracao_mercado() const;
+    // Sets the file that receives failures of optional steps (default: the migration log next to
+    // the store).
+    void definir_log_falhas(const std::filesystem::path& arquivo);
+
+    // Adds a lot and recalculates it; returns its id; raises ErroValidacao for an empty name, a
+    // stock without ticker, a fixed income without amount, or no amount and no quote found.
+    // May fetch a quote on the caller's thread (outside the store lock).
+    std::int64_t adicionar_investimento(const DadosInvestimento& dados);
+    // Invests money from a balance as one transaction: debits the account, adds the lot linked to
+    // it and logs "Aplicação em investimento" (description, destination and note from the caller,
+    // whose screens word their own checks first); returns the new lot id; raises ErroValidacao
+    // "Banco de origem não encontrado.", "Saldo insuficiente em {conta}. Disponível: ..." or the
+    // adding messages, and then changes nothing.
+    std::int64_t aplicar_investimento_de_saldo(std::string_view conta, const DadosInvestimento& dados,
+                                               std::string_view descricao, std::string_view destino,
+                                               std::string_view observacao_movimento);
+    // Edits a lot in place (quotes and creation kept) and recalculates it; raises as adding
+    // (a fixed income may be set to amount 0) and "Investimento não encontrado." for a bad id.
+    void atualizar_investimento(std::int64_t iid, const DadosInvestimento& dados);
+    // Deletes a lot and renumbers the lot ids.
+    void excluir_investimento(std::int64_t iid);
+    // Returns the lot, or nothing.
+    std::optional<Investimento> obter_investimento(std::int64_t iid);
+    // Returns every lot in display order (type rank, ticker, name, maturity, date, id).
+    std::vector<Investimento> listar_investimentos();
+    // Returns the gross value of a lot (quote, stored value or growth estimate).
+    double investimento_valor_bruto(const Investimento& row);
+    // Returns the net (after estimated taxes) value of a lot.
+    double investimento_valor_atual(const Investimento& row);
+    // Building block (no commit): writes the estimates of a lot; false for "other" types.
+    bool recalcular_investimento(const Investimento& row);
+    // Recalculates every lot in one transaction (what the investments screen does before listing);
+    // returns how many had estimates written; a lot that fails is skipped.
+    int recalcular_todos_investimentos();
+    // Applies an aggregate RDB application (+) or redemption (-) of the account.
+    void ajustar_investimento_rdb(std::string_view conta, double valor, std::string_view data_iso);
+    // Stores a quote on a lot (BDR scale corrected) and its estimates; nothing for a bad id.
+    void atualizar_cotacao_investimento(std::int64_t iid, double cotacao, std::string_view fonte = "");
+    // Fetches indicators, Tesouro prices and every quote (concurrently, at most 8 at a time) and
+    // applies them in display order; never raises. Safe off the GUI thread.
+    ResultadoAtualizacaoOnline atualizar_investimentos_online();
+    // Returns the lots grouped by asset in the order of their first lot (optionally one type).
+    std::vector<GrupoInvestimento> investimentos_agrupados(std::optional<std::string> tipo = std::nullopt);
+    // Returns the net value of the portfolio.
+    double total_investimentos_atual();
+    // Returns (account, net value) per linked account, largest first.
+    std::vector<std::pair<std::string, double>> investimentos_por_conta();
+    // Returns the lots of one asset (exact name, ticker ignoring case), oldest first.
+    std::vector<Investimento> aplicacoes_investimento(std::string_view tipo, std::string_view ticker,
+                                                      std::string_view nome);
+    // Returns the lots of one asset (upper-case ticker or name), oldest first.
+    std::vector<Investimento> lotes_investimento_fifo(std::string_view tipo, std::string_view ticker = "",
+                                                      std::string_view nome = "");
+
+    // Returns what redeeming a net amount (or a quantity) would take from the asset's lots,
+    // oldest first; writes nothing; raises ErroValidacao with the redemption messages.
+    EstimativaResgate estimar_resgate_investimento_fifo(std::int64_t iid_base, double valor_resgate = 0.0,
+                                                        double qtd_resgate = 0.0);
+    // Redeems into the account (created when missing), all or nothing; raises ErroValidacao.
+    ResultadoResgate resgatar_investimento_fifo(std::int64_t iid_base, double valor_resgate = 0.0,
+                                                double qtd_resgate = 0.0, std::string_view saldo_destino = "",
+                                                std::string_view observacao = "");
+
+    // Fetches the Selic and CDI and stores them; returns the messages; never raises.
+    std::vector<std::string> atualizar_indicadores_online();
+    // Replaces the Tesouro cache with the titles (nothing for an empty list); returns the count.
+    int salvar_tesouro_cache(const std::vector<struct TituloTesouro>& titulos);
+    // Fetches the latest Tesouro titles and caches them; returns the count; raises ErroRede.
+    int buscar_tesouro_online_e_salvar();
+    // Returns the cached titles in name, maturity order.
+    std::vector<TituloTesouro> listar_tesouro_cache();
+    // Returns the cached title matching a Tesouro lot, or nothing.
+    std::optional<TituloTesouro> _tesouro_cache_para_investimento(const Investimento& row);
+    // Returns the published title best matching the application date, or nothing.
+    std::optional<TituloTesouro> buscar_taxa_tesouro_contratada(std::string_view tipo, std::string_view nome,
+                                                                std::string_view vencimento,
+                                                                std::string_view data_aplicacao);
+
+    // Records a distribution event once and credits the holding accounts when it is due.
+    void registrar_provento(std::string_view ticker, std::string_view nome, std::string_view data_com,
+                            std::string_view data_pagamento, double valor, std::string_view status = "Previsto",
+                            std::string_view fonte = "online");
+    // Returns the events, latest payment first, at most limite; empty on failure.
+    std::vector<Provento> listar_proventos(int limite = 200);
+    // Returns the estimated total received (events due by today times eligible quantities).
+    double total_proventos_recebidos();
+    // Returns the distribution money of the account (never below 0).
+    double saldo_proventos_conta(std::string_view conta);
+    // Returns (account, distribution money) for the accounts with money above 0.0001.
+    std::vector<std::pair<std::string, double>> contas_com_proventos_recebidos();
+    // Moves distribution money between accounts; raises ErroValidacao.
+    void transferir_proventos(std::string_view origem, std::string_view destino, double valor,
+                              std::string_view observacao = "");
+    // Takes distribution money out in cash; raises ErroValidacao.
+    void sacar_proventos_em_dinheiro(std::string_view origem, double valor, std::string_view observacao = "");
+    // Fetches five years of dividend events and registers them; returns how many were passed on;
+    // raises ErroRede when both hosts fail.
+    int buscar_proventos_online(std::string_view ticker, std::string_view nome = "", std::string_view tipo = "FII");
+
+private:
+    struct IndicadoresMercado {
+        double cdi = 0.0;
+        double selic = 0.0;
+    };
+    IndicadoresMercado indicadores_mercado();
+    double valor_bruto_com(const Investimento& row, const IndicadoresMercado& ind);
+    double valor_liquido_com(const Investimento& row, const IndicadoresMercado& ind);
+    bool recalcular_com(const Investimento& row, const IndicadoresMercado& ind,
+                        const std::vector<TituloTesouro>& cache_tesouro);
+    std::vector<Investimento> ler_investimentos(std::string_view where = "", std::string_view valor = "");
+    ParteResgate parte_resgate(const Investimento& row, double frac, const IndicadoresMercado& ind);
+    void registrar_falha(const std::string& mensagem);
+
+    // shared_ptr: o destrutor da loja (em outro arquivo) não precisa ver a Configuracao completa,
+    // e as operações online copiam o ponteiro sob a trava e usam a cópia fora dela.
+    std::shared_ptr<const Configuracao> config_mercado_;
+    std::filesystem::path log_falhas_;
+
+public:
     // ---- fim: investimentos ----
 
 private:

@@ -20,8 +20,8 @@ namespace quillora {
 using namespace interno;
 
 double Banco::total_investimentos_para_totais() {
-    // Enquanto o valor líquido das posições não existe, vale a soma do que foi aplicado.
-    return db().execAndGet("SELECT COALESCE(SUM(valor_aplicado), 0) FROM investimentos").getDouble();
+    // O valor líquido (depois dos impostos estimados) de cada lote, como no painel e nos relatórios.
+    return total_investimentos_atual();
 }
 
 Totais Banco::totais() {
