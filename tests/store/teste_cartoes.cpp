@@ -174,3 +174,21 @@ TEST_F(Cartoes, EstornoComESemVencimentoDaFatura) {
     banco->aplicar_credito_fatura(FISICO, 0, "2026-09-01");
     EXPECT_DOUBLE_EQ(banco->obter_despesa(4)->valor_pago, 30);
 }
+
+TEST_F(Cartoes, CartaoSemContaDeUmaLojaAntigaEContaExcluida) {
+    // Cartões sem conta só vêm de versões antigas; o limite deles entra no total e numa linha própria.
+    sql("INSERT INTO cartoes(nome, limite_total, banco_vinculado, criado_em, atualizado_em) "
+        "VALUES ('Antigo', 700, '', 'x', 'x')");
+    compra("Antigo", 200);
+    EXPECT_DOUBLE_EQ(banco->limite_total_compartilhado(), 5700);
+    EXPECT_EQ(banco->limite_por_conta(),
+              (std::vector<std::pair<std::string, double>>{{"Ana - Nubank", 5000}, {"Sem conta vinculada", 700}}));
+    const auto l = banco->limite_cartao("Antigo");
+    EXPECT_DOUBLE_EQ(l.disponivel, 500);
+    EXPECT_DOUBLE_EQ(banco->totais().limite_disponivel, 5500);
+    // Excluir a conta deixa os cartões com o nome guardado, ainda agrupados por ele.
+    banco->excluir_saldo(banco->obter_saldo_por_nome("Ana - Nubank")->id);
+    EXPECT_FALSE(banco->conta_existe("Ana - Nubank"));
+    EXPECT_EQ(banco->cartoes_da_conta("Ana - Nubank").size(), 2u);
+    EXPECT_DOUBLE_EQ(banco->limite_da_conta("Ana - Nubank"), 5000);
+}
