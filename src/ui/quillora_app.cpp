@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 
 #include "core/texto.h"
 #include "store/banco.h"
@@ -69,7 +70,7 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
 
     // 4. Teclas da janela; Ctrl+A e Ctrl+C valem no programa inteiro.
     FiltroTeclado::Acoes acoes;
-    acoes.escape = [this] { mostrar_inicio(); };
+    acoes.escape = [this] { desenhar_tela([this] { mostrar_inicio(); }); };
     acoes.ctrl_global = true;
     new FiltroTeclado(this, acoes);
 
@@ -238,11 +239,21 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
         click();
         animar_graficos_ = true;
         set_menu(texto);
-        cmd();
+        desenhar_tela(cmd);
         animar_fade_conteudo();
         QTimer::singleShot(1100, this, [this] { animar_graficos_ = false; });
     });
     menu_layout_->addWidget(b);
+}
+
+void QuilloraApp::desenhar_tela(const std::function<void()>& tela) {
+    // Uma leitura da loja que falha ao desenhar vira um aviso; a janela continua de pé.
+    try {
+        tela();
+    } catch (const std::exception& e) {
+        erro();
+        dialogos().erro(this, "Erro", e.what());
+    }
 }
 
 void QuilloraApp::acionar_menu(const QString& texto) {
