@@ -217,7 +217,6 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(fonte(11));
-    b->setProperty("q_cmd_index", static_cast<int>(menu_botoes_.size()));
     menu_botoes_.push_back({texto, b, false});
     pintar_entrada(menu_botoes_.back(), false);
     auto achar = [this, b]() -> EntradaMenu* {
@@ -234,7 +233,6 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
         [this, achar] {
             if (auto* e = achar(); e && !e->ativo) pintar_entrada(*e, false);
         });
-    b->setProperty("q_menu_texto", texto);
     connect(b, &QPushButton::clicked, this, [this, texto, cmd = std::move(cmd)] {
         click();
         animar_graficos_ = true;
