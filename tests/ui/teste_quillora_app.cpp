@@ -300,3 +300,24 @@ TEST(JanelaPrincipal, FalhaDaLojaAoDesenharViraAvisoEAJanelaContinua) {
     EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Saldos"));
     EXPECT_TRUE(app.isVisible());
 }
+
+TEST(JanelaPrincipal, MouseSobreOMenuRealcaSoAsEntradasInativas) {
+    JanelaTeste j;
+    QuilloraApp& app = j.abrir();
+    auto* inicio = filho<QPushButton>(&app, "menu_Início");
+    auto* saldos = filho<QPushButton>(&app, "menu_Saldos");
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_ATIVO));
+    QEvent entrar(QEvent::Enter), sair(QEvent::Leave);
+    QApplication::sendEvent(inicio, &entrar);
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_ATIVO));
+    QApplication::sendEvent(saldos, &entrar);
+    EXPECT_EQ(saldos->property("q_fundo").toString(), qcor(COR_HOVER));
+    EXPECT_EQ(saldos->property("q_texto").toString(), qcor(COR_DOURADO_CLARO));
+    QApplication::sendEvent(saldos, &sair);
+    EXPECT_EQ(saldos->property("q_fundo").toString(), qcor(COR_MENU));
+    EXPECT_EQ(saldos->property("q_texto").toString(), qcor(COR_TEXTO));
+    // "Investimentos" acende a entrada "Investimentos BETA".
+    app.set_menu(QStringLiteral("Investimentos"));
+    EXPECT_EQ(filho<QPushButton>(&app, "menu_Investimentos BETA")->property("q_fundo").toString(), qcor(COR_ATIVO));
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_MENU));
+}
