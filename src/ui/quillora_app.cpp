@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 
 #include "core/texto.h"
 #include "store/banco.h"
@@ -69,7 +70,7 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
 
     // 4. Teclas da janela; Ctrl+A e Ctrl+C valem no programa inteiro.
     FiltroTeclado::Acoes acoes;
-    acoes.escape = [this] { mostrar_inicio(); };
+    acoes.escape = [this] { desenhar_tela([this] { mostrar_inicio(); }); };
     acoes.ctrl_global = true;
     new FiltroTeclado(this, acoes);
 
@@ -216,7 +217,6 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(fonte(11));
-    b->setProperty("q_cmd_index", static_cast<int>(menu_botoes_.size()));
     menu_botoes_.push_back({texto, b, false});
     pintar_entrada(menu_botoes_.back(), false);
     auto achar = [this, b]() -> EntradaMenu* {
@@ -233,16 +233,25 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
         [this, achar] {
             if (auto* e = achar(); e && !e->ativo) pintar_entrada(*e, false);
         });
-    b->setProperty("q_menu_texto", texto);
     connect(b, &QPushButton::clicked, this, [this, texto, cmd = std::move(cmd)] {
         click();
         animar_graficos_ = true;
         set_menu(texto);
-        cmd();
+        desenhar_tela(cmd);
         animar_fade_conteudo();
         QTimer::singleShot(1100, this, [this] { animar_graficos_ = false; });
     });
     menu_layout_->addWidget(b);
+}
+
+void QuilloraApp::desenhar_tela(const std::function<void()>& tela) {
+    // Uma leitura da loja que falha ao desenhar vira um aviso; a janela continua de pé.
+    try {
+        tela();
+    } catch (const std::exception& e) {
+        erro();
+        dialogos().erro(this, "Erro", e.what());
+    }
 }
 
 void QuilloraApp::acionar_menu(const QString& texto) {

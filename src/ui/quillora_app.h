@@ -127,6 +127,7 @@ private:
         bool ativo = false;
     };
 
+    void desenhar_tela(const std::function<void()>& tela);
     void montar_layout();
     void estilo();
     void carregar_assets();

@@ -326,3 +326,20 @@ TEST_F(Login, FecharOLoginEncerraOLacoDeEventos) {
     QApplication::processEvents();
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), QStringLiteral("janela_login"));
 }
+
+TEST_F(Login, EscFechaOsDialogosEEnterNoLoginEntra) {
+    AmbienteTeste t;
+    LoginWindow login(t.amb, false);
+    for (QDialog* d : {login.criar_conta(), login.recuperar_senha()}) {
+        QPointer<QDialog> pd(d);
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
+        QTRY_VERIFY(pd.isNull());
+    }
+    // Enter com o foco num botão qualquer da janela de login também tenta entrar.
+    auto* criar = filho<QPushButton>(&login, "login_criar");
+    criar->setFocus();
+    QTest::keyClick(criar, Qt::Key_Return);
+    EXPECT_EQ(t.dialogos.ultima().titulo, "Erro no login");
+    EXPECT_EQ(t.dialogos.ultima().texto, "Preencha o nome da conta e a senha.");
+    EXPECT_FALSE(dialogo_aberto("dialogo_criar_conta"));
+}

@@ -2,6 +2,8 @@
 // regra de entrada ativa, faixa de troca de telas, teclas, notas da versão e a tela de gráficos.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
@@ -281,4 +283,41 @@ TEST(JanelaPrincipal, AjudaRepeteOTutorialPelaConfiguracao) {
     QDialog* notas = dialogo_aberto("janela_notas");
     ASSERT_TRUE(notas);
     EXPECT_EQ(filho<QLabel>(notas, "notas_subtitulo")->text(), QStringLiteral("Notas da versão"));
+}
+
+TEST(JanelaPrincipal, FalhaDaLojaAoDesenharViraAvisoEAJanelaContinua) {
+    JanelaTeste j;
+    QuilloraApp& app = j.abrir();
+    {
+        // Outra conexão estraga a loja por baixo da janela: a série histórica deixa de existir.
+        SQLite::Database db(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE historico");
+    }
+    QTest::mouseClick(filho<QPushButton>(&app, "menu_Gráficos"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
+    QTest::mouseClick(filho<QPushButton>(&app, "menu_Saldos"), Qt::LeftButton);
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Saldos"));
+    EXPECT_TRUE(app.isVisible());
+}
+
+TEST(JanelaPrincipal, MouseSobreOMenuRealcaSoAsEntradasInativas) {
+    JanelaTeste j;
+    QuilloraApp& app = j.abrir();
+    auto* inicio = filho<QPushButton>(&app, "menu_Início");
+    auto* saldos = filho<QPushButton>(&app, "menu_Saldos");
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_ATIVO));
+    QEvent entrar(QEvent::Enter), sair(QEvent::Leave);
+    QApplication::sendEvent(inicio, &entrar);
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_ATIVO));
+    QApplication::sendEvent(saldos, &entrar);
+    EXPECT_EQ(saldos->property("q_fundo").toString(), qcor(COR_HOVER));
+    EXPECT_EQ(saldos->property("q_texto").toString(), qcor(COR_DOURADO_CLARO));
+    QApplication::sendEvent(saldos, &sair);
+    EXPECT_EQ(saldos->property("q_fundo").toString(), qcor(COR_MENU));
+    EXPECT_EQ(saldos->property("q_texto").toString(), qcor(COR_TEXTO));
+    // "Investimentos" acende a entrada "Investimentos BETA".
+    app.set_menu(QStringLiteral("Investimentos"));
+    EXPECT_EQ(filho<QPushButton>(&app, "menu_Investimentos BETA")->property("q_fundo").toString(), qcor(COR_ATIVO));
+    EXPECT_EQ(inicio->property("q_fundo").toString(), qcor(COR_MENU));
 }
