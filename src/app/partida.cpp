@@ -6,19 +6,16 @@
 
 #include <QApplication>
 #include <QImageReader>
-#include <QLabel>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <atomic>
@@ -27,6 +24,9 @@
 #include "app/falha.h"
 #include "core/caminhos.h"
 #include "core/configuracao.h"
+#include "ui/fluxo.h"
+#include "ui/login_window.h"
+#include "ui/quillora_app.h"
 #include "ui/janela.h"
 
 #ifdef _WIN32
@@ -84,29 +84,6 @@ bool tem_tela_grafica() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (display && *display) || (wayland && *wayland);
 #endif
-}
-
-// Janela provisória da partida, até a janela de login assumir este lugar.
-std::unique_ptr<QWidget> criar_primeira_janela(const Caminhos& caminhos) {
-    auto janela = std::make_unique<QWidget>();
-    janela->setObjectName(QStringLiteral("janela_inicial"));
-    janela->setWindowTitle(QString::fromUtf8(APP_TITLE.data(), static_cast<int>(APP_TITLE.size())));
-    janela->setAttribute(Qt::WA_DontShowOnScreen, false);
-    janela->resize(900, 600);
-    auto* layout = new QVBoxLayout(janela.get());
-    auto* rotulo = new QLabel(QStringLiteral("Quillora"), janela.get());
-    rotulo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(rotulo);
-    configurar_icone_janela(janela.get(), caminhos);
-    const char* forcar = std::getenv("QUILLORA_TESTE_FALHA_JANELA");
-    if (forcar && *forcar) {
-        try {
-            throw std::runtime_error("falha provocada ao montar a primeira janela");
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("Não foi possível montar a janela inicial"));
-        }
-    }
-    return janela;
 }
 
 // A busca por dados antigos pode levar até alguns segundos (ela varre pastas e discos quando a
@@ -211,12 +188,12 @@ int executar_programa(int argc, char** argv) {
     int codigo = 0;
     try {
         const Configuracao config = Configuracao::carregar(arquivo_configuracao(caminhos.base_dir));
-        (void)config;
-        auto janela = criar_primeira_janela(caminhos);
-        janela->setWindowOpacity(0.0);
-        QWidget* alvo = janela.get();
-        QTimer::singleShot(180, alvo, [alvo] { fade_in_janela(alvo, true); });
-        codigo = app.exec();
+        // Uma falha ao montar a janela principal depois do login é mostrada pela própria interface,
+        // que volta ao login; aqui ela só ganha o arquivo de erro.
+        auto registrar = [&caminhos](std::exception_ptr erro) {
+            gravar_arquivo_erro(caminhos, relatorio_erro(erro));
+        };
+        codigo = executar_interface(caminhos, config, registrar);
         if (app.erro()) std::rethrow_exception(app.erro());
     } catch (...) {
         capturar_falha_partida(caminhos, std::current_exception(), true);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <limits>
 #include <chrono>
 #include <exception>
@@ -124,8 +125,14 @@ AuthManager::AuthManager(const Caminhos& caminhos, ParametrosHash parametros)
     : caminhos_(caminhos), parametros_(parametros) {
     std::error_code ec;
     if (caminhos_.users_db.has_parent_path()) fs::create_directories(caminhos_.users_db.parent_path(), ec);
-    db_ = std::make_unique<SQLite::Database>(texto_utf8(caminhos_.users_db),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+    try {
+        db_ = std::make_unique<SQLite::Database>(texto_utf8(caminhos_.users_db),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+    } catch (const SQLite::Exception&) {
+        // A mensagem do SQLite não diz qual arquivo; o relatório de erro precisa dizer.
+        std::throw_with_nested(std::runtime_error("Não foi possível abrir o banco de usuários " +
+                                                  texto_utf8(caminhos_.users_db)));
+    }
     // Várias janelas abrem a loja ao mesmo tempo: espera o outro terminar em vez de falhar.
     db_->setBusyTimeout(5000);
     criar_esquema();

@@ -3,7 +3,8 @@
 
 1. A primeira partida mostra a janela e cria as pastas de dados.
 2. A segunda partida não cria nem altera nada.
-3. Uma falha provocada ao montar a janela deixa o arquivo de erro e mostra o diálogo.
+3. Um banco de usuários impossível de abrir (no lugar do arquivo há uma pasta) faz a janela de
+   login falhar ao ser montada: fica o arquivo de erro e aparece o diálogo.
 4. Uma pasta de dados impossível de criar para a partida com o diálogo, sem abrir a janela.
 """
 import os
@@ -106,20 +107,23 @@ def main():
         if antes != depois:
             falhas.append(f"a segunda partida mudou a pasta de dados: {set(antes.items()) ^ set(depois.items())}")
 
-        ambiente_falha = {**ambiente, "QUILLORA_TESTE_FALHA_JANELA": "1"}
+        # Falha de verdade: outra pasta de dados, com uma pasta no lugar de usuarios.db.
+        appdata_falha = os.path.join(tmp, "appdata_falha")
+        os.makedirs(os.path.join(appdata_falha, "Quillora", "usuarios.db"))
+        ambiente_falha = {**ambiente, "APPDATA": appdata_falha}
         viu, saida = rodar(exe, ambiente_falha, display, TITULO_ERRO)
         if not viu:
             falhas.append("o diálogo de erro não apareceu:\n" + saida)
         arquivo_erro = os.path.join(pasta_app, "erro_quillora.txt")
         if not os.path.isfile(arquivo_erro):
-            log = os.path.join(dados, "quillora_migracao.log")
+            log = os.path.join(appdata_falha, "Quillora", "quillora_migracao.log")
             conteudo = open(log, encoding="utf-8").read() if os.path.isfile(log) else "(sem log)"
             falhas.append("o arquivo de erro não foi gravado na pasta do programa; pasta: "
                           f"{os.listdir(pasta_app)}; log:\n{conteudo}\njanelas:\n{janelas(display)}")
         else:
             with open(arquivo_erro, encoding="utf-8") as f:
                 texto = f.read()
-            if "falha provocada ao montar a primeira janela" not in texto:
+            if "usuarios.db" not in texto or "Pilha de chamadas" not in texto:
                 falhas.append("o arquivo de erro não traz a causa:\n" + texto)
 
         # APPDATA apontando para um arquivo: a pasta de dados não pode ser criada.
