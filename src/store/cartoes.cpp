@@ -286,7 +286,8 @@ void Banco::aplicar_credito_fatura(std::string_view cartao_txt, double valor_cre
         const double aberto = std::max(0.0, d->valor_total - d->valor_pago);
         if (aberto <= 0.005) continue;
         const double reduz = std::min(aberto, restante);
-        const double novo_pago = d->valor_pago + reduz;
+        // Crédito que cobre o aberto quita exatamente o total (sem resto de ponto flutuante).
+        const double novo_pago = reduz >= aberto ? d->valor_total : d->valor_pago + reduz;
         restante -= reduz;
         const std::string status = status_calculado(d->valor_total, novo_pago, ou_vazio(d->vencimento), d->status);
         st.bind(1, novo_pago);

@@ -393,8 +393,9 @@ void Banco::transferir_saldo(std::string_view origem_txt, std::string_view desti
         st.exec();
         st.reset();
     }
-    std::string obs = aparar(observacao);
-    if (obs.empty()) {
+    // A observação vai como foi digitada; só uma observação em branco ganha o texto com a data.
+    std::string obs(observacao);
+    if (aparar(obs).empty()) {
         const auto m = agora_local();
         char buf[64];
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d às %02d:%02d", m.dia, m.mes, m.ano, m.hora, m.minuto);

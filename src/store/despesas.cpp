@@ -123,10 +123,17 @@ std::string chave_grupo_aleatoria() {
 // Campos normalizados de uma despesa digitada, com as verificações comuns a adicionar e editar.
 struct DespesaNormalizada {
     std::string nome, cartao, conta_vinculada;
+    std::string venc;  // sempre AAAA-MM-DD (ou vazio): as faturas comparam vencimentos como texto
 };
 
+std::string vencimento_canonico(std::string_view venc) {
+    if (venc.empty()) return {};
+    const auto d = ler_data_iso(venc);
+    return d ? formatar_iso(*d) : std::string(venc);
+}
+
 DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
-    DespesaNormalizada n{aparar(d.nome), aparar(d.cartao), aparar(d.conta_vinculada)};
+    DespesaNormalizada n{aparar(d.nome), aparar(d.cartao), aparar(d.conta_vinculada), {}};
     if (eh_categoria_cartao(d.categoria) && n.cartao.empty())
         throw ErroValidacao(
             "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou crie um novo antes de salvar.");
@@ -137,6 +144,7 @@ DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
     if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
     if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     validar_vencimento(d.venc);
+    n.venc = vencimento_canonico(d.venc);
     if (!n.cartao.empty()) n.conta_vinculada.clear();
     return n;
 }
@@ -381,7 +389,7 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     auto trava = travar();
     const auto n = normalizar_despesa(dados);
     validar_limite_para_despesa(dados.total, dados.pago, n.cartao);
-    const std::string status = status_calculado(dados.total, dados.pago, dados.venc);
+    const std::string status = status_calculado(dados.total, dados.pago, n.venc);
 
     Transacao t(*this);
     registrar_saida_pagamento(n.nome, dados.pago, dados.forma_pago, dados.saldo_pago, dados.cartao_pago, dados.prio);
@@ -391,7 +399,7 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     d.categoria = dados.categoria;
     d.valor_total = dados.total;
     d.valor_pago = dados.pago;
-    if (!dados.venc.empty()) d.vencimento = dados.venc;
+    if (!n.venc.empty()) d.vencimento = n.venc;
     d.status = status;
     d.prioridade = dados.prio;
     d.juros_dia = dados.juros;
@@ -449,7 +457,7 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
 
     const double valor_parcela = total / n;
     const std::string grupo = chave_grupo_aleatoria();
-    std::string d(venc);
+    std::string d = vencimento_canonico(venc);
     double pago_restante = pago;
     std::vector<std::int64_t> ids;
     for (int k = 1; k <= n; ++k) {
@@ -486,7 +494,7 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
     const auto antiga = obter_despesa(did);
     if (!antiga) throw ErroValidacao("Despesa não encontrada.");
     validar_limite_para_despesa(dados.total, dados.pago, n.cartao, did);
-    const std::string status = status_calculado(dados.total, dados.pago, dados.venc);
+    const std::string status = status_calculado(dados.total, dados.pago, n.venc);
     std::optional<std::string> data_pagamento = antiga->data_pagamento;
     if (data_pagamento && data_pagamento->empty()) data_pagamento.reset();
     if (status == "Quitada") {
@@ -507,7 +515,7 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
     st.bind(2, dados.categoria);
     st.bind(3, dados.total);
     st.bind(4, dados.pago);
-    ligar_ou_nulo(st, 5, dados.venc);
+    ligar_ou_nulo(st, 5, n.venc);
     st.bind(6, status);
     st.bind(7, dados.prio);
     st.bind(8, dados.juros);
@@ -524,10 +532,11 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
     st.bind(19, usuario_atual_);
     st.bind(20, did);
     st.exec();
-    snapshot_apos_mudanca();
-    t.confirmar();
+    // A próxima ocorrência entra na mesma transação: se ela falhar, a edição também volta.
     if (antiga->status != "Quitada" && status == "Quitada" && dados.permanente)
         gerar_proxima_ocorrencia_recorrente(did);
+    snapshot_apos_mudanca();
+    t.confirmar();
 }
 
 void Banco::gerar_proxima_ocorrencia_recorrente(std::int64_t did) {
@@ -638,8 +647,11 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
         if (!cartao) throw ErroValidacao("Cartão não encontrado.");
     }
 
-    const double novo_pago = d->valor_pago + pagamento;
-    const bool quitada = novo_pago >= total_com_juros;
+    // Pagar o que resta grava exatamente o total: somar o restante ao já pago em ponto flutuante
+    // pode ficar um fio abaixo do total e deixar a despesa "Parcial" para sempre.
+    const bool paga_tudo = pagamento >= restante;
+    const double novo_pago = paga_tudo ? total_com_juros : d->valor_pago + pagamento;
+    const bool quitada = paga_tudo || novo_pago >= total_com_juros;
     double juros_dia = d->juros_dia;
     if (quitada)
         juros_dia = 0;
@@ -673,9 +685,9 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
         st.bind(8, did);
         st.exec();
     }
+    if (quitada && d->permanente) gerar_proxima_ocorrencia_recorrente(did);
     snapshot_apos_mudanca();
     t.confirmar();
-    if (quitada && d->permanente) gerar_proxima_ocorrencia_recorrente(did);
 }
 
 }  // namespace quillora

@@ -258,3 +258,23 @@ TEST_F(Despesas, OrdemDeUrgenciaCopiaEExclusaoComRenumeracao) {
     EXPECT_EQ(ids.back().first, 6);
     EXPECT_EQ(banco->adicionar_despesa({.nome = "Nova", .categoria = "Luz", .total = 1}), 7);
 }
+
+// Pagar o que resta (ou um crédito de fatura que cobre o aberto) quita exatamente: 0,40 + 1,01 em
+// ponto flutuante fica um fio abaixo de 1,41 e deixaria a despesa "Parcial" para sempre.
+TEST(DespesasRestoFlutuante, PagarOuCreditarORestoQuita) {
+    quillora::teste::PastaTemp pasta;
+    quillora::fixar_relogio("2026-03-10T09:00:00");
+    quillora::Banco b(pasta / "f.db");
+    b.adicionar_saldo("Ana", "Inter", "Banco", 100.0);
+    const auto id = b.adicionar_despesa({.nome = "Conta", .categoria = "Boleto", .total = 1.41, .pago = 0.40,
+                                         .venc = "2026-3-20"});
+    const auto lida = b.obter_despesa(id);
+    ASSERT_TRUE(lida && lida->vencimento);
+    EXPECT_EQ(*lida->vencimento, "2026-03-20");  // guardado sempre como AAAA-MM-DD
+    b.quitar_despesa(id, 5.0, "Saldo em conta", "Ana - Inter");
+    const auto paga = b.obter_despesa(id);
+    ASSERT_TRUE(paga);
+    EXPECT_EQ(paga->status, "Quitada");
+    EXPECT_EQ(paga->valor_pago, paga->valor_total);
+    quillora::liberar_relogio();
+}
