@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -838,6 +839,9 @@ private:
     std::string usuario_atual_;
     int profundidade_transacao_ = 0;
     bool snapshot_pendente_ = false;
+    // Estado em que status e foto do dia foram atualizados pela última vez pela série histórica:
+    // o dia, as escritas desta conexão e a versão dos dados vista de outras conexões.
+    std::optional<std::tuple<std::string, long long, long long>> frescor_serie_;
 };
 
 }  // namespace quillora

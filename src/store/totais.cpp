@@ -4,6 +4,7 @@
 // reler nem reinterpretar 20 mil despesas por ponto, as despesas são lidas uma vez e reduzidas a
 // números (dias e valores) antes de percorrer os pontos.
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -223,8 +224,20 @@ std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::option
 
 std::vector<PontoHistorico> Banco::serie_historica(int dias) {
     auto trava = travar();
-    atualizar_status();
-    snapshot();
+    // Trocar o período do painel chama a série várias vezes seguidas: se nada mudou desde a última
+    // atualização (mesmo dia, nenhuma escrita nesta conexão nem em outra), refazer os status e a
+    // foto do dia daria exatamente o mesmo resultado, então a série só lê.
+    const auto estado = [this] {
+        SQLite::Statement v(db(), "PRAGMA data_version");
+        v.executeStep();
+        return std::make_tuple(hoje_iso(), static_cast<long long>(sqlite3_total_changes64(db().getHandle())),
+                               static_cast<long long>(v.getColumn(0).getInt64()));
+    };
+    if (!frescor_serie_ || *frescor_serie_ != estado()) {
+        atualizar_status();
+        snapshot();
+        frescor_serie_ = estado();
+    }
     const int n = std::max(1, dias);
     const auto hoje_dia = dia_hoje();
     const std::int32_t inicio = hoje_dia - (n - 1);

@@ -130,3 +130,16 @@ TEST_F(Totais_, SerieHistoricaSoComDiasGuardados) {
     // Uma linha antiga sem limite disponível cai no limite atual menos as dívidas de cartão do dia.
     EXPECT_DOUBLE_EQ(longa[0].limite_total, 0);
 }
+
+// A série pula a atualização quando nada mudou, mas não pode deixar passar uma escrita (desta ou
+// de outra conexão) nem a virada do dia.
+TEST_F(Totais_, SerieHistoricaAtualizaDepoisDeMudancaOuDeOutroDia) {
+    const auto id = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 100.0, .venc = "2026-03-11"});
+    EXPECT_DOUBLE_EQ(banco->serie_historica(10).back().divida_total, 100.0);
+    EXPECT_DOUBLE_EQ(banco->serie_historica(10).back().divida_total, 100.0);
+    sql("UPDATE despesas SET valor_total = 250 WHERE id = " + std::to_string(id));  // outra conexão
+    EXPECT_DOUBLE_EQ(banco->serie_historica(10).back().divida_total, 250.0);
+    fixar_relogio("2026-03-12T08:00:00");
+    banco->serie_historica(10);
+    EXPECT_EQ(banco->obter_despesa(id)->status, "Atrasada");
+}
