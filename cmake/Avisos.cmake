@@ -12,6 +12,11 @@ function(quillora_avisos alvo)
     if(QUILLORA_WERROR)
       target_compile_options(${alvo} PRIVATE -Werror)
     endif()
+    # O g++ 12 acusa sobreposição de memória que não existe em std::string com -O3 (falso
+    # positivo conhecido do -Wrestrict nessa versão); o aviso não diz nada do nosso código.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${alvo} PRIVATE -Wno-restrict)
+    endif()
   endif()
 endfunction()
 
