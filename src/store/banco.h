@@ -841,7 +841,12 @@ private:
     bool snapshot_pendente_ = false;
     // Estado em que status e foto do dia foram atualizados pela última vez pela série histórica:
     // o dia, as escritas desta conexão e a versão dos dados vista de outras conexões.
-    std::optional<std::tuple<std::string, long long, long long>> frescor_serie_;
+    using EstadoDados = std::tuple<std::string, long long, long long>;
+    std::optional<EstadoDados> frescor_serie_;
+    // O mesmo para os status das despesas (que só dependem dos dados e do dia).
+    std::optional<EstadoDados> frescor_status_;
+    // Returns the day, this connection's change count and the data version seen from others.
+    EstadoDados estado_dos_dados();
 };
 
 }  // namespace quillora

@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -192,6 +193,23 @@ std::int64_t Banco::inserir_despesa(const Despesa& d) {
 
 void Banco::atualizar_status() {
     auto trava = travar();
+    // Telas e totais pedem a atualização a cada leitura; sem escrita nem troca de dia desde a
+    // última vez, o resultado seria o mesmo. Só se guarda o estado fora de transações maiores
+    // (que ainda podem ser desfeitas) e quando a atualização terminou sem erro.
+    if (frescor_status_ && *frescor_status_ == estado_dos_dados()) return;
+    struct MarcarFresco {
+        Banco& banco;
+        int excecoes = std::uncaught_exceptions();
+        ~MarcarFresco() {
+            if (std::uncaught_exceptions() == excecoes && banco.profundidade_transacao_ == 0) {
+                try {
+                    banco.frescor_status_ = banco.estado_dos_dados();
+                } catch (...) {
+                    banco.frescor_status_.reset();
+                }
+            }
+        }
+    } marcar{*this};
     const auto hoje_dia = dia_hoje();
     struct Mudanca {
         std::int64_t id;

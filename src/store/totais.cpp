@@ -222,21 +222,23 @@ std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::option
     return grupos;
 }
 
+Banco::EstadoDados Banco::estado_dos_dados() {
+    SQLite::Statement v(db(), "PRAGMA data_version");
+    v.executeStep();
+    return {hoje_iso(), static_cast<long long>(sqlite3_total_changes64(db().getHandle())),
+            static_cast<long long>(v.getColumn(0).getInt64())};
+}
+
 std::vector<PontoHistorico> Banco::serie_historica(int dias) {
     auto trava = travar();
     // Trocar o período do painel chama a série várias vezes seguidas: se nada mudou desde a última
     // atualização (mesmo dia, nenhuma escrita nesta conexão nem em outra), refazer os status e a
     // foto do dia daria exatamente o mesmo resultado, então a série só lê.
-    const auto estado = [this] {
-        SQLite::Statement v(db(), "PRAGMA data_version");
-        v.executeStep();
-        return std::make_tuple(hoje_iso(), static_cast<long long>(sqlite3_total_changes64(db().getHandle())),
-                               static_cast<long long>(v.getColumn(0).getInt64()));
-    };
-    if (!frescor_serie_ || *frescor_serie_ != estado()) {
+    // Dentro de uma transação maior o estado não é guardado: ela ainda pode ser desfeita.
+    if (!frescor_serie_ || *frescor_serie_ != estado_dos_dados()) {
         atualizar_status();
         snapshot();
-        frescor_serie_ = estado();
+        if (profundidade_transacao_ == 0) frescor_serie_ = estado_dos_dados();
     }
     const int n = std::max(1, dias);
     const auto hoje_dia = dia_hoje();
