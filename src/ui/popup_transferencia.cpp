@@ -185,9 +185,13 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
     };
     atualizar();
     QObject::connect(tipo, &QComboBox::currentTextChanged, janela, atualizar);
-    QObject::connect(origem, &QComboBox::currentTextChanged, janela, atualizar);
+    // As contas digitadas são conferidas ao escolher da lista ou ao sair da caixa: conferir a cada
+    // letra trocaria o texto pela primeira conta antes de a pessoa terminar de digitar.
+    for (QComboBox* caixa : {origem, destino}) {
+        QObject::connect(caixa, &QComboBox::activated, janela, atualizar);
+        QObject::connect(caixa->lineEdit(), &QLineEdit::editingFinished, janela, atualizar);
+    }
     QObject::connect(acao, &QComboBox::currentTextChanged, janela, atualizar);
-    QObject::connect(destino, &QComboBox::currentTextChanged, janela, atualizar);
     QObject::connect(valor, &QLineEdit::textChanged, janela, atualizar);
 
     QPointer<QDialog> pj(janela);
