@@ -158,7 +158,7 @@ Ambiente& ambiente() {
 
 // Desenha a tela pedida e pinta a área de conteúdo inteira, como o usuário a vê.
 template <class Abrir>
-void tela(benchmark::State& state, Abrir abrir) {
+void tela(benchmark::State& state, Abrir abrir, const char* tabela) {
     Ambiente& a = ambiente();
     QuilloraApp app(a.pessoa, a.amb);
     app.resize(1280, 760);
@@ -172,12 +172,15 @@ void tela(benchmark::State& state, Abrir abrir) {
         // As telas anteriores saem por deleteLater; apagá-las conta no tempo de cada troca.
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Quantas linhas a tabela principal mostrou (confere que a medida é a da tela cheia).
+    if (auto* t = app.conteudo()->findChild<QTableView*>(QString::fromUtf8(tabela)))
+        state.counters["linhas"] = t->model()->rowCount();
 }
 
 // A tela de movimentações com "Todo o período": 2 000 linhas lidas, somadas e pintadas.
 void BM_tela_movimentacoes_2000_linhas(benchmark::State& state) {
-    tela(state, [](QuilloraApp& app) { app.mostrar_movimentacoes(); });
-    state.counters["linhas"] = 2000;
+    tela(
+        state, [](QuilloraApp& app) { app.mostrar_movimentacoes(); }, "tabela_movimentacoes");
 }
 BENCHMARK(BM_tela_movimentacoes_2000_linhas)->Unit(benchmark::kMillisecond);
 
@@ -205,7 +208,8 @@ BENCHMARK(BM_busca_movimentacoes)->Unit(benchmark::kMillisecond);
 
 // A tela de contas e saldos: 30 contas, a barra de pagamentos e as 35 últimas movimentações.
 void BM_tela_saldos(benchmark::State& state) {
-    tela(state, [](QuilloraApp& app) { app.mostrar_saldos(); });
+    tela(
+        state, [](QuilloraApp& app) { app.mostrar_saldos(); }, "tabela_contas");
 }
 BENCHMARK(BM_tela_saldos)->Unit(benchmark::kMillisecond);
 
