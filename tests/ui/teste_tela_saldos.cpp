@@ -436,3 +436,34 @@ TEST(TelaSaldos, DetalhesComSaldoNaDataEResumoPorTitular) {
     EXPECT_EQ(linha(tr, 3), (QStringList{"beto", "TOTAL", "", "R$ 15,00"}));
     EXPECT_EQ(linha(tr, 4), (QStringList{"", "Caixa", "Banco", "R$ 15,00"}));
 }
+
+TEST(TelaSaldos, ProventosDeUmaContaEInvestirPelaTelaDeInvestimentos) {
+    TelaSaldos s([](Banco& b) {
+        b.adicionar_saldo("Ana", "Nubank", "Banco", 1000.0);
+        b.adicionar_saldo("Beto", "Inter", "Banco", 0.0);
+        b.registrar_movimentacao("Provento recebido", "Rendimento MXRF11", 40.0, "MXRF11", "Ana - Nubank");
+    });
+    QDialog* p = popup_sacar_transferir_saldo(*s.app);
+    ASSERT_TRUE(p);
+    filho<QComboBox>(p, "transf_origem_tipo")->setCurrentText(QStringLiteral("Saldo de proventos"));
+    filho<QLineEdit>(p, "transf_valor")->setText(QStringLiteral("10"));
+    EXPECT_EQ(filho<QLabel>(p, "transf_previa")->text(),
+              QStringLiteral("Saldo de proventos • Origem: Ana - Nubank • Destino: Beto - Inter • Proventos "
+                             "disponíveis: R$ 40,00 • Após transferência: R$ 30,00"));
+    filho<QPushButton>(p, "transf_confirmar")->click();
+    EXPECT_EQ(s.t.dialogos.ultima().texto,
+              "Transferência de proventos concluída: R$ 10,00 de Ana - Nubank para Beto - Inter.");
+    EXPECT_DOUBLE_EQ(s.app->db().saldo_proventos_conta("Ana - Nubank"), 30.0);
+
+    // "Investir este saldo" leva à tela de investimentos com a explicação.
+    p = popup_sacar_transferir_saldo(*s.app);
+    ASSERT_TRUE(p);
+    filho<QComboBox>(p, "transf_acao")->setCurrentText(QStringLiteral("Investir este saldo"));
+    EXPECT_TRUE(filho<QLabel>(p, "transf_previa")
+                    ->text()
+                    .startsWith(QStringLiteral("Saldo em conta • Para investir, escolha a conta Ana - Nubank na área "
+                                               "de Investimentos > Aplicar usando saldo da conta.")));
+    filho<QPushButton>(p, "transf_confirmar")->click();
+    EXPECT_EQ(s.t.dialogos.ultima().titulo, "Investir saldo");
+    EXPECT_EQ(s.app->menu_ativo(), QStringLiteral("Investimentos"));
+}
