@@ -224,8 +224,12 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
             else
                 b.adicionar_saldo(dono, bc, tp, valor);
             nome = texto_titulo_conta(dono, bc, tp);
-            b.definir_pagamento_programado(nome, ativo && v_pag > 0 && !d_pag.empty(), v_pag, d_pag,
-                                           t(pag_desc->text()));
+            const bool programado = ativo && v_pag > 0 && !d_pag.empty();
+            // Adicionar dinheiro a uma conta que já existe passa pelo mesmo formulário, que não
+            // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
+            // Uma conta nova já nasce sem pagamento programado.
+            if (editando || programado)
+                b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
         });
         if (!ok) return;
         pa->positivo();

@@ -467,3 +467,21 @@ TEST(TelaSaldos, ProventosDeUmaContaEInvestirPelaTelaDeInvestimentos) {
     EXPECT_EQ(s.t.dialogos.ultima().titulo, "Investir saldo");
     EXPECT_EQ(s.app->menu_ativo(), QStringLiteral("Investimentos"));
 }
+
+TEST(TelaSaldos, AdicionarAContaExistenteMantemOPagamentoProgramado) {
+    TelaSaldos s([](Banco& b) {
+        b.adicionar_saldo("Carla", "Itaú", "Banco", 5.0);
+        b.definir_pagamento_programado("Carla - Itaú", true, 4000.0, "2026-04-05", "Holerite");
+    });
+    QDialog* p = popup_saldo(*s.app);
+    ASSERT_TRUE(p);
+    filho<QComboBox>(p, "conta_titular")->setEditText(QStringLiteral("Carla"));
+    filho<QComboBox>(p, "conta_banco")->setEditText(QStringLiteral("Itaú"));
+    filho<QLineEdit>(p, "conta_saldo")->setText(QStringLiteral("10"));
+    filho<QPushButton>(p, "conta_salvar")->click();
+    const auto c = s.app->db().obter_saldo_por_nome("Carla - Itaú");
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->valor, 15.0);
+    EXPECT_TRUE(c->proximo_pagamento_ativo) << "o formulário de adicionar não mostra o pagamento; ele continua";
+    EXPECT_EQ(s.app->db().listar_saldos().size(), 1u);
+}
