@@ -89,6 +89,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     pintar(form, COR_CARD);
     auto* grade = new QGridLayout(form);
     grade->setContentsMargins(0, 8, 0, 8);
+    for (int i = 0; i < 4; ++i) grade->setColumnStretch(i, 1);
     QComboBox* tipo = f.combo(form, QStringLiteral("Tipo da conta"), tipos, 0, 0);
     tipo->setObjectName(QStringLiteral("conta_tipo"));
     QComboBox* titular = f.combo(form, QStringLiteral("Usuário da conta"), titulares, 0, 1, 22, true);

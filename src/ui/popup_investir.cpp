@@ -105,6 +105,9 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     taxa->setText(QStringLiteral("100"));
     QLineEdit* venc = f.entry(form, QStringLiteral("Vencimento"), 4, 2, 22, true);
     venc->setObjectName(QStringLiteral("investir_vencimento"));
+    if (auto* g = qobject_cast<QGridLayout*>(form->layout())) {
+        for (int i = 0; i < 3; ++i) g->setColumnStretch(i, 1);
+    }
     p.corpo->addWidget(form);
     auto* dica =
         new QLabel(QStringLiteral("O valor será descontado do saldo e lançado em Investimentos. Para CDB: 100 = "

@@ -90,6 +90,9 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
     valor->setText(QStringLiteral("0"));
     QLineEdit* obs = f.entry(form, QStringLiteral("Observação / destino do dinheiro"), 2, 2);
     obs->setObjectName(QStringLiteral("transf_observacao"));
+    if (auto* g = qobject_cast<QGridLayout*>(form->layout())) {
+        for (int i = 0; i < 3; ++i) g->setColumnStretch(i, 1);
+    }
     p.corpo->addWidget(form);
 
     auto* previa = new QLabel(janela);

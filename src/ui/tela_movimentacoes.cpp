@@ -15,6 +15,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
 #include "ui/teclado.h"
 #include "ui/tela_saldos.h"
@@ -59,7 +60,7 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
 
     auto* filtros = new QWidget(c);
     pintar(filtros, COR_FUNDO);
-    auto* fl = new QHBoxLayout(filtros);
+    auto* fl = new LayoutFluido(filtros, 6);
     fl->setContentsMargins(24, 0, 24, 6);
     auto* busca = new QLineEdit(filtros);
     busca->setObjectName(QStringLiteral("mov_busca"));
@@ -88,11 +89,11 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
     buscar->setCursor(Qt::PointingHandCursor);
     pintar_botao(buscar, {COR_DOURADO, "#000000", COR_DOURADO_CLARO, "#000000"}, "6px 14px");
     fl->addWidget(buscar);
-    fl->addStretch(1);
     caixa->addWidget(filtros);
 
     auto* resumo = rotulo(c, QString(), 10, true, COR_TEXTO);
     resumo->setObjectName(QStringLiteral("mov_resumo"));
+    resumo->setWordWrap(true);
     resumo->setContentsMargins(24, 0, 24, 6);
     caixa->addWidget(resumo);
 

@@ -20,6 +20,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
 #include "ui/teclado.h"
 
@@ -191,7 +192,7 @@ void mostrar_tela_saldos(QuilloraApp& app) {
 
     auto* botoes = new QWidget(c);
     pintar(botoes, COR_FUNDO);
-    auto* bl = new QHBoxLayout(botoes);
+    auto* bl = new LayoutFluido(botoes);
     bl->setContentsMargins(24, 0, 24, 8);
     struct Def {
         const char* id;
@@ -212,7 +213,6 @@ void mostrar_tela_saldos(QuilloraApp& app) {
         b->setObjectName(QString::fromUtf8(d.id));
         bl->addWidget(b);
     }
-    bl->addStretch(1);
     caixa->addWidget(botoes);
 
     const QString pagamentos = texto_pagamentos(contas);
