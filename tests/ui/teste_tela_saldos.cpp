@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -113,9 +114,15 @@ TEST(TelaSaldos, TabelaBarraDePagamentosHistoricoEExclusao) {
     QTest::keyClick(t, Qt::Key_Return);
     EXPECT_EQ(s.popup("popup_detalhes_conta"), nullptr);
 
-    // Delete com duas linhas: pergunta com N = 2; "Não" mantém tudo, "Sim" apaga as duas.
+    // Ctrl+C copia os títulos e as linhas selecionadas, separados por tabulação.
     selecionar(t, {0, 2});
     t->setFocus();
+    QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+    const QStringList copiado = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copiado.size(), 3);
+    EXPECT_EQ(copiado[0], QStringLiteral("ID\tUsuário da conta\tBanco\tConta interna\tTipo\tValor"));
+
+    // Delete com duas linhas: pergunta com N = 2; "Não" mantém tudo, "Sim" apaga as duas.
     QTest::keyClick(t, Qt::Key_Delete);
     EXPECT_EQ(s.t.dialogos.ultima().texto, "Excluir 2 saldos selecionados?");
     EXPECT_EQ(s.app->db().listar_saldos().size(), 3u);
