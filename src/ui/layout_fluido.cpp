@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace quillora {
 
@@ -68,17 +70,30 @@ int LayoutFluido::arrumar(const QRect& r, bool so_medir) const {
     int x = area.x();
     int y = area.y();
     int altura_linha = 0;
+    // Itens da linha em montagem com a sua posição x; cada linha sai centrada na vertical.
+    std::vector<std::pair<QLayoutItem*, int>> linha;
+    auto fechar_linha = [&] {
+        if (!so_medir) {
+            for (const auto& [item, px] : linha) {
+                const QSize s = item->sizeHint();
+                item->setGeometry(QRect(QPoint(px, y + (altura_linha - s.height()) / 2), s));
+            }
+        }
+        linha.clear();
+    };
     for (QLayoutItem* item : itens_) {
         const QSize s = item->sizeHint();
         if (x > area.x() && x + s.width() > area.right() + 1) {
+            fechar_linha();
             x = area.x();
             y += altura_linha + espaco_;
             altura_linha = 0;
         }
-        if (!so_medir) item->setGeometry(QRect(QPoint(x, y), s));
+        linha.emplace_back(item, x);
         x += s.width() + espaco_;
         altura_linha = std::max(altura_linha, s.height());
     }
+    fechar_linha();
     return y + altura_linha - r.y() + m.bottom();
 }
 
