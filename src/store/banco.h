@@ -522,6 +522,12 @@ public:
     // Same as serie_historica.
     std::vector<PontoHistorico> historico_periodo(int dias);
 
+    // Apoio às telas de saldos
+    // Returns every movement of the account: origin or destination equal to the name, or the
+    // name inside the description or details (taken literally, % and _ included); newest
+    // criado_em first, then highest id; no limit.
+    std::vector<Movimentacao> listar_movimentacoes_da_conta(std::string_view nome);
+
     // ---- Investimentos e proventos ----
     // (Registros aninhados porque esta seção vive dentro da classe; store/investimentos.h dá os
     // mesmos nomes no espaço quillora.)

@@ -14,6 +14,8 @@
 #include "store/banco.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
+#include "ui/tela_movimentacoes.h"
+#include "ui/tela_saldos.h"
 
 namespace quillora {
 
@@ -213,7 +215,7 @@ void QuilloraApp::mostrar_inicio() {
         std::function<void()> cmd;
     };
     const Acao lista[] = {
-        {"+ Adicionar saldo", COR_VERDE, [this] { popup_em_construcao(QStringLiteral("Adicionar saldo")); }},
+        {"+ Adicionar saldo", COR_VERDE, [this] { popup_saldo(*this); }},
         {"+ Adicionar despesa", COR_LARANJA, [this] { popup_em_construcao(QStringLiteral("Adicionar despesa")); }},
         {"+ Adicionar cartão", COR_AZUL, [this] { popup_em_construcao(QStringLiteral("Adicionar cartão")); }},
         {"Detalhes dos cartões", COR_ROXO, [this] { mostrar_cartoes(); }},
@@ -402,7 +404,7 @@ Popup QuilloraApp::popup_em_construcao(const QString& titulo) {
 }
 
 void QuilloraApp::mostrar_saldos() {
-    tela_em_construcao(QStringLiteral("Saldos"), QStringLiteral("Saldos"));
+    mostrar_tela_saldos(*this);
 }
 void QuilloraApp::mostrar_despesas() {
     tela_em_construcao(QStringLiteral("Despesas"), QStringLiteral("Despesas"));
@@ -411,7 +413,7 @@ void QuilloraApp::mostrar_cartoes() {
     tela_em_construcao(QStringLiteral("Cartões"), QStringLiteral("Cartões"));
 }
 void QuilloraApp::mostrar_movimentacoes() {
-    tela_em_construcao(QStringLiteral("Movimentações"), QStringLiteral("Movimentações"));
+    mostrar_tela_movimentacoes(*this);
 }
 void QuilloraApp::mostrar_importar_fatura() {
     tela_em_construcao(QStringLiteral("Importar fatura"), QStringLiteral("Importar fatura"));
