@@ -297,7 +297,7 @@ TEST(JanelaPrincipal, FalhaDaLojaAoDesenharViraAvisoEAJanelaContinua) {
     ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
     EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
     QTest::mouseClick(filho<QPushButton>(&app, "menu_Saldos"), Qt::LeftButton);
-    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Saldos"));
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Contas e saldos"));
     EXPECT_TRUE(app.isVisible());
 }
 
