@@ -64,9 +64,10 @@ public:
                     return;
                 }
                 formulario_conta()(app_, [eu](const std::string& nome) {
-                    if (!eu) return;
-                    trocar_opcoes(eu->conta_, lista(eu->app_.db().opcoes_contas_para_cartao(nome)), q(nome));
-                    eu->atualizar_lista_contas();
+                    FormCartao* form = eu.data();
+                    if (!form) return;
+                    trocar_opcoes(form->conta_, lista(form->app_.db().opcoes_contas_para_cartao(nome)), q(nome));
+                    form->atualizar_lista_contas();
                 });
             },
             COR_VERDE);

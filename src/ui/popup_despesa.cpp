@@ -129,13 +129,12 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
         area, QStringLiteral("+ Criar cartão"),
         [this, eu] {
             popup_cartao(app_, std::nullopt, {}, [eu](const std::string& cartao, const std::string&) {
-                if (!eu) return;
-                eu->cartao_->setEditText(q(cartao));
-                eu->atualizar_cartoes();
+                FormDespesa* form = eu.data();
+                if (!form) return;
+                form->cartao_->setEditText(q(cartao));
+                form->atualizar_cartoes();
             });
-            QTimer::singleShot(500, this, [eu] {
-                if (eu) eu->atualizar_cartoes();
-            });
+            QTimer::singleShot(500, this, [this] { atualizar_cartoes(); });
         },
         COR_VERDE);
     criar->setObjectName(QStringLiteral("botao_criar_cartao"));

@@ -60,12 +60,12 @@ void BarrasCartoes::desenhar(const std::vector<ResumoCartao>& registros, const s
         return;
     }
     passo_ = 0;
-    QPointer<BarrasCartoes> eu(this);
+    // O temporizador tem este widget como contexto: não dispara depois que ele some.
     for (int p = 1; p <= PASSOS; ++p) {
-        QTimer::singleShot(16 * p, this, [eu, token, p] {
-            if (!eu || eu->token_ != token) return;
-            eu->passo_ = p;
-            eu->update();
+        QTimer::singleShot(16 * p, this, [this, token, p] {
+            if (token_ != token) return;
+            passo_ = p;
+            update();
         });
     }
     update();

@@ -313,7 +313,7 @@ void TelaDespesas::quitar() {
     if (const auto id = primeiro_selecionado()) {
         QPointer<TelaDespesas> eu(this);
         popup_quitar(app_, *id, [eu] {
-            if (eu) eu->carregar();
+            if (TelaDespesas* tela = eu.data()) tela->carregar();
         });
     }
 }
