@@ -136,8 +136,10 @@ TEST(TelaCartoes, LimiteEDiaDigitadosAntesFicam) {
 
 TEST(TelaCartoes, SemContaNaoSalvaComAMensagemDaTela) {
     Janela j;
-    QDialog* p = abrir_form(*j.app);
-    ASSERT_TRUE(p);
+    // O botão do painel abre o formulário.
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "acao_+ Adicionar cartão"), Qt::LeftButton);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_cartao")) != nullptr);
     EXPECT_EQ(filho<QLabel>(p, "linha_conta")->text(),
               QStringLiteral("Nenhuma conta cadastrada. Crie uma conta antes de salvar o cartão."));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_cartao"), Qt::LeftButton);

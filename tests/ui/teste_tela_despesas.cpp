@@ -464,3 +464,40 @@ TEST(TelaDespesas, CategoriaCartaoSemCartaoNaoSalva) {
     EXPECT_TRUE(p->isVisible());
     EXPECT_FALSE(j.db().obter_despesa(1));
 }
+
+TEST(TelaDespesas, ValorJaPagoSaiDaContaEscolhida) {
+    Janela j([](Banco& b) {
+        preparar_cartao(b);
+        b.adicionar_saldo("Beto", "Itaú", "Banco", 500.0);
+    });
+    // O botão do painel abre o mesmo formulário.
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "acao_+ Adicionar despesa"), Qt::LeftButton);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(p, "popup_titulo")->text(), QStringLiteral("Adicionar despesa"));
+    auto* forma = filho<QComboBox>(p, "campo_forma_pago");
+    auto* conta = filho<QComboBox>(p, "campo_conta_usada");
+    auto* cartao = filho<QComboBox>(p, "campo_cartao_usado");
+    EXPECT_FALSE(forma->isVisible()) << "sem valor já pago, o bloco fica escondido";
+    EXPECT_FALSE(filho<QLabel>(p, "titulo_pagamento")->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Conserto"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("300"));
+    digitar(filho<QLineEdit>(p, "campo_pago"), QStringLiteral("100"));
+    EXPECT_TRUE(forma->isVisible());
+    EXPECT_TRUE(conta->isVisible());
+    EXPECT_FALSE(cartao->isVisible());
+    EXPECT_EQ(conta->currentText(), QStringLiteral("Ana - Nubank")) << "a primeira conta";
+    forma->setCurrentText(QStringLiteral("Cartão de débito"));
+    EXPECT_FALSE(conta->isVisible());
+    EXPECT_TRUE(cartao->isVisible());
+    forma->setCurrentText(QStringLiteral("Saldo em conta"));
+    conta->setEditText(QStringLiteral("Beto - Itaú"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    const auto d = j.db().obter_despesa(1);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->valor_pago, 100.0);
+    EXPECT_EQ(d->prioridade, "Média");
+    EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Beto - Itaú")->valor, 400.0);
+    EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 2000.0);
+}
