@@ -159,6 +159,7 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
 
     auto* moldura = new QGroupBox(QStringLiteral("Parcelamento"), area);
     moldura->setFont(fonte(10, true));
+    moldura->setStyleSheet(QStringLiteral("QGroupBox { color: %1; }").arg(qcor(COR_TEXTO)));
     auto* gp = new QGridLayout(moldura);
     parcelado_ = new QCheckBox(QStringLiteral("Despesa parcelada (com ou sem cartão)"), moldura);
     parcelado_->setObjectName(QStringLiteral("campo_parcelado"));

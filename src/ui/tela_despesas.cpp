@@ -171,6 +171,14 @@ void TelaDespesas::montar() {
     ha->addStretch(1);
     caixa->addWidget(acoes);
     anexar_acao_apagar(tabela_, [this] { excluir(); });
+    // Numa janela estreita as linhas de filtros e de ações não espremem textos e botões até
+    // ficarem ilegíveis.
+    for (QWidget* linha_widgets : {filtros, acoes})
+        for (QWidget* w : linha_widgets->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLineEdit*>(w)) {
+                w->ensurePolished();
+                w->setMinimumWidth(w->sizeHint().width());
+            }
 
     atualizar_filtro_extra();
     QObject::connect(grupo_, &QComboBox::currentTextChanged, this, [this] {
