@@ -148,6 +148,21 @@ TEST(TelaCartoes, SemContaNaoSalvaComAMensagemDaTela) {
               "Escolha uma conta vinculada para o cartão. Se ainda não tiver, clique em '+ Criar conta'.");
     EXPECT_TRUE(p->isVisible());
     EXPECT_TRUE(j.db().listar_cartoes().empty());
+
+    // "+ Criar conta": o formulário de contas (aqui no lugar dele, uma conta criada direto na
+    // loja) devolve o nome, que entra na caixa; aí o cartão salva.
+    definir_formulario_conta([](QuilloraApp& app, std::function<void(const std::string&)> pronto) {
+        app.db().adicionar_saldo("Ana", "Inter", "Banco", 50.0);
+        pronto("Ana - Inter");
+    });
+    QTest::mouseClick(filho<QPushButton>(p, "botao_criar_conta"), Qt::LeftButton);
+    definir_formulario_conta({});
+    EXPECT_EQ(filho<QComboBox>(p, "campo_conta")->currentText(), QStringLiteral("Ana - Inter"));
+    EXPECT_EQ(filho<QLabel>(p, "linha_conta")->text(), QStringLiteral("Selecionado: Ana - Inter • R$ 50,00"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_cartao"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.contar("erro"), 1u);
+    ASSERT_EQ(j.db().listar_cartoes().size(), 1u);
+    EXPECT_EQ(j.db().listar_cartoes().front().banco_vinculado, "Ana - Inter");
 }
 
 TEST(TelaCartoes, ContaApagadaEMaisDeOitoCartoesNoGrafico) {
