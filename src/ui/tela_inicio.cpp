@@ -14,6 +14,8 @@
 #include "store/banco.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
+#include "ui/tela_cartoes.h"
+#include "ui/tela_despesas.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_saldos.h"
 
@@ -216,8 +218,8 @@ void QuilloraApp::mostrar_inicio() {
     };
     const Acao lista[] = {
         {"+ Adicionar saldo", COR_VERDE, [this] { popup_saldo(*this); }},
-        {"+ Adicionar despesa", COR_LARANJA, [this] { popup_em_construcao(QStringLiteral("Adicionar despesa")); }},
-        {"+ Adicionar cartão", COR_AZUL, [this] { popup_em_construcao(QStringLiteral("Adicionar cartão")); }},
+        {"+ Adicionar despesa", COR_LARANJA, [this] { popup_despesa(*this); }},
+        {"+ Adicionar cartão", COR_AZUL, [this] { popup_cartao(*this); }},
         {"Detalhes dos cartões", COR_ROXO, [this] { mostrar_cartoes(); }},
     };
     for (const auto& a : lista) {
@@ -407,10 +409,10 @@ void QuilloraApp::mostrar_saldos() {
     mostrar_tela_saldos(*this);
 }
 void QuilloraApp::mostrar_despesas() {
-    tela_em_construcao(QStringLiteral("Despesas"), QStringLiteral("Despesas"));
+    mostrar_tela_despesas(*this);
 }
 void QuilloraApp::mostrar_cartoes() {
-    tela_em_construcao(QStringLiteral("Cartões"), QStringLiteral("Cartões"));
+    mostrar_tela_cartoes(*this);
 }
 void QuilloraApp::mostrar_movimentacoes() {
     mostrar_tela_movimentacoes(*this);

@@ -1,0 +1,503 @@
+// Telas das despesas sobre uma loja real: lista com filtros, cores e prévia; formulário com a
+// fatura da compra no cartão e a estimativa das parcelas; pagamento parcial; exclusão em lote;
+// próximas faturas.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/relogio.h"
+#include "store/banco.h"
+#include "teste_comum_ui.h"
+#include "ui/modelo_linhas_cores.h"
+#include "ui/quillora_app.h"
+#include "ui/tela_despesas.h"
+#include "ui/tema.h"
+
+using namespace quillora;
+using namespace quillora::teste;
+
+namespace {
+
+struct Janela {
+    AmbienteTeste t;
+    RegistroPessoa pessoa;
+    std::unique_ptr<QuilloraApp> app;
+    int sucessos = 0;
+
+    explicit Janela(const std::function<void(Banco&)>& preparar = {}) {
+        fixar_relogio("2026-03-10T09:30:00");
+        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
+        AuthManager auth(t.amb.caminhos, t.amb.hash);
+        pessoa = auth.login_por_senha("casa", "senha-ana");
+        if (preparar) {
+            Banco b(caminho_utf8(pessoa.db_path));
+            preparar(b);
+        }
+        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
+        app->definir_tocador([this](const std::string& som) { sucessos += som == "success"; });
+        app->show();
+    }
+    ~Janela() {
+        app.reset();
+        fechar_janelas();
+        liberar_relogio();
+    }
+    Banco& db() { return app->db(); }
+    QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_despesas"); }
+    ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
+    // Names (column "Despesa") of the rows shown, in order.
+    QStringList nomes() {
+        QStringList r;
+        for (int i = 0; i < modelo()->rowCount(); ++i) r << modelo()->celula(i, 1);
+        return r;
+    }
+    int linha_de(const QString& nome) { return static_cast<int>(nomes().indexOf(nome)); }
+};
+
+void preparar_cartao(Banco& b, double juros_parcelado = 0.0) {
+    b.adicionar_saldo("Ana", "Nubank", "Banco", 2000.0);
+    b.adicionar_cartao({.nome = "Nubank Físico",
+                        .limite = 5000.0,
+                        .juros_parcelado = juros_parcelado,
+                        .fechamento = "3",
+                        .vencimento = "10",
+                        .banco_vinculado = "Ana - Nubank"});
+}
+
+void digitar(QLineEdit* e, const QString& texto) {
+    e->clear();
+    teclar(e, texto);
+}
+
+}  // namespace
+
+TEST(TelaDespesas, CoresSituacoesFiltrosEPrevia) {
+    Janela j([](Banco& b) {
+        preparar_cartao(b);
+        b.adicionar_saldo("Beto", "Itaú", "Banco", 0.0);
+        b.adicionar_cartao({.nome = "Itaú Virtual",
+                            .limite = 800.0,
+                            .fechamento = "20",
+                            .vencimento = "27",
+                            .banco_vinculado = "Beto - Itaú"});
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 100.0, .venc = "2026-03-05"});
+        b.adicionar_despesa({.nome = "Água", .categoria = "Água", .total = 80.0, .venc = "2026-03-15"});
+        b.adicionar_despesa({.nome = "Escola", .categoria = "Boleto", .total = 900.0, .venc = "2026-03-25"});
+        b.adicionar_despesa({.nome = "IPTU", .categoria = "IPTU", .total = 300.0, .pago = 300.0, .venc = "2026-03-01"});
+        b.adicionar_despesa({.nome = "Mercado",
+                             .categoria = "Cartão",
+                             .total = 250.0,
+                             .venc = "2026-04-10",
+                             .cartao = "Nubank Físico"});
+        b.adicionar_despesa({.nome = "Jogo",
+                             .categoria = "Cartão",
+                             .total = 120.0,
+                             .pago = 20.0,
+                             .venc = "2026-04-27",
+                             .cartao = "Itaú Virtual"});
+        b.adicionar_despesa({.nome = "Presente",
+                             .categoria = "Diversos",
+                             .total = 60.0,
+                             .venc = "2026-04-02",
+                             .conta_vinculada = "Ana - Nubank"});
+    });
+    QuilloraApp& app = j.app.operator*();
+    app.mostrar_despesas();
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Despesas e dívidas"));
+    ASSERT_EQ(j.modelo()->rowCount(), 7);
+    EXPECT_EQ(j.nomes().last(), QStringLiteral("IPTU")) << "a paga vai por último";
+
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        const char* fundo;
+        const char* texto;
+        const char* pagamento;
+    };
+    const Caso casos[] = {
+        {"Luz", "Atrasada 5 dia(s)", "#fecaca", "#7f1d1d", "Ainda não pago"},
+        {"Água", "Vence em 5 dia(s)", "#fef3c7", "#713f12", "Ainda não pago"},
+        {"Escola", "Vence em 15 dia(s)", "#bfdbfe", "#1e3a8a", "Ainda não pago"},
+        {"Mercado", "Longe", "#f8fafc", "#0f172a", "Ainda não pago"},
+        {"IPTU", "Paga", "#bbf7d0", "#14532d", "10/03/2026"},
+    };
+    for (const Caso& c : casos) {
+        const int l = j.linha_de(QString::fromUtf8(c.nome));
+        ASSERT_GE(l, 0) << c.nome;
+        EXPECT_EQ(j.modelo()->celula(l, 9), QString::fromUtf8(c.situacao)) << c.nome;
+        EXPECT_EQ(j.modelo()->celula(l, 8), QString::fromUtf8(c.pagamento)) << c.nome;
+        const QModelIndex i = j.modelo()->index(l, 1);
+        EXPECT_EQ(i.data(Qt::BackgroundRole).value<QBrush>().color().name(), QLatin1String(c.fundo)) << c.nome;
+        EXPECT_EQ(i.data(Qt::ForegroundRole).value<QBrush>().color().name(), QLatin1String(c.texto)) << c.nome;
+    }
+    const int mercado = j.linha_de(QStringLiteral("Mercado"));
+    EXPECT_EQ(j.modelo()->celula(mercado, 10), QStringLiteral("Ana - Nubank")) << "a conta vem do cartão";
+    EXPECT_EQ(j.modelo()->celula(mercado, 6), QStringLiteral("R$ 250,00"));
+    EXPECT_EQ(j.modelo()->celula(mercado, 7), QStringLiteral("10/04/2026"));
+    // Mês que vem (abril): Mercado 250 + Jogo 100 em aberto + Presente 60.
+    auto* previa = filho<QLabel>(app.conteudo(), "previa_despesas");
+    EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026: R$ 410,00"));
+
+    // Grupo Cartão com um cartão escolhido e a conta filtrada: só as compras daquele cartão,
+    // e a prévia ainda soma todos os grupos da conta.
+    auto* grupo = filho<QComboBox>(app.conteudo(), "filtro_grupo");
+    auto* extra = filho<QComboBox>(app.conteudo(), "filtro_extra");
+    auto* conta = filho<QComboBox>(app.conteudo(), "filtro_conta");
+    EXPECT_FALSE(extra->isEnabled());
+    grupo->setCurrentText(QStringLiteral("Cartão"));
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "rotulo_filtro_extra")->text(), QStringLiteral("Cartão:"));
+    EXPECT_EQ(extra->count(), 3);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Mercado"), QStringLiteral("Jogo")}));
+    extra->setCurrentText(QStringLiteral("Nubank Físico"));
+    conta->setCurrentText(QStringLiteral("Ana - Nubank"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Mercado")});
+    EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026 (Ana - Nubank): R$ 310,00"));
+
+    // Boleto lembra o tipo escolhido; Outros só Diversos.
+    conta->setCurrentText(QStringLiteral("Todas"));
+    grupo->setCurrentText(QStringLiteral("Boleto"));
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água"), QStringLiteral("Escola"),
+                                      QStringLiteral("IPTU")}));
+    extra->setCurrentText(QStringLiteral("Água"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água")});
+    grupo->setCurrentText(QStringLiteral("Outros"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Presente")});
+    EXPECT_EQ(extra->currentText(), QStringLiteral("Todos"));
+    grupo->setCurrentText(QStringLiteral("Boleto"));
+    EXPECT_EQ(extra->currentText(), QStringLiteral("Água"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água")});
+
+    // A busca só vale no "Filtrar".
+    grupo->setCurrentText(QStringLiteral("Todas"));
+    teclar(filho<QLineEdit>(app.conteudo(), "filtro_busca"), QStringLiteral("merc"));
+    EXPECT_EQ(j.modelo()->rowCount(), 7);
+    QTest::mouseClick(filho<QPushButton>(app.conteudo(), "botao_filtrar"), Qt::LeftButton);
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Mercado")});
+}
+
+TEST(TelaDespesas, CompraDepoisDoFechamentoCaiNaFaturaSeguinte) {
+    Janela j([](Banco& b) { preparar_cartao(b); });
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    auto* categoria = filho<QComboBox>(p, "campo_categoria");
+    auto* limite = filho<QLabel>(p, "linha_limite");
+    EXPECT_EQ(limite->text(), QStringLiteral("Escolha um cartão para ver o limite disponível."));
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Tênis"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("300"));
+    categoria->setCurrentText(QStringLiteral("Cartão"));
+    EXPECT_EQ(filho<QComboBox>(p, "campo_cartao")->currentText(), QStringLiteral("Nubank Físico"))
+        << "o primeiro cartão entra sozinho";
+    EXPECT_FALSE(filho<QLineEdit>(p, "campo_juros")->isVisible());
+    auto* venc = filho<QLineEdit>(p, "campo_vencimento");
+    venc->setText(QStringLiteral("05/03/2026"));
+    EXPECT_EQ(limite->text(), QStringLiteral("Cai na fatura que vence 10/04/2026 | Limite livre: R$ 5.000,00 | "
+                                             "A lançar: R$ 300,00 | Após salvar: R$ 4.700,00"));
+    EXPECT_EQ(limite->property("q_texto").toString(), qcor(COR_VERDE));
+    venc->setText(QStringLiteral("02/03/2026"));
+    EXPECT_TRUE(limite->text().startsWith(QStringLiteral("Cai na fatura que vence 10/03/2026 | ")));
+    venc->setText(QStringLiteral("05/03/2026"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("6000"));
+    EXPECT_EQ(limite->property("q_texto").toString(), qcor(COR_VERMELHO));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("300"));
+
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    const auto d = j.db().obter_despesa(1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->vencimento.value_or(""), "2026-04-10");
+    EXPECT_EQ(d->cartao_nome.value_or(""), "Nubank Físico");
+    EXPECT_EQ(j.sucessos, 1);
+    EXPECT_EQ(j.app->menu_ativo(), QStringLiteral("Despesas"));
+    EXPECT_EQ(j.modelo()->celula(0, 7), QStringLiteral("10/04/2026"));
+}
+
+TEST(TelaDespesas, TresParcelasMarcamACaixaEEstimamComJurosDoCartao) {
+    Janela j([](Banco& b) { preparar_cartao(b, 2.0); });
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("TV"));
+    filho<QComboBox>(p, "campo_categoria")->setCurrentText(QStringLiteral("Cartão"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("1000"));
+    auto* parcelado = filho<QCheckBox>(p, "campo_parcelado");
+    auto* estimativa = filho<QLabel>(p, "linha_estimativa");
+    EXPECT_FALSE(parcelado->isChecked());
+    EXPECT_EQ(estimativa->text(),
+              QStringLiteral("Marque parcelado pra dividir o valor total automaticamente entre as parcelas."));
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
+    EXPECT_TRUE(parcelado->isChecked());
+    EXPECT_EQ(estimativa->text(), QStringLiteral("Estimativa: 3x de R$ 346,80 | Total com juros: R$ 1.040,40 | "
+                                                 "Juros parcelado: 2.00% a.m."));
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("1"));
+    EXPECT_FALSE(parcelado->isChecked());
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    double soma = 0.0;
+    for (int id = 1; id <= 3; ++id) {
+        const auto d = j.db().obter_despesa(id);
+        ASSERT_TRUE(d) << id;
+        EXPECT_NEAR(d->valor_total, 1000.0 / 3, 0.011) << "parcelas sem juros";
+        EXPECT_TRUE(d->parcelado);
+        soma += d->valor_total;
+    }
+    EXPECT_NEAR(soma, 1000.0, 0.001);
+    EXPECT_FALSE(j.db().obter_despesa(4));
+}
+
+TEST(TelaDespesas, PagamentoParcialLiberaORotativoEDizQuantoSobra) {
+    Janela j([](Banco& b) {
+        b.adicionar_saldo("Ana", "Nubank", "Banco", 2000.0);
+        b.adicionar_despesa({.nome = "Fatura", .categoria = "Boleto", .total = 1010.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    int chamadas = 0;
+    QDialog* p = popup_quitar(*j.app, 1, [&] { ++chamadas; });
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    EXPECT_EQ(filho<QLabel>(p, "resumo_quitar")->text(),
+              QStringLiteral("Valor original: R$ 1.010,00 | Pago: R$ 0,00 | Juros atual: R$ 0,00 | Precisa pagar: "
+                             "R$ 1.010,00"));
+    auto* valor = filho<QLineEdit>(p, "campo_valor_pago");
+    auto* rotativo = filho<QLineEdit>(p, "campo_rotativo");
+    auto* restante = filho<QLabel>(p, "linha_restante");
+    auto* dica = filho<QLabel>(p, "dica_rotativo");
+    EXPECT_EQ(valor->text(), QStringLiteral("1010,00"));
+    EXPECT_FALSE(rotativo->isEnabled());
+    EXPECT_EQ(dica->text(),
+              QStringLiteral("Pagamento integral: não fica saldo em aberto, então não entra juros de rotativo."));
+    EXPECT_EQ(restante->text(), QStringLiteral("Saldo restante atualizado: R$ 990,00"));
+
+    digitar(valor, QStringLiteral("abc"));
+    EXPECT_EQ(restante->text(), QStringLiteral("Saldo restante atualizado: valor inválido."));
+    digitar(valor, QStringLiteral("500"));
+    EXPECT_TRUE(rotativo->isEnabled());
+    EXPECT_TRUE(dica->text().startsWith(QStringLiteral("Pagamento parcial: vão sobrar R$ 510,00 em aberto.")));
+    EXPECT_EQ(restante->text(), QStringLiteral("Saldo restante atualizado: R$ 1.500,00"));
+    // Com limite de cartão e nenhum cartão: a mensagem da loja.
+    filho<QComboBox>(p, "campo_forma")->setCurrentText(QStringLiteral("Cartão de crédito"));
+    EXPECT_EQ(restante->text(), QStringLiteral("Cartão não encontrado."));
+    EXPECT_EQ(restante->property("q_texto").toString(), qcor(COR_VERMELHO));
+    filho<QComboBox>(p, "campo_forma")->setCurrentText(QStringLiteral("Saldo em conta"));
+
+    digitar(rotativo, QStringLiteral("8"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_confirmar_pagamento"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    EXPECT_EQ(chamadas, 1);
+    const auto d = j.db().obter_despesa(1);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->valor_pago, 500.0);
+    EXPECT_EQ(d->status, "Parcial");
+    EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 1500.0);
+}
+
+TEST(TelaDespesas, ExcluirTresPerguntaUmaVezEApagaAsEscolhidas) {
+    Janela j([](Banco& b) {
+        const char* nomes[] = {"A", "B", "C", "D", "E"};
+        int dia = 11;
+        for (const char* n : nomes)
+            b.adicionar_despesa(
+                {.nome = n, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-" + std::to_string(dia++)});
+    });
+    j.app->mostrar_despesas();
+    QTableView* t = j.tabela();
+    ASSERT_EQ(j.nomes(), (QStringList{"A", "B", "C", "D", "E"}));
+
+    // Nada escolhido: aviso.
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Delete);
+    ASSERT_EQ(j.t.dialogos.contar("aviso"), 1u);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Selecione uma ou mais despesas.");
+
+    // "Não" mantém tudo; "Sim" apaga B, C e E.
+    for (int linha : {1, 2, 4})
+        t->selectionModel()->select(j.modelo()->index(linha, 1),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(t, Qt::Key_Delete);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Excluir 3 despesas? A numeração será reorganizada.");
+    EXPECT_EQ(j.nomes().size(), 5);
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    for (int linha : {1, 2, 4})
+        t->selectionModel()->select(j.modelo()->index(linha, 1),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(t, Qt::Key_Delete);
+    EXPECT_EQ(j.t.dialogos.contar("pergunta"), 2u);
+    EXPECT_EQ(j.nomes(), (QStringList{"A", "D"}));
+    EXPECT_EQ(j.db().obter_despesa(1)->nome, "A");
+    EXPECT_EQ(j.db().obter_despesa(2)->nome, "D");
+    EXPECT_FALSE(j.db().obter_despesa(3));
+
+    // Uma só: a pergunta no singular; editar sem escolha avisa.
+    t->clearSelection();
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_editar_despesa"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Selecione uma despesa.");
+    t->selectRow(0);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_excluir_despesa"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Excluir despesa? A numeração será reorganizada.");
+}
+
+TEST(TelaDespesas, EditarECopiarParaOProximoMes) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa(
+            {.nome = "Internet", .categoria = "Internet", .total = 99.9, .venc = "2026-03-20", .juros = 0.5});
+    });
+    j.app->mostrar_despesas();
+    j.tabela()->selectRow(0);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_copiar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.modelo()->rowCount(), 2);
+    EXPECT_EQ(j.db().obter_despesa(2)->vencimento.value_or(""), "2026-04-20");
+
+    j.tabela()->selectRow(0);
+    QDialog* p = nullptr;
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_editar_despesa"), Qt::LeftButton);
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(p, "popup_titulo")->text(), QStringLiteral("Editar despesa"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_total")->text(), QStringLiteral("99.9"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_juros")->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_vencimento")->text(), QStringLiteral("20/03/2026"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("120,50"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    EXPECT_DOUBLE_EQ(j.db().obter_despesa(1)->valor_total, 120.5);
+    EXPECT_EQ(j.db().obter_despesa(1)->vencimento.value_or(""), "2026-03-20");
+
+    // Data ilegível: o erro de leitura, nada gravado.
+    p = popup_despesa(*j.app, 1);
+    QTRY_VERIFY(p->isVisible());
+    filho<QLineEdit>(p, "campo_vencimento")->setText(QStringLiteral("31/02/2026"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(j.db().obter_despesa(1)->vencimento.value_or(""), "2026-03-20");
+}
+
+TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
+    Janela j([](Banco& b) {
+        preparar_cartao(b);
+        b.adicionar_saldo("Beto", "Itaú", "Banco", 0.0);
+        b.adicionar_cartao({.nome = "Itaú Virtual",
+                            .limite = 800.0,
+                            .fechamento = "20",
+                            .vencimento = "27",
+                            .banco_vinculado = "Beto - Itaú",
+                            .ultimos_digitos = "4321"});
+        b.adicionar_despesa({.nome = "Mercado",
+                             .categoria = "Cartão",
+                             .total = 250.0,
+                             .venc = "2026-03-05",
+                             .cartao = "Nubank Físico"});
+        b.adicionar_despesa({.nome = "Farmácia",
+                             .categoria = "Cartão",
+                             .total = 50.0,
+                             .venc = "2026-03-10",
+                             .cartao = "Nubank Físico"});
+        b.adicionar_despesa(
+            {.nome = "Jogo", .categoria = "Cartão", .total = 120.0, .venc = "2026-04-27", .cartao = "Itaú Virtual"});
+        b.adicionar_despesa(
+            {.nome = "Curso", .categoria = "Cartão", .total = 90.0, .venc = "2026-05-10", .cartao = "Nubank Físico"});
+    });
+    {
+        SQLite::Database raw(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE despesas SET estimado = 1 WHERE nome = 'Curso'");
+    }
+    QDialog* p = popup_proximas_faturas(*j.app);
+    ASSERT_TRUE(p);
+    auto* t = filho<QTableView>(p, "tabela_faturas");
+    auto* m = dynamic_cast<ModeloLinhasCores*>(t->model());
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(
+        filho<QLabel>(p, "faturas_info")->text(),
+        QStringLiteral("2 cartão(ões):   Nubank Físico (fecha 3, vence 10)   |   Itaú Virtual (fecha 20, vence 27)"));
+    const QStringList marco{QStringLiteral("Março 2026"),
+                            QStringLiteral("03/03/2026"),
+                            QStringLiteral("05/03/2026"),
+                            QStringLiteral("Vencida"),
+                            QStringLiteral("R$ 300,00"),
+                            QStringLiteral("2"),
+                            QStringLiteral("Mercado: R$ 250,00 | Farmácia: R$ 50,00")};
+    EXPECT_EQ(m->linhas()[0].celulas, marco);
+    EXPECT_EQ(m->linhas()[0].texto->name(), qcor(COR_VERMELHO));
+    EXPECT_EQ(m->celula(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
+    EXPECT_EQ(m->celula(1, 3), QStringLiteral("Vence em 48d"));
+    EXPECT_EQ(m->linhas()[1].texto->name(), QStringLiteral("#0f172a"));
+    EXPECT_EQ(m->celula(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
+    EXPECT_EQ(m->linhas()[2].texto->name(), QStringLiteral("#94a3b8"));
+
+    auto* conta = filho<QComboBox>(p, "faturas_conta");
+    conta->setCurrentText(QStringLiteral("Beto - Itaú"));
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->celula(0, 6), QStringLiteral("Jogo: R$ 120,00")) << "um cartão só: sem os dígitos";
+}
+
+TEST(TelaDespesas, ProximasFaturasSemCartoes) {
+    Janela j;
+    QDialog* p = popup_proximas_faturas(*j.app);
+    EXPECT_EQ(filho<QLabel>(p, "faturas_vazio")->text(), QStringLiteral("Nenhum cartão cadastrado ainda."));
+    EXPECT_EQ(p->findChild<QTableView*>(), nullptr);
+}
+
+TEST(TelaDespesas, CategoriaCartaoSemCartaoNaoSalva) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    QTRY_VERIFY(p->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Tênis"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("300"));
+    filho<QComboBox>(p, "campo_categoria")->setCurrentText(QStringLiteral("Cartão"));
+    auto* limite = filho<QLabel>(p, "linha_limite");
+    EXPECT_EQ(limite->text(),
+              QStringLiteral("Categoria Cartão: escolha um cartão relacionado ou clique em '+ Criar cartão'."));
+    EXPECT_EQ(limite->property("q_texto").toString(), qcor(COR_VERMELHO));
+    // Um cartão que não existe não tem limite para mostrar.
+    filho<QComboBox>(p, "campo_cartao")->setEditText(QStringLiteral("Inexistente"));
+    EXPECT_EQ(limite->text(), QStringLiteral("Não consegui calcular o limite deste cartão."));
+    filho<QComboBox>(p, "campo_cartao")->setEditText({});
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto,
+              "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou clique em '+ Criar cartão'.");
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(j.db().obter_despesa(1));
+}
+
+TEST(TelaDespesas, ValorJaPagoSaiDaContaEscolhida) {
+    Janela j([](Banco& b) {
+        preparar_cartao(b);
+        b.adicionar_saldo("Beto", "Itaú", "Banco", 500.0);
+    });
+    // O botão do painel abre o mesmo formulário.
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "acao_+ Adicionar despesa"), Qt::LeftButton);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(p, "popup_titulo")->text(), QStringLiteral("Adicionar despesa"));
+    auto* forma = filho<QComboBox>(p, "campo_forma_pago");
+    auto* conta = filho<QComboBox>(p, "campo_conta_usada");
+    auto* cartao = filho<QComboBox>(p, "campo_cartao_usado");
+    EXPECT_FALSE(forma->isVisible()) << "sem valor já pago, o bloco fica escondido";
+    EXPECT_FALSE(filho<QLabel>(p, "titulo_pagamento")->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Conserto"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("300"));
+    digitar(filho<QLineEdit>(p, "campo_pago"), QStringLiteral("100"));
+    EXPECT_TRUE(forma->isVisible());
+    EXPECT_TRUE(conta->isVisible());
+    EXPECT_FALSE(cartao->isVisible());
+    EXPECT_EQ(conta->currentText(), QStringLiteral("Ana - Nubank")) << "a primeira conta";
+    forma->setCurrentText(QStringLiteral("Cartão de débito"));
+    EXPECT_FALSE(conta->isVisible());
+    EXPECT_TRUE(cartao->isVisible());
+    forma->setCurrentText(QStringLiteral("Saldo em conta"));
+    conta->setEditText(QStringLiteral("Beto - Itaú"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    const auto d = j.db().obter_despesa(1);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->valor_pago, 100.0);
+    EXPECT_EQ(d->prioridade, "Média");
+    EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Beto - Itaú")->valor, 400.0);
+    EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 2000.0);
+}
