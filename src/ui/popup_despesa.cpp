@@ -29,6 +29,15 @@ using namespace apoio;
 
 namespace {
 
+// Número de parcelas digitado: inteiro de 1 a 999; "1,5" vale 1, e um número absurdo é recusado
+// em vez de virar um inteiro indefinido.
+int ler_parcelas(const QString& texto) {
+    const double v = parse_valor(s(texto));
+    if (!std::isfinite(v) || v > 999) throw ErroValidacao("Número de parcelas inválido (use de 1 a 999).");
+    return std::max(1, static_cast<int>(v));
+}
+
+
 bool eh_cartao(const QString& categoria) {
     return normalizar_texto_busca(s(categoria)) == "cartao";
 }
@@ -293,6 +302,8 @@ void FormDespesa::atualizar_cartoes() {
     trocar_opcoes(cartao_, itens, texto);
     if (cartao_->lineEdit() && texto == digitado) cartao_->lineEdit()->setCursorPosition(cursor);
     atualizar_limite();
+    // O cartão posto sozinho (sinais bloqueados) muda a taxa da estimativa das parcelas.
+    if (texto != digitado) atualizar_estimativa();
 }
 
 void FormDespesa::atualizar_limite() {
@@ -331,7 +342,7 @@ void FormDespesa::atualizar_limite() {
 void FormDespesa::atualizar_parcelas() {
     bool marcar = false;
     try {
-        marcar = parse_valor(s(parcelas_->text())) > 1;
+        marcar = ler_parcelas(parcelas_->text()) > 1;
     } catch (const std::exception&) {
         marcar = false;
     }
@@ -341,7 +352,7 @@ void FormDespesa::atualizar_parcelas() {
 
 void FormDespesa::atualizar_estimativa() {
     try {
-        const int n = std::max(1, static_cast<int>(parse_valor(s(parcelas_->text()))));
+        const int n = ler_parcelas(parcelas_->text());
         double taxa = 0.0;
         if (const auto c = cartao_por_nome(aparar(s(cartao_->currentText())))) taxa = c->juros_parcelado_mes;
         const double total = parse_valor(s(total_->text()));
@@ -366,7 +377,7 @@ void FormDespesa::salvar() {
         std::string venc = data_br_para_iso(s(venc_->text()));
         const double total = parse_valor(s(total_->text()));
         const double pago = parse_valor(s(pago_->text()));
-        const int parcelas = std::max(1, static_cast<int>(parse_valor(s(parcelas_->text()))));
+        const int parcelas = ler_parcelas(parcelas_->text());
         const std::string cartao = aparar(s(cartao_->currentText()));
         const std::string conta_vinculada = aparar(s(conta_vinculada_->currentText()));
         const std::string categoria = s(categoria_->currentText());
@@ -381,11 +392,14 @@ void FormDespesa::salvar() {
                     calcular_vencimento_fatura_para_compra(venc, dados_cartao->fechamento, dados_cartao->vencimento))
                 venc = *fatura;
         }
-        const double juros = parse_valor(s(juros_->text()));
         if (adicionando() && parcelado_->isChecked() && parcelas > 1) {
+            // A loja grava parcela por parcela (sem desfazer as anteriores): a compra inteira é
+            // conferida contra o limite antes, para que nada fique pela metade.
+            if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
             db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
                                                   "Média", cartao, parcelas, permanente_->isChecked(), conta_vinculada);
         } else if (despesa_) {
+            const double juros = parse_valor(s(juros_->text()));
             db.atualizar_despesa(despesa_->id,
                                  {.nome = nome,
                                   .categoria = categoria,
@@ -404,6 +418,7 @@ void FormDespesa::salvar() {
                                   .juros_parcelado_mes = dados_cartao ? dados_cartao->juros_parcelado_mes : 0.0,
                                   .conta_vinculada = conta_vinculada});
         } else {
+            const double juros = parse_valor(s(juros_->text()));
             auto ou_nada = [](const QString& t) {
                 const std::string v = aparar(s(t));
                 return v.empty() ? std::nullopt : std::optional<std::string>(v);

@@ -501,3 +501,33 @@ TEST(TelaDespesas, ValorJaPagoSaiDaContaEscolhida) {
     EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Beto - Itaú")->valor, 400.0);
     EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 2000.0);
 }
+
+// Parcelas acima do limite: a compra inteira é conferida antes, e nada fica gravado pela metade.
+// E o cartão posto sozinho ao escolher "Cartão" já entra na estimativa com a taxa dele.
+TEST(TelaDespesas, ParceladaAcimaDoLimiteNaoGravaNadaEEstimativaSegueOCartao) {
+    Janela j([](Banco& b) {
+        b.adicionar_saldo("Ana", "Nubank", "Banco", 2000.0);
+        b.adicionar_cartao({.nome = "Nubank Físico",
+                            .limite = 500.0,
+                            .juros_parcelado = 2.0,
+                            .fechamento = "3",
+                            .vencimento = "10",
+                            .banco_vinculado = "Ana - Nubank"});
+    });
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("TV"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("1000"));
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
+    filho<QComboBox>(p, "campo_categoria")->setCurrentText(QStringLiteral("Cartão"));
+    EXPECT_EQ(filho<QLabel>(p, "linha_estimativa")->text(),
+              QStringLiteral("Estimativa: 3x de R$ 346,80 | Total com juros: R$ 1.040,40 | Juros parcelado: 2.00% a.m."));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("900"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_NE(j.t.dialogos.chamadas.back().texto.find("R$ 900,00"), std::string::npos)
+        << j.t.dialogos.chamadas.back().texto;
+    EXPECT_FALSE(j.db().obter_despesa(1));
+    EXPECT_TRUE(p->isVisible());
+}
