@@ -65,21 +65,28 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         }
     }
     const bool editando = conta.has_value();
+    // As leituras da loja vêm antes de montar a janela: uma falha aqui mostra o erro e não deixa
+    // um popup pela metade.
+    std::vector<std::string> titulares_contas, bancos_contas;
+    if (!tentar_na_tela(app, &app, [&] {
+            titulares_contas = app.db().listar_titulares_contas();
+            bancos_contas = app.db().listar_bancos_contas();
+        }))
+        return nullptr;
     Popup p = app.fabrica().popup_base(editando ? QStringLiteral("Editar conta / saldo")
                                                 : QStringLiteral("Adicionar conta / saldo"));
     QDialog* janela = p.janela;
     janela->setObjectName(QStringLiteral("popup_saldo"));
     Fabrica& f = app.fabrica();
-    Banco& db = app.db();
 
     // Titulares: os das contas e as pessoas da conta de login, sem repetir, pela chave de busca.
     std::map<std::string, std::string> por_chave;
-    for (const auto& n : db.listar_titulares_contas()) por_chave.emplace(normalizar_texto_busca(n), n);
+    for (const auto& n : titulares_contas) por_chave.emplace(normalizar_texto_busca(n), n);
     for (const auto& n : app.nomes_pessoas_da_conta()) por_chave.emplace(normalizar_texto_busca(n), n);
     QStringList titulares;
     for (const auto& [chave, nome] : por_chave) titulares << q(nome);
     QStringList bancos;
-    for (const auto& b : db.listar_bancos_contas()) bancos << q(b);
+    for (const auto& b : bancos_contas) bancos << q(b);
     QStringList tipos;
     for (const auto tp : TIPOS_CONTA) tipos << q(std::string(tp));
     // Uma conta de outro tipo (vinda de uma planilha, por exemplo) mantém o seu tipo na caixa.

@@ -148,7 +148,9 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         const QString a = acao->currentText();
         if (a == TRANSFERIR) {
             destino->setEnabled(true);
-            if (!destinos.isEmpty() && (destino->currentText().isEmpty() || destino->currentText() == q(o)))
+            // O destino "contém a origem" pela chave de busca (ana - nubank é a mesma conta).
+            if (!destinos.isEmpty() && (destino->currentText().isEmpty() ||
+                                        normalizar_texto_busca(destino->currentText().toStdString()) == chave))
                 destino->setEditText(destinos.front());
         } else {
             destino->setEnabled(false);

@@ -176,9 +176,10 @@ void mostrar_tela_saldos(QuilloraApp& app) {
                                          ? std::string("Excluir saldo selecionado?")
                                          : "Excluir " + std::to_string(sel.size()) + " saldos selecionados?";
         if (!pa->dialogos().pergunta_sim_nao(pa, "Confirmar", pergunta)) return;
-        tentar_na_tela(*pa, pa, [&] {
-            for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
-        });
+        if (tentar_na_tela(*pa, pa, [&] {
+                for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
+            }))
+            pa->positivo();
         mostrar_tela_saldos(*pa);
     };
     auto investir = [pa, selecionadas] {
