@@ -149,7 +149,8 @@ void capturar_falha_partida(const Caminhos& caminhos, const std::exception_ptr& 
     // começo do relatório e o escreve inteiro na saída padrão.
     const std::string texto = arquivo.empty()
                                   ? "O app encontrou um erro ao iniciar.\n\nNão foi possível salvar os detalhes em "
-                                    "arquivo. Resumo:\n" + relatorio.substr(0, 1500)
+                                    "arquivo. Resumo:\n" +
+                                        relatorio.substr(0, 1500)
                                   : texto_dialogo_erro(arquivo);
     if (arquivo.empty()) std::cout << relatorio << std::endl;
     bool mostrado = false;
@@ -161,8 +162,9 @@ void capturar_falha_partida(const Caminhos& caminhos, const std::exception_ptr& 
             mostrado = false;
         }
     }
-    if (!mostrado) std::cout << "Erro ao abrir. Veja: " << texto_utf8(arquivo.empty() ? caminhos.arquivo_erro : arquivo)
-                             << std::endl;
+    if (!mostrado)
+        std::cout << "Erro ao abrir. Veja: " << texto_utf8(arquivo.empty() ? caminhos.arquivo_erro : arquivo)
+                  << std::endl;
 }
 
 }  // namespace quillora

@@ -5,33 +5,33 @@
 #include "app/partida.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QEventLoop>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
-#include <atomic>
 
 #include "app/descoberta.h"
 #include "app/falha.h"
 #include "core/caminhos.h"
 #include "core/configuracao.h"
 #include "ui/fluxo.h"
+#include "ui/janela.h"
 #include "ui/login_window.h"
 #include "ui/quillora_app.h"
-#include "ui/janela.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 #endif
 
 namespace quillora {
@@ -163,18 +163,19 @@ int executar_programa(int argc, char** argv) {
     try {
         caminhos = Caminhos::calcular();
     } catch (...) {
-        capturar_falha_partida(Caminhos::em(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()),
-                               std::current_exception(), true);
+        capturar_falha_partida(
+            Caminhos::em(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()),
+            std::current_exception(), true);
         return 1;
     }
     try {
         caminhos.criar_pastas();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Erro ao abrir o Quillora"),
-                              QStringLiteral("Não foi possível criar a pasta de dados do Quillora:\n%1\n\n%2\n\n"
-                                             "Verifique as permissões dessa pasta e abra o programa de novo.")
-                                  .arg(QString::fromStdString(texto_utf8(caminhos.data_dir)),
-                                       QString::fromLocal8Bit(e.what())));
+        QMessageBox::critical(
+            nullptr, QStringLiteral("Erro ao abrir o Quillora"),
+            QStringLiteral("Não foi possível criar a pasta de dados do Quillora:\n%1\n\n%2\n\n"
+                           "Verifique as permissões dessa pasta e abra o programa de novo.")
+                .arg(QString::fromStdString(texto_utf8(caminhos.data_dir)), QString::fromLocal8Bit(e.what())));
         return 1;
     }
 
@@ -190,9 +191,7 @@ int executar_programa(int argc, char** argv) {
         const Configuracao config = Configuracao::carregar(arquivo_configuracao(caminhos.base_dir));
         // Uma falha ao montar a janela principal depois do login é mostrada pela própria interface,
         // que volta ao login; aqui ela só ganha o arquivo de erro.
-        auto registrar = [&caminhos](std::exception_ptr erro) {
-            gravar_arquivo_erro(caminhos, relatorio_erro(erro));
-        };
+        auto registrar = [&caminhos](std::exception_ptr erro) { gravar_arquivo_erro(caminhos, relatorio_erro(erro)); };
         codigo = executar_interface(caminhos, config, registrar);
         if (app.erro()) std::rethrow_exception(app.erro());
     } catch (...) {

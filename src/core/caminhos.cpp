@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string variavel(const char* nome) { return variavel_ambiente(nome); }
+std::string variavel(const char* nome) {
+    return variavel_ambiente(nome);
+}
 
 fs::path pasta_do_executavel() {
 #ifdef _WIN32
@@ -129,7 +131,9 @@ Caminhos Caminhos::em(const fs::path& base, const fs::path& dados) {
     return c;
 }
 
-Caminhos Caminhos::calcular() { return em(pasta_do_app(), pasta_dados_app()); }
+Caminhos Caminhos::calcular() {
+    return em(pasta_do_app(), pasta_dados_app());
+}
 
 std::string nome_arquivo_banco_usuario(std::string_view username) {
     return "financeiro_" + limpar_nome_arquivo(username) + ".db";

@@ -14,7 +14,9 @@ using namespace std::chrono;
 
 namespace {
 
-bool digito(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool digito(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Lê um inteiro de min..max dígitos a partir de pos; avança pos.
 std::optional<int> ler_numero(std::string_view s, size_t& pos, size_t min_dig, size_t max_dig) {
@@ -58,9 +60,15 @@ year_month_day mes_anterior(year_month_day d, int dia) {
     return data_ajustada(static_cast<int>(ym.year()), static_cast<int>(static_cast<unsigned>(ym.month())), dia);
 }
 
-int dia_de(year_month_day d) { return static_cast<int>(static_cast<unsigned>(d.day())); }
-int mes_de(year_month_day d) { return static_cast<int>(static_cast<unsigned>(d.month())); }
-int ano_de(year_month_day d) { return static_cast<int>(d.year()); }
+int dia_de(year_month_day d) {
+    return static_cast<int>(static_cast<unsigned>(d.day()));
+}
+int mes_de(year_month_day d) {
+    return static_cast<int>(static_cast<unsigned>(d.month()));
+}
+int ano_de(year_month_day d) {
+    return static_cast<int>(d.year());
+}
 
 }  // namespace
 
@@ -75,7 +83,9 @@ year_month_day data_ajustada(int ano, int mes, int dia) {
     return year_month_day{year{ano}, month{static_cast<unsigned>(mes)}, day{static_cast<unsigned>(d)}};
 }
 
-year_month_day somar_dias(year_month_day data, int dias) { return year_month_day{sys_days{data} + days{dias}}; }
+year_month_day somar_dias(year_month_day data, int dias) {
+    return year_month_day{sys_days{data} + days{dias}};
+}
 
 int dias_entre(year_month_day a, year_month_day b) {
     return static_cast<int>((sys_days{b} - sys_days{a}).count());

@@ -123,8 +123,8 @@ std::string remover_acentos_nfkd(std::string_view texto) {
     if (n < 0 || decomposto == nullptr) return limpo;
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> guarda(decomposto, &std::free);
     std::u32string saida;
-    for (char32_t cp : decodificar_utf8(std::string_view(reinterpret_cast<const char*>(decomposto),
-                                                          static_cast<size_t>(n)))) {
+    for (char32_t cp :
+         decodificar_utf8(std::string_view(reinterpret_cast<const char*>(decomposto), static_cast<size_t>(n)))) {
         const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
         if (cat == UTF8PROC_CATEGORY_MN) continue;
         saida.push_back(cp);

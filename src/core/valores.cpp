@@ -84,9 +84,13 @@ std::string dinheiro(std::string_view valor) {
     return dinheiro(lido.value_or(0.0));
 }
 
-std::string dinheiro(std::nullptr_t) { return dinheiro(0.0); }
+std::string dinheiro(std::nullptr_t) {
+    return dinheiro(0.0);
+}
 
-std::string dinheiro(std::optional<double> valor) { return dinheiro(valor.value_or(0.0)); }
+std::string dinheiro(std::optional<double> valor) {
+    return dinheiro(valor.value_or(0.0));
+}
 
 double parse_valor(std::optional<std::string_view> txt) {
     if (!txt) return 0.0;
@@ -115,14 +119,46 @@ std::string normalizar_texto_busca(std::string_view texto) {
     std::u32string saida;
     for (char32_t cp : decodificar_utf8(base)) {
         switch (cp) {
-            case U'á': case U'à': case U'ã': case U'â': case U'ä': cp = U'a'; break;
-            case U'é': case U'è': case U'ê': case U'ë': cp = U'e'; break;
-            case U'í': case U'ì': case U'î': case U'ï': cp = U'i'; break;
-            case U'ó': case U'ò': case U'õ': case U'ô': case U'ö': cp = U'o'; break;
-            case U'ú': case U'ù': case U'û': case U'ü': cp = U'u'; break;
-            case U'ç': cp = U'c'; break;
-            case U'ñ': cp = U'n'; break;
-            default: break;
+            case U'á':
+            case U'à':
+            case U'ã':
+            case U'â':
+            case U'ä':
+                cp = U'a';
+                break;
+            case U'é':
+            case U'è':
+            case U'ê':
+            case U'ë':
+                cp = U'e';
+                break;
+            case U'í':
+            case U'ì':
+            case U'î':
+            case U'ï':
+                cp = U'i';
+                break;
+            case U'ó':
+            case U'ò':
+            case U'õ':
+            case U'ô':
+            case U'ö':
+                cp = U'o';
+                break;
+            case U'ú':
+            case U'ù':
+            case U'û':
+            case U'ü':
+                cp = U'u';
+                break;
+            case U'ç':
+                cp = U'c';
+                break;
+            case U'ñ':
+                cp = U'n';
+                break;
+            default:
+                break;
         }
         saida.push_back(cp);
     }
@@ -137,7 +173,9 @@ std::string montar_nome_conta(std::string_view titular, std::string_view banco) 
     return t;
 }
 
-bool tipo_dinheiro_fisico(std::string_view tipo) { return normalizar_texto_busca(tipo) == "dinheiro fisico"; }
+bool tipo_dinheiro_fisico(std::string_view tipo) {
+    return normalizar_texto_busca(tipo) == "dinheiro fisico";
+}
 
 std::string banco_padrao_por_tipo(std::string_view tipo) {
     return tipo_dinheiro_fisico(tipo) ? std::string(TIPO_DINHEIRO_FISICO) : std::string();

@@ -11,16 +11,16 @@
 namespace quillora {
 
 inline constexpr std::array<std::string_view, 3> TIPOS_CONTA{"Banco", "Empresa", "Outros"};
-inline constexpr std::array<std::string_view, 12> TIPOS_DESPESA{
-    "Boleto", "Cartão", "Empréstimo", "INSS",     "IPTU",     "IPVA",
-    "Imposto PJ", "Internet", "Água", "Luz", "Telefone", "Diversos"};
+inline constexpr std::array<std::string_view, 12> TIPOS_DESPESA{"Boleto", "Cartão", "Empréstimo", "INSS",
+                                                                "IPTU",   "IPVA",   "Imposto PJ", "Internet",
+                                                                "Água",   "Luz",    "Telefone",   "Diversos"};
 inline constexpr std::array<std::string_view, 4> STATUS_DESPESA{"Pendente", "Parcial", "Quitada", "Atrasada"};
 inline constexpr std::array<std::string_view, 4> PRIORIDADES{"Baixa", "Média", "Alta", "Urgente"};
 inline constexpr std::array<std::string_view, 3> FORMAS_PAGAMENTO{"Saldo em conta", "Cartão de crédito",
                                                                   "Cartão de débito"};
-inline constexpr std::array<std::string_view, 12> MESES_PT_RELATORIO{
-    "Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-    "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+inline constexpr std::array<std::string_view, 12> MESES_PT_RELATORIO{"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                                                     "Maio",     "Junho",     "Julho",    "Agosto",
+                                                                     "Setembro", "Outubro",   "Novembro", "Dezembro"};
 
 inline constexpr std::string_view TIPO_DINHEIRO_FISICO = "Dinheiro físico";
 
@@ -28,12 +28,15 @@ inline constexpr std::string_view TIPO_DINHEIRO_FISICO = "Dinheiro físico";
 std::string dinheiro(double valor);
 // Returns the money text of a numeric text with a decimal point; unreadable text counts as 0.
 std::string dinheiro(std::string_view valor);
-inline std::string dinheiro(const char* valor) { return dinheiro(std::string_view(valor ? valor : "")); }
-inline std::string dinheiro(const std::string& valor) { return dinheiro(std::string_view(valor)); }
+inline std::string dinheiro(const char* valor) {
+    return dinheiro(std::string_view(valor ? valor : ""));
+}
+inline std::string dinheiro(const std::string& valor) {
+    return dinheiro(std::string_view(valor));
+}
 std::string dinheiro(std::nullptr_t);
 template <typename T>
-    requires std::is_integral_v<T>
-std::string dinheiro(T valor) {
+requires std::is_integral_v<T> std::string dinheiro(T valor) {
     return dinheiro(static_cast<double>(valor));
 }
 // Returns the money text of an optional amount; nothing counts as 0.

@@ -16,9 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -575,8 +575,8 @@ public:
         double valor_aplicado = 0.0;
         double taxa_anual = 0.0;
         std::string vencimento{};
-        std::string data_aplicacao{};  // vazio: hoje
-        std::string rentabilidade_tipo{};  // vazio: o padrão do tipo
+        std::string data_aplicacao{};                 // vazio: hoje
+        std::string rentabilidade_tipo{};             // vazio: o padrão do tipo
         std::optional<double> rentabilidade_valor{};  // nada: taxa_anual
         std::string observacao{};
         std::string conta_vinculada{};

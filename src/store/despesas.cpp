@@ -8,8 +8,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <tuple>
 

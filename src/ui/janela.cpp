@@ -17,7 +17,9 @@ namespace quillora {
 
 namespace {
 
-QString qcaminho(const std::filesystem::path& p) { return QString::fromStdString(texto_utf8(p)); }
+QString qcaminho(const std::filesystem::path& p) {
+    return QString::fromStdString(texto_utf8(p));
+}
 
 void passo_fade(QPointer<QWidget> janela, int i, int passos, int delay,
                 std::shared_ptr<std::function<void(double)>> ao_passo) {

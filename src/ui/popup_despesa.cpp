@@ -37,7 +37,6 @@ int ler_parcelas(const QString& texto) {
     return std::max(1, static_cast<int>(v));
 }
 
-
 bool eh_cartao(const QString& categoria) {
     return normalizar_texto_busca(s(categoria)) == "cartao";
 }

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <algorithm>
 #include <charconv>
-#include <stdexcept>
-#include <limits>
 #include <chrono>
 #include <exception>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -80,8 +79,8 @@ std::optional<int> inteiro_de_texto(std::string_view texto) {
     const char* fim = t.data() + t.size();
     const auto [p, ec] = std::from_chars(t.data(), fim, v);
     if (p != fim) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) return t[0] == '-' ? std::numeric_limits<int>::min()
-                                                                 : std::numeric_limits<int>::max();
+    if (ec == std::errc::result_out_of_range)
+        return t[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
     if (ec != std::errc()) return std::nullopt;
     return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -130,8 +129,8 @@ AuthManager::AuthManager(const Caminhos& caminhos, ParametrosHash parametros)
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
     } catch (const SQLite::Exception&) {
         // A mensagem do SQLite não diz qual arquivo; o relatório de erro precisa dizer.
-        std::throw_with_nested(std::runtime_error("Não foi possível abrir o banco de usuários " +
-                                                  texto_utf8(caminhos_.users_db)));
+        std::throw_with_nested(
+            std::runtime_error("Não foi possível abrir o banco de usuários " + texto_utf8(caminhos_.users_db)));
     }
     // Várias janelas abrem a loja ao mesmo tempo: espera o outro terminar em vez de falhar.
     db_->setBusyTimeout(5000);

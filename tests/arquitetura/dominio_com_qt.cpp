@@ -4,4 +4,6 @@
 
 #include "store/banco.h"
 
-int funcao_que_nao_deve_compilar() { return sizeof(QWidget) > 0 ? 1 : 0; }
+int funcao_que_nao_deve_compilar() {
+    return sizeof(QWidget) > 0 ? 1 : 0;
+}

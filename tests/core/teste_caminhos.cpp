@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/caminhos.h"
 #include "comum/ambiente.h"
 #include "comum/pasta_temp.h"
+#include "core/caminhos.h"
 #include "core/configuracao.h"
 
 using namespace quillora;

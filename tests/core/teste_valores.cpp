@@ -14,10 +14,17 @@ TEST(Dinheiro, ArredondaOValorBinarioEAgrupaMilhares) {
         double valor;
         const char* esperado;
     } casos[] = {
-        {1234567.891, "R$ 1.234.567,89"}, {0.0, "R$ 0,00"},        {-1234.5, "R$ -1.234,50"},
-        {2.675, "R$ 2,67"},               {999.995, "R$ 1.000,00"}, {1.005, "R$ 1,00"},
-        {-0.004, "R$ -0,00"},             {0.125, "R$ 0,12"},       {100.0, "R$ 100,00"},
-        {1000.0, "R$ 1.000,00"},          {999999.999, "R$ 1.000.000,00"},
+        {1234567.891, "R$ 1.234.567,89"},
+        {0.0, "R$ 0,00"},
+        {-1234.5, "R$ -1.234,50"},
+        {2.675, "R$ 2,67"},
+        {999.995, "R$ 1.000,00"},
+        {1.005, "R$ 1,00"},
+        {-0.004, "R$ -0,00"},
+        {0.125, "R$ 0,12"},
+        {100.0, "R$ 100,00"},
+        {1000.0, "R$ 1.000,00"},
+        {999999.999, "R$ 1.000.000,00"},
     };
     for (const auto& c : casos) EXPECT_EQ(dinheiro(c.valor), c.esperado) << c.valor;
 }
@@ -64,9 +71,18 @@ TEST(ParseValor, FormasBrasileiraEPonto) {
         const char* texto;
         double esperado;
     } casos[] = {
-        {"R$ 1.234,56", 1234.56}, {" R$1 . 234 , 56 ", 1234.56}, {"1,5", 1.5},  {"1.5", 1.5},
-        {"-R$ 10", -10.0},        {"1,234.56", 1.23456},         {"1.234", 1.234}, {"", 0.0},
-        {"   ", 0.0},             {"R$", 0.0},                   {"1e3", 1000.0}, {"+2", 2.0},
+        {"R$ 1.234,56", 1234.56},
+        {" R$1 . 234 , 56 ", 1234.56},
+        {"1,5", 1.5},
+        {"1.5", 1.5},
+        {"-R$ 10", -10.0},
+        {"1,234.56", 1.23456},
+        {"1.234", 1.234},
+        {"", 0.0},
+        {"   ", 0.0},
+        {"R$", 0.0},
+        {"1e3", 1000.0},
+        {"+2", 2.0},
     };
     for (const auto& c : casos) EXPECT_DOUBLE_EQ(parse_valor(std::string_view(c.texto)), c.esperado) << c.texto;
     EXPECT_DOUBLE_EQ(parse_valor(std::nullopt), 0.0);
@@ -84,7 +100,9 @@ TEST(NormalizarTextoBusca, MinusculasSemAcentoEUmBrancoSo) {
     EXPECT_EQ(normalizar_texto_busca(""), "");
     EXPECT_EQ(normalizar_texto_busca("Jose\u0301 CAFE\u0301"), "jose cafe");  // acento combinante
     // Bytes que não são UTF-8 não derrubam a comparação.
-    EXPECT_FALSE(normalizar_texto_busca("a\xff" "b").empty());
+    EXPECT_FALSE(normalizar_texto_busca("a\xff"
+                                        "b")
+                     .empty());
 }
 
 TEST(NomesDeConta, TitulosEDinheiroFisico) {
@@ -113,8 +131,14 @@ TEST(LimparNomeArquivo, SoLetrasDigitosESeparadores) {
         const char* texto;
         const char* esperado;
     } casos[] = {
-        {"João", "jo_o"}, {"  Maria-Clara ", "maria-clara"}, {"!!!", "usuario"}, {"a   b", "a_b"},
-        {"Casa Silva", "casa_silva"}, {"__x__y__", "x_y"}, {"", "usuario"}, {"ÁÉÍ", "usuario"},
+        {"João", "jo_o"},
+        {"  Maria-Clara ", "maria-clara"},
+        {"!!!", "usuario"},
+        {"a   b", "a_b"},
+        {"Casa Silva", "casa_silva"},
+        {"__x__y__", "x_y"},
+        {"", "usuario"},
+        {"ÁÉÍ", "usuario"},
     };
     for (const auto& c : casos) EXPECT_EQ(limpar_nome_arquivo(c.texto), c.esperado) << c.texto;
 }

@@ -266,8 +266,8 @@ TEST(DespesasRestoFlutuante, PagarOuCreditarORestoQuita) {
     quillora::fixar_relogio("2026-03-10T09:00:00");
     quillora::Banco b(pasta / "f.db");
     b.adicionar_saldo("Ana", "Inter", "Banco", 100.0);
-    const auto id = b.adicionar_despesa({.nome = "Conta", .categoria = "Boleto", .total = 1.41, .pago = 0.40,
-                                         .venc = "2026-3-20"});
+    const auto id =
+        b.adicionar_despesa({.nome = "Conta", .categoria = "Boleto", .total = 1.41, .pago = 0.40, .venc = "2026-3-20"});
     const auto lida = b.obter_despesa(id);
     ASSERT_TRUE(lida && lida->vencimento);
     EXPECT_EQ(*lida->vencimento, "2026-03-20");  // guardado sempre como AAAA-MM-DD

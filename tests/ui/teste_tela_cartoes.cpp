@@ -158,9 +158,8 @@ TEST(TelaCartoes, SemContaNaoSalvaComAMensagemDaTela) {
     });
     QTest::mouseClick(filho<QPushButton>(p, "botao_criar_conta"), Qt::LeftButton);
     // Volta ao formulário de verdade, o da tela de saldos.
-    definir_formulario_conta([](QuilloraApp& app, std::function<void(const std::string&)> pronto) {
-        popup_saldo(app, std::move(pronto));
-    });
+    definir_formulario_conta(
+        [](QuilloraApp& app, std::function<void(const std::string&)> pronto) { popup_saldo(app, std::move(pronto)); });
     EXPECT_EQ(filho<QComboBox>(p, "campo_conta")->currentText(), QStringLiteral("Ana - Inter"));
     EXPECT_EQ(filho<QLabel>(p, "linha_conta")->text(), QStringLiteral("Selecionado: Ana - Inter • R$ 50,00"));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_cartao"), Qt::LeftButton);

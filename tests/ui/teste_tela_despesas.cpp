@@ -521,8 +521,9 @@ TEST(TelaDespesas, ParceladaAcimaDoLimiteNaoGravaNadaEEstimativaSegueOCartao) {
     digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("1000"));
     digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
     filho<QComboBox>(p, "campo_categoria")->setCurrentText(QStringLiteral("Cartão"));
-    EXPECT_EQ(filho<QLabel>(p, "linha_estimativa")->text(),
-              QStringLiteral("Estimativa: 3x de R$ 346,80 | Total com juros: R$ 1.040,40 | Juros parcelado: 2.00% a.m."));
+    EXPECT_EQ(
+        filho<QLabel>(p, "linha_estimativa")->text(),
+        QStringLiteral("Estimativa: 3x de R$ 346,80 | Total com juros: R$ 1.040,40 | Juros parcelado: 2.00% a.m."));
     digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("900"));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
     ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
