@@ -12,10 +12,11 @@ function(quillora_avisos alvo)
     if(QUILLORA_WERROR)
       target_compile_options(${alvo} PRIVATE -Werror)
     endif()
-    # O g++ 12 acusa sobreposição de memória que não existe em std::string com -O3 (falso
-    # positivo conhecido do -Wrestrict nessa versão); o aviso não diz nada do nosso código.
+    # O g++ 12 acusa, com otimização, sobreposição de memória e ponteiro nulo que não existem
+    # dentro do próprio std::string (falsos positivos conhecidos de -Wrestrict e
+    # -Wnull-dereference nessa versão); os avisos não dizem nada do nosso código.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${alvo} PRIVATE -Wno-restrict)
+      target_compile_options(${alvo} PRIVATE -Wno-restrict -Wno-null-dereference)
     endif()
   endif()
 endfunction()
