@@ -265,18 +265,38 @@ std::vector<PontoHistorico> Banco::serie_historica(int dias) {
             linhas[*dia] = std::move(l);
         }
     }
+    // As dívidas em colunas (uma por campo), para o laço de cada dia amostrado ficar curto: ele
+    // roda dívidas x dias (até 365 dias com milhares de despesas abertas). As contas são as mesmas
+    // de divida_na_data, na mesma ordem, então o resultado é idêntico bit a bit.
     const auto dividas = compactar_dividas(db(), false);
+    const std::size_t n_div = dividas.size();
+    std::vector<std::int32_t> d_inicio(n_div), d_fim(n_div), d_venc(n_div);
+    std::vector<double> d_aberto(n_div), d_juros(n_div);
+    std::vector<unsigned char> d_cartao(n_div);
+    // "Nunca" fica longe do fim do int32 para que dia - nunca não transborde.
+    constexpr std::int32_t nunca = 1'000'000'000;
+    for (std::size_t i = 0; i < n_div; ++i) {
+        const auto& d = dividas[i];
+        d_inicio[i] = d.inicio;
+        d_fim[i] = d.pagamento.value_or(nunca);
+        // Sem vencimento não há atraso: um vencimento "nunca" dá atraso zero em qualquer dia.
+        d_venc[i] = d.vencimento.value_or(nunca);
+        d_aberto[i] = d.aberto;
+        d_juros[i] = d.aberto * d.juros_dia / 100.0;
+        d_cartao[i] = d.cartao ? 1 : 0;
+    }
     std::optional<double> limite_total;
     std::vector<PontoHistorico> pontos;
     for (const auto dia : amostras) {
         auto it = linhas.find(dia);
         if (it == linhas.end()) continue;
         double divida = 0.0, divida_cartao = 0.0;
-        for (const auto& d : dividas) {
-            if (!conta_na_data(d, dia)) continue;
-            const double v = divida_na_data(d, dia);
+        for (std::size_t i = 0; i < n_div; ++i) {
+            if (dia < d_inicio[i] || dia >= d_fim[i]) continue;
+            const int atraso = std::max(0, dia - d_venc[i]);
+            const double v = std::max(0.0, d_aberto[i] + d_juros[i] * atraso);
             divida += v;
-            if (d.cartao) divida_cartao += v;
+            if (d_cartao[i]) divida_cartao += v;
         }
         PontoHistorico p;
         p.data = it->second.data;
