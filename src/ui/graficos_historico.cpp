@@ -3,7 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "core/datas.h"
 #include "core/valores.h"
@@ -13,6 +16,25 @@
 namespace quillora {
 
 namespace {
+
+// Faixa do eixo vertical dos gráficos de histórico: do menor ao maior valor das séries, sempre
+// incluindo o zero embaixo e pelo menos 1 em cima (sem pontos, de 0 a 1).
+template <typename Pontos, typename Valores>
+std::pair<double, double> faixa_do_eixo(const Pontos& pontos, Valores valores) {
+    double maior = 0, menor = 0;
+    bool primeiro = true;
+    for (const auto& pt : pontos) {
+        for (double v : valores(pt)) {
+            if (primeiro) {
+                maior = menor = v;
+                primeiro = false;
+            }
+            maior = std::max(maior, v);
+            menor = std::min(menor, v);
+        }
+    }
+    return {std::min(0.0, menor), std::max(1.0, maior)};
+}
 
 void texto_ancorado(QPainter& p, QPointF ponto, const QString& texto, Qt::Alignment ancora) {
     const QFontMetricsF fm(p.font());
@@ -124,20 +146,9 @@ void GraficoEvolucao::desenhar(const std::vector<PontoEvolucao>& linhas, int dia
         update();
         return;
     }
-    double maior = 0, menor = 0;
-    bool primeiro = true;
-    for (const auto& pt : pontos_) {
-        for (double v : {pt.saldo_total, pt.divida_total, pt.liquido()}) {
-            if (primeiro) {
-                maior = menor = v;
-                primeiro = false;
-            }
-            maior = std::max(maior, v);
-            menor = std::min(menor, v);
-        }
-    }
-    maxv_ = std::max(1.0, maior);
-    minv_ = std::min(0.0, menor);
+    std::tie(minv_, maxv_) = faixa_do_eixo(pontos_, [](const auto& pt) {
+        return std::array<double, 3>{pt.saldo_total, pt.divida_total, pt.liquido()};
+    });
     if (!animar) {
         update();
         return;
@@ -315,20 +326,9 @@ void GraficoLinha::desenhar(const std::vector<PontoEvolucao>& linhas, bool anima
         update();
         return;
     }
-    double maior = 0, menor = 0;
-    bool primeiro = true;
-    for (const auto& pt : pontos_) {
-        for (double v : {pt.saldo_total, pt.divida_total, pt.limite_total}) {
-            if (primeiro) {
-                maior = menor = v;
-                primeiro = false;
-            }
-            maior = std::max(maior, v);
-            menor = std::min(menor, v);
-        }
-    }
-    maxv_ = std::max(1.0, maior);
-    minv_ = std::min(0.0, menor);
+    std::tie(minv_, maxv_) = faixa_do_eixo(pontos_, [](const auto& pt) {
+        return std::array<double, 3>{pt.saldo_total, pt.divida_total, pt.limite_total};
+    });
     if (!animar) {
         update();
         return;
