@@ -128,7 +128,7 @@ struct LoteNormalizado {
 };
 
 // Normaliza e valida um lote; pode buscar a cotação da data (sem trava da loja).
-LoteNormalizado normalizar_lote(const Banco::DadosInvestimento& d, bool inclusao, const Configuracao& config) {
+LoteNormalizado normalizar_lote(const DadosInvestimento& d, bool inclusao, const Configuracao& config) {
     LoteNormalizado n;
     n.tipo = normalizar_tipo_investimento(d.tipo);
     n.nome = aparar(d.nome);

@@ -47,7 +47,7 @@ void Banco::definir_log_falhas(const std::filesystem::path& arquivo) {
 // Atualização online de tudo
 // ---------------------------------------------------------------------------------------------
 
-Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
+ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
     ResultadoAtualizacaoOnline r;
     const Configuracao config = configuracao_mercado();
     std::vector<Investimento> lotes;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/configuracao.h"
+#include "invest/tesouro.h"
 #include "store/banco_interno.h"
 #include "store/investimentos.h"
 
