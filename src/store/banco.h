@@ -428,7 +428,6 @@ private:
                         const std::vector<TituloTesouro>& cache_tesouro);
     std::vector<Investimento> ler_investimentos(std::string_view where = "", std::string_view valor = "");
     ParteResgate parte_resgate(const Investimento& row, double frac, const IndicadoresMercado& ind);
-    void registrar_falha(const std::string& mensagem);
 
     // shared_ptr: o destrutor da loja (em outro arquivo) não precisa ver a Configuracao completa,
     // e as operações online copiam o ponteiro sob a trava e usam a cópia fora dela.
@@ -462,6 +461,18 @@ private:
 
     // Returns the connection (for statements of the other store files).
     SQLite::Database& db() { return *db_; }
+
+    // Runs an optional step (movement log, an estimate, a read with a fallback); when it throws,
+    // the failure goes to the failure log under etapa and false is returned, and the caller goes on
+    // without the step. Every swallowed failure in the store passes here. Defined in
+    // store/banco_interno.h.
+    template <class F>
+    bool passo_opcional(std::string_view etapa, F&& f) noexcept;
+    // Appends a failure to the failure log under etapa; never throws.
+    void registrar_falha(std::string_view etapa, std::string_view detalhe) noexcept;
+    // Returns the failure log file: the one set by definir_log_falhas, else the migration log next
+    // to the store.
+    std::filesystem::path arquivo_log_falhas() const;
 
     // Table creation and column addition used by criar/migrar.
     void criar_tabelas();

@@ -202,11 +202,9 @@ void Banco::atualizar_status() {
         int excecoes = std::uncaught_exceptions();
         ~MarcarFresco() {
             if (std::uncaught_exceptions() == excecoes && banco.profundidade_transacao_ == 0) {
-                try {
-                    banco.frescor_status_ = banco.estado_dos_dados();
-                } catch (...) {
+                if (!banco.passo_opcional("frescor dos status",
+                                          [this] { banco.frescor_status_ = banco.estado_dos_dados(); }))
                     banco.frescor_status_.reset();
-                }
             }
         }
     } marcar{*this};
