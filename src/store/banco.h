@@ -506,6 +506,10 @@ private:
     std::optional<EstadoDados> frescor_serie_;
     // O mesmo para os status das despesas (que só dependem dos dados e do dia).
     std::optional<EstadoDados> frescor_status_;
+    // As dívidas abertas reduzidas a números, guardadas pela série histórica com o estado dos
+    // dados em que foram lidas (definido em totais.cpp).
+    struct DividasDoEstado;
+    std::shared_ptr<const DividasDoEstado> cache_dividas_;
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
 };

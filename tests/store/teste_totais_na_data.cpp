@@ -58,5 +58,45 @@ TEST_F(TotaisNaData, HistoricoDoPeriodoEhASerieHistorica) {
     EXPECT_DOUBLE_EQ(periodo[1].saldo_total, 1250);
 }
 
+// A série soma as dívidas de cada dia por varredura; cada ponto tem de dar o mesmo que a conta
+// dívida por dívida daquele dia: despesas criadas no meio do período, pagas no meio dele, vencidas
+// com juros, sem vencimento, de cartão e com juros negativos (que a conta corta em zero).
+TEST_F(TotaisNaData, SerieDaAsMesmasDividasQueAContaDeCadaDia) {
+    const auto linha = [&](const std::string& valores) {
+        sql("INSERT INTO despesas(nome, categoria, valor_total, valor_pago, vencimento, juros_dia, cartao_nome, "
+            "data_pagamento, status, prioridade, criado_em, atualizado_em) VALUES (" +
+            valores + ", 'Pendente', 'Média', 'x', 'x')");
+    };
+    linha("'Antiga', 'Boleto', 300, 0, '2026-01-05', 0.5, NULL, NULL");
+    linha("'Nova', 'Luz', 80.37, 10, '2026-03-01', 1, NULL, NULL");
+    linha("'Paga no meio', 'Água', 50, 0, '2026-02-10', 2, NULL, '2026-02-25'");
+    linha("'Sem data', 'Diversos', 40, 0, NULL, 3, NULL, NULL");
+    linha("'No cartão', 'Cartão', 120.1, 0, '2026-02-20', 0.2, 'Loja', NULL");
+    linha("'Cartão depois', 'Cartão', 60, 0, '2026-04-10', 0, 'Loja', NULL");
+    linha("'Juros negativos', 'Diversos', 100, 0, '2026-01-01', -3, NULL, NULL");
+    sql("UPDATE despesas SET criado_em = '2026-02-15T10:00:00' WHERE nome IN ('Nova', 'Cartão depois')");
+    sql("UPDATE despesas SET criado_em = '2025-12-01T10:00:00' WHERE criado_em = 'x'");
+    // Fotos sem limite disponível guardado: o ponto usa o limite de agora menos as dívidas de cartão.
+    for (int d = 1; d <= 28; ++d)
+        sql("INSERT OR REPLACE INTO historico(data, saldo_total, divida_total, situacao_liquida, limite_disponivel) "
+            "VALUES ('2026-02-" +
+            std::string(d < 10 ? "0" : "") + std::to_string(d) + "', 1, 0, 1, NULL)");
+
+    const auto pontos = banco->serie_historica(60);
+    ASSERT_GE(pontos.size(), 28u);
+    const double limite = banco->limite_total_compartilhado();
+    for (const auto& p : pontos) {
+        SCOPED_TRACE(p.data);
+        const auto d = dia(p.data.c_str());
+        EXPECT_NEAR(p.divida_total, banco->dividas_na_data(d), 1e-9);
+        if (p.data != "2026-03-10") {
+            EXPECT_NEAR(p.limite_total, limite - banco->dividas_na_data(d, true), 1e-9);
+        }
+    }
+    // Uma escrita depois da série aparece na próxima chamada (as dívidas guardadas são relidas).
+    banco->adicionar_despesa({.nome = "Mais uma", .categoria = "Luz", .total = 5, .venc = "2026-03-20"});
+    EXPECT_NEAR(banco->serie_historica(60).back().divida_total, banco->dividas_na_data(dia("2026-03-10")), 1e-9);
+}
+
 }  // namespace
 }  // namespace quillora
