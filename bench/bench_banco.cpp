@@ -226,6 +226,19 @@ void BM_listar_despesas_leitura_crua(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(leitura_crua(db->getHandle(), SELECT_DESPESAS));
 }
 
+// Com uma escrita antes de cada lista (fora do tempo): a ordem guardada não serve e a lista lê
+// tudo de novo.
+void BM_listar_despesas_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.listar_despesas());
+    }
+}
+
 void BM_totais(benchmark::State& state) {
     Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.totais());
@@ -234,6 +247,44 @@ void BM_totais(benchmark::State& state) {
 void BM_serie_historica_1825(benchmark::State& state) {
     Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.serie_historica(1825));
+}
+
+// Com uma escrita antes de cada série (fora do tempo): a série confere os status, refaz a foto do
+// dia e relê as dívidas abertas.
+void BM_serie_historica_1825_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.serie_historica(1825));
+    }
+}
+
+// O limite da série depois de uma escrita: as colunas que a conferência dos status, a foto do dia
+// (gastos em aberto) e a série (fotos do período, dívidas abertas) leem, cruas.
+void BM_serie_historica_1825_depois_de_mudar_leitura_crua(benchmark::State& state) {
+    const auto db = conexao_crua(static_cast<int>(state.range(0)));
+    const std::string inicio = dia_texto(-1824);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            leitura_crua(db->getHandle(),
+                         "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, permanente FROM despesas "
+                         "WHERE status <> 'Quitada'"));
+        benchmark::DoNotOptimize(leitura_crua(db->getHandle(),
+                                              "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, "
+                                              "juros_dia FROM despesas WHERE status <> 'Quitada'"));
+        benchmark::DoNotOptimize(leitura_crua(db->getHandle(),
+                                              "SELECT data, saldo_total, investimento_total, limite_disponivel "
+                                              "FROM historico WHERE date(data) >= date(?)",
+                                              inicio.c_str()));
+        benchmark::DoNotOptimize(
+            leitura_crua(db->getHandle(),
+                         "SELECT valor_total, valor_pago, juros_dia, vencimento, criado_em, data_pagamento, status, "
+                         "atualizado_em, COALESCE(cartao_nome, '') <> '' FROM despesas WHERE valor_total > "
+                         "COALESCE(valor_pago, 0)"));
+    }
 }
 
 // O limite da série: as fotos do período e as colunas das dívidas em aberto, lidas cruas.
@@ -278,9 +329,12 @@ void BM_adicionar_despesa(benchmark::State& state) {
 
 BENCHMARK(BM_abrir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_listar_despesas_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_totais)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825_depois_de_mudar_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_excluir_despesa_renumerando)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_adicionar_despesa)->Unit(benchmark::kMillisecond);

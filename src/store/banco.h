@@ -510,6 +510,10 @@ private:
     // dados em que foram lidas (definido em totais.cpp).
     struct DividasDoEstado;
     std::shared_ptr<const DividasDoEstado> cache_dividas_;
+    // A ordem de urgência da lista completa de despesas, com o estado em que foi calculada
+    // (definido em despesas.cpp).
+    struct OrdemDoEstado;
+    std::shared_ptr<const OrdemDoEstado> cache_ordem_;
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 #include "core/datas.h"
@@ -255,6 +256,11 @@ void Banco::atualizar_status() {
     t.confirmar();
 }
 
+struct Banco::OrdemDoEstado {
+    EstadoDados estado;
+    std::vector<size_t> posicao;  // posição final de cada linha lida na ordem dos ids
+};
+
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
                                             std::string_view status) {
     auto trava = travar();
@@ -310,19 +316,33 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         }
         return true;
     };
-    if (!ler_chaves(lista_completa)) {
-        atualizar_status();
-        ler_chaves(false);
+    // A ordem da lista completa só muda com os dados ou com o dia: quando nada mudou desde a
+    // última lista (a mesma regra da série histórica), a 1ª leitura não precisa ser refeita. Só
+    // se guarda fora de transações maiores que a desta leitura, que ainda podem ser desfeitas.
+    std::shared_ptr<const OrdemDoEstado> ordem;
+    if (lista_completa && cache_ordem_ && cache_ordem_->estado == estado_dos_dados()) ordem = cache_ordem_;
+    if (!ordem) {
+        if (!ler_chaves(lista_completa)) {
+            atualizar_status();
+            ler_chaves(false);
+        }
+        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+            return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
+        });
+        auto nova = std::make_shared<OrdemDoEstado>();
+        nova->posicao.resize(chaves.size());
+        for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
+        if (lista_completa && profundidade_transacao_ == 1) {
+            nova->estado = estado_dos_dados();
+            cache_ordem_ = nova;
+        }
+        ordem = std::move(nova);
     }
-    std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
-        return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
-    });
-    std::vector<size_t> posicao(chaves.size());
-    for (size_t pos = 0; pos < chaves.size(); ++pos) posicao[chaves[pos].linha] = pos;
+    const std::vector<size_t>& posicao = ordem->posicao;
 
     // 2ª leitura, completa: cada linha vai direto para o seu lugar, sem reordenar 20 mil registros
     // depois.
-    std::vector<Despesa> lista(chaves.size());
+    std::vector<Despesa> lista(posicao.size());
     {
         Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + filtro);
         ligar_filtro(st);
