@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include "comum/espera_qt.h"
 #include "core/relogio.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
@@ -36,7 +38,8 @@ struct Janela {
         w.show();
         w.activateWindow();
         QApplication::setActiveWindow(&w);
-        (void)QTest::qWaitForWindowExposed(&w);
+        EXPECT_TRUE(quillora::teste::esperar_ate([this] { return w.windowHandle() && w.windowHandle()->isExposed(); }))
+            << "a janela de teste nunca apareceu";
     }
 };
 
@@ -166,7 +169,7 @@ TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
     EXPECT_EQ(outro->property("q_fundo").toString(), qcor(COR_CARD_2));
     QTest::mouseClick(cal->findChild<QPushButton*>(QStringLiteral("cal_dia_5")), Qt::LeftButton);
     EXPECT_EQ(e->text(), QStringLiteral("05/03/2026"));
-    QApplication::processEvents();
+    QTRY_VERIFY(seletor_aberto() == nullptr);
 
     // Campo com data de janeiro: voltar um mês mostra dezembro do ano anterior.
     e->setText(QStringLiteral("20/01/2025"));
