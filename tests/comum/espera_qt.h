@@ -4,7 +4,8 @@
 // condição que nunca se cumpria deixava o teste passar em silêncio. Este cabeçalho troca essas
 // macros por versões com o mesmo nome e o mesmo jeito de esperar (processa eventos, inclusive as
 // exclusões adiadas, até a condição valer) que reprovam o teste do GoogleTest e encerram a função,
-// como o ASSERT_*. Inclua-o depois de <QTest> (ou no lugar dele).
+// como o ASSERT_*. Inclua-o no lugar de <QTest>; o teste "esperas_dos_testes" recusa um arquivo de
+// teste que use essas macros sem ele.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +47,16 @@ bool esperar_ate(Condicao&& condicao) {
         ::quillora::teste::esperar_ate([&] { return (real) == (esperado); }); \
         ASSERT_EQ(real, esperado) << "nunca valeu: " #real " == " #esperado;  \
     } while (false)
+
+// As verificações imediatas do Qt Test têm o mesmo problema; aqui viram as do GoogleTest.
+#undef QVERIFY
+#undef QVERIFY2
+#undef QCOMPARE
+#undef QFAIL
+#define QVERIFY(expr) ASSERT_TRUE(expr) << #expr
+#define QVERIFY2(expr, mensagem) ASSERT_TRUE(expr) << (mensagem) << " (" #expr ")"
+#define QCOMPARE(real, esperado) ASSERT_EQ(real, esperado)
+#define QFAIL(mensagem) FAIL() << (mensagem)
 
 // Sem variantes com prazo: um teste espera a condição, não mede quanto ela demora.
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, prazo) \

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""O verificador da ordem das pastas sobre árvores pequenas montadas aqui: cada caso planta um
-arquivo com uma inclusão e diz se ela é aceita; a falha tem de nomear arquivo e linha."""
+"""Os verificadores da arquitetura sobre árvores pequenas montadas aqui: cada caso planta um
+arquivo e diz se ele é aceito; a falha tem de nomear arquivo e linha."""
 
 import os
 import subprocess
@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import esperas_dos_testes  # noqa: E402
 import ordem_das_pastas  # noqa: E402
 
 PASTAS = ["app", "core", "importadores", "invest", "reports", "store", "tools", "ui", "users"]
@@ -105,6 +106,43 @@ class OrdemDasPastas(unittest.TestCase):
             r = subprocess.run([sys.executable, ordem_das_pastas.__file__, raiz],
                                capture_output=True, text=True, check=False)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
+class EsperasDosTestes(unittest.TestCase):
+    def verificar(self, arquivos):
+        with tempfile.TemporaryDirectory() as raiz:
+            for caminho, texto in arquivos.items():
+                completo = os.path.join(raiz, caminho)
+                os.makedirs(os.path.dirname(completo), exist_ok=True)
+                with open(completo, "w", encoding="utf-8") as f:
+                    f.write(texto)
+            return esperas_dos_testes.verificar(raiz)
+
+    def test_casos(self):
+        com_cabecalho = '#include <QTest>\n#include "comum/espera_qt.h"\n'
+        com_comum_ui = '#include "teste_comum_ui.h"\n'
+        # (texto do arquivo, problemas esperados)
+        casos = [
+            ("#include <QTest>\nTEST(A, B) { QTRY_VERIFY(x); }\n", 1),
+            ("#include <QTest>\nTEST(A, B) {\n    QCOMPARE(a, b);\n    QVERIFY2(c, \"m\");\n}\n", 2),
+            (com_cabecalho + "TEST(A, B) { QTRY_COMPARE(a, 1); QVERIFY(b); }\n", 0),
+            (com_comum_ui + "TEST(A, B) { QTRY_VERIFY(x); }\n", 0),
+            (com_comum_ui + "TEST(A, B) { QTest::qWait(40); }\n", 1),
+            (com_comum_ui + "TEST(A, B) { QTest::qSleep(5); }\n", 1),
+            ("// QTRY_VERIFY(x) e QTest::qWait(10) só num comentário\n", 0),
+            ("TEST(A, B) { QTest::qWaitFor([] { return true; }); }\n", 0),
+        ]
+        for texto, esperados in casos:
+            with self.subTest(texto=texto):
+                problemas = self.verificar({"ui/teste_x.cpp": texto})
+                self.assertEqual(len(problemas), esperados, problemas)
+                for p in problemas:
+                    self.assertRegex(p, r"^ui/teste_x\.cpp:\d+: ")
+
+    def test_o_proprio_cabecalho_das_esperas_fica_de_fora(self):
+        texto = "#define QTRY_VERIFY(expr) ASSERT_TRUE(expr)\n"
+        self.assertEqual(self.verificar({"comum/espera_qt.h": texto}), [])
+        self.assertEqual(len(self.verificar({"comum/outro.h": texto})), 1)
 
 
 if __name__ == "__main__":
