@@ -18,6 +18,7 @@
 
 #include "comum/espera_qt.h"
 #include "comum/pasta_temp.h"
+#include "comum/relogio_parado.h"
 #include "core/caminhos.h"
 #include "core/relogio.h"
 #include "store/banco.h"
@@ -156,14 +157,19 @@ struct OpcoesJanela {
 // the users store, preparar seeds the store before the window opens, and the success sounds the
 // window plays are counted.
 struct JanelaSobreLoja {
+private:
+    // First member: the clock starts before everything else and is released after everything
+    // else, also when the constructor throws half-way.
+    std::optional<RelogioParado> relogio_;
+
+public:
     AmbienteTeste t;
     RegistroPessoa pessoa;
     std::unique_ptr<QuilloraApp> app;
     int sucessos = 0;
 
-    explicit JanelaSobreLoja(const std::function<void(Banco&)>& preparar = {}, const OpcoesJanela& opcoes = {})
-        : relogio_fixo_(opcoes.relogio.has_value()) {
-        if (opcoes.relogio) fixar_relogio(*opcoes.relogio);
+    explicit JanelaSobreLoja(const std::function<void(Banco&)>& preparar = {}, const OpcoesJanela& opcoes = {}) {
+        if (opcoes.relogio) relogio_.emplace(*opcoes.relogio);
         t.criar_conta("casa", opcoes.pessoas);
         AuthManager auth(t.amb.caminhos, t.amb.hash);
         pessoa = auth.login_por_senha("casa", opcoes.pessoas.front().second);
@@ -180,7 +186,6 @@ struct JanelaSobreLoja {
     ~JanelaSobreLoja() {
         app.reset();
         fechar_janelas();
-        if (relogio_fixo_) liberar_relogio();
     }
     JanelaSobreLoja(const JanelaSobreLoja&) = delete;
     JanelaSobreLoja& operator=(const JanelaSobreLoja&) = delete;
@@ -192,9 +197,6 @@ struct JanelaSobreLoja {
         return *app;
     }
     Banco& db() { return app->db(); }
-
-private:
-    bool relogio_fixo_;
 };
 
 }  // namespace quillora::teste

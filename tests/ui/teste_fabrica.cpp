@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include "comum/espera_qt.h"
+#include "comum/relogio_parado.h"
 #include "core/relogio.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
@@ -149,7 +150,7 @@ TEST(Fabrica, CampoDeDiaGuardaDoisDigitosEComboRespeitaModo) {
 }
 
 TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
-    fixar_relogio("2026-03-10T09:00:00");
+    const teste::RelogioParado relogio("2026-03-10T09:00:00");
     Janela j;
     auto* form = new QWidget(&j.w);
     j.w.layout()->addWidget(form);
@@ -187,7 +188,6 @@ TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
     EXPECT_FALSE(cal->findChild<QPushButton*>(QStringLiteral("cal_dia_29")));
     cal->close();
     EXPECT_EQ(e->text(), QStringLiteral("20/01/2025")) << "fechar sem escolher não muda o campo";
-    liberar_relogio();
 }
 
 TEST(Teclado, EnterApertaOSalvarIrmaoEEspacoDigitaBranco) {

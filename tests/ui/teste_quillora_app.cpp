@@ -82,9 +82,10 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
 }
 
 TEST(JanelaPrincipal, PeriodoDesenhaSemAnimacaoMesmoNoPrimeiroSegundo) {
-    fixar_relogio("2026-03-01T10:00:00");
-    EXPECT_EQ(dias_do_periodo(QStringLiteral("Mês atual")), 1);
-    liberar_relogio();
+    {
+        const RelogioParado relogio("2026-03-01T10:00:00");
+        EXPECT_EQ(dias_do_periodo(QStringLiteral("Mês atual")), 1);
+    }
     JanelaTeste j([](Banco& b) { b.adicionar_saldo("Ana", "Nubank", "Banco", 100.0); });
     QuilloraApp& app = j.abrir();
     ASSERT_TRUE(app.animar_graficos()) << "a abertura anima";
