@@ -586,20 +586,25 @@ void Banco::verificar_proximos_pagamentos() {
     Transacao t(*this);
     SQLite::Statement up(db(),
                          "UPDATE saldos SET valor = COALESCE(valor, 0) + ?, proximo_pagamento_data = ?, "
-                         "atualizado_em = ? WHERE id = ?");
+                         "proximo_pagamento_ativo = ?, atualizado_em = ? WHERE id = ?");
     for (const auto& c : devidas) {
         const double valor = c.proximo_pagamento_valor;
         if (valor <= 0) continue;
-        std::string proxima;
+        std::string proxima = *c.proximo_pagamento_data;
+        bool continua = true;
         try {
             proxima = proximo_vencimento_recorrente(*c.proximo_pagamento_data);
         } catch (const ErroValor&) {
-            continue;  // data ilegível guardada por outro programa: não há como saber o próximo mês
+            // Data ilegível guardada por outro programa: não há como saber o próximo mês.
+            if (!ler_data_iso(*c.proximo_pagamento_data)) continue;
+            // Dezembro de 9999: este crédito entra, mas não há mês seguinte para programar.
+            continua = false;
         }
         up.bind(1, valor);
         up.bind(2, proxima);
-        up.bind(3, agora_iso());
-        up.bind(4, c.id);
+        up.bind(3, continua ? 1 : 0);
+        up.bind(4, agora_iso());
+        up.bind(5, c.id);
         up.exec();
         up.reset();
         const std::string d = aparar(c.proximo_pagamento_descricao);

@@ -220,6 +220,20 @@ TEST_F(Contas, PagamentoProgramadoCreditaUmaVezPorAbertura) {
     EXPECT_DOUBLE_EQ(c->proximo_pagamento_valor, 3000);
 }
 
+TEST_F(Contas, PagamentoProgramadoDoUltimoMesCreditaEDesliga) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 0);
+    banco->definir_pagamento_programado("Ana - Inter", true, 100, "9999-12-15", "Holerite");
+    fixar_relogio("9999-12-20T08:00:00");
+    reabrir();
+    auto c = banco->obter_saldo_por_nome("Ana - Inter");
+    EXPECT_DOUBLE_EQ(c->valor, 100);
+    EXPECT_FALSE(c->proximo_pagamento_ativo) << "não há janeiro de 10000 para programar";
+    EXPECT_EQ(c->proximo_pagamento_data, "9999-12-15");
+    EXPECT_EQ(banco->listar_movimentacoes(1).at(0).tipo, "Pagamento programado");
+    reabrir();
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 100);
+}
+
 TEST_F(Contas, ListagemEExclusaoDeMovimentacoes) {
     banco->adicionar_saldo("Ana", "Inter", "Banco", 100);
     banco->registrar_movimentacao("Aplicação em investimento", "Aplicação em CDB", 10, "Ana - Inter", "CDB");
