@@ -31,14 +31,19 @@ struct AmbienteDescoberta {
     std::vector<std::filesystem::path> discos;  // raízes dos discos locais (fora do Windows: a pasta pessoal)
     std::chrono::milliseconds limite_busca{14000};
     int profundidade_busca = 7;
+    // Quanto esperar por um banco que outra janela está gravando antes de dá-lo como ocupado.
+    std::chrono::milliseconds espera_ocupado{3000};
 
     // Returns the environment of this process (home folder, APPDATA, LOCALAPPDATA, USERPROFILE,
     // drives C: to Z: that exist on Windows, the home folder elsewhere); never raises.
     static AmbienteDescoberta do_sistema();
 };
 
-// Looks for older users and financial stores and copies the best ones into the data folder;
-// never raises (it logs its own failures to the migration log).
+// Rolls back an import cut in the middle and removes the program's leftovers, then looks for
+// older users and financial stores and copies them into the data folder where the live store is
+// missing or empty (never over one with logins or records, nor over one that could not be read:
+// a richer file elsewhere only earns a one-time notice for the login window); never raises (it
+// logs its own failures to the migration log).
 void preparar_dados_locais(const Caminhos& caminhos);
 
 // The same, with the environment given.

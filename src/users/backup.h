@@ -24,6 +24,7 @@
 
 namespace quillora {
 
+struct AvisoPartida;
 struct Caminhos;
 struct MomentoLocal;
 struct RegistroPessoa;
@@ -39,10 +40,13 @@ inline constexpr std::string_view TEXTO_CONFIRMAR_EXPORTACAO_DP =
     "assim sensível) dessa conta -- é o que permite abrir tudo em outro computador. Trate como um arquivo pessoal, "
     "não mande por canal público. Continuar?";
 
-// Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos).
+// Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos) e o
+// custo aceito para os hashes de senha que ele traz (cada login paga esse custo por pessoa).
 struct LimitesBackup {
     std::uint64_t manifesto_max = 1024 * 1024;            // 1 MiB
     std::uint64_t banco_max = 4ULL * 1024 * 1024 * 1024;  // 4 GiB
+    int iteracoes_min = 100000;
+    int iteracoes_max = 2000000;
 };
 
 // O que a tela precisa para o diálogo de salvar e para gravar o arquivo.
@@ -141,6 +145,38 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
 // The same for the logged-in person.
 std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise, const RegistroPessoa& atual,
                                const LimitesBackup& limites = {});
+
+// Diário de uma importação em curso, gravado na pasta de dados antes de o banco do backup tomar o
+// lugar do local e apagado quando os acessos da conta foram gravados.
+inline constexpr const char* NOME_DIARIO_IMPORTACAO = "importacao_em_andamento.txt";
+
+struct DiarioImportacao {
+    std::filesystem::path destino;  // banco da conta na pasta de dados
+    std::filesystem::path copia;    // cópia datada do banco anterior (vazio: não havia banco)
+    std::string nome_login;
+    std::string impressao_acessos;  // resumo dos acessos que a importação grava
+};
+
+// Writes the import journal durably (temporary file, flush, rename); raises
+// std::filesystem::filesystem_error.
+void gravar_diario_importacao(const std::filesystem::path& diario, const DiarioImportacao& d);
+
+// Returns a digest of the people of the account with this login name (internal keys, salts and
+// hashes, in key order) as the import journal records it; empty when there is no such account.
+std::string impressao_acessos_conta(const Caminhos& caminhos, std::string_view nome_login);
+
+// At start: when an import was cut between placing the store and writing the account's people,
+// puts the previous store back from its dated copy (or removes the store when the account had
+// none) and returns the notice for the login window; when the people were written, just drops the
+// journal. Nothing when there is no journal, or another window is importing right now. Raises on
+// a failure to read the users store or to copy (the journal then stays for the next start).
+std::optional<AvisoPartida> recuperar_importacao_interrompida(const Caminhos& caminhos);
+
+// At start: removes the program's own leftovers of interrupted imports, copies and exports
+// (financeiro.db.importando_*, *.copiando_* and their -wal/-shm/-journal in the data folder; the
+// *.parcial_* file an export noted in the data folder) once nobody has touched them for an hour,
+// or at once when their main file is gone; returns what was removed. Never raises.
+std::vector<std::filesystem::path> limpar_sobras_de_backup(const Caminhos& caminhos);
 
 // Returns the time-stamped backup name of a file: its full name + ".backup_" + YYYYMMDD_HHMMSS.
 std::filesystem::path nome_copia_datada(const std::filesystem::path& arquivo, const MomentoLocal& quando);

@@ -130,7 +130,8 @@ TEST_F(AuthManagerTeste, MigraFormatoAntigoDeUmaPessoaPorLogin) {
         EXPECT_EQ(ana.username, "ana");
         EXPECT_EQ(ana.display_name, "Ana Souza");
         EXPECT_EQ(ana.nome_identificacao, "Ana Souza");
-        EXPECT_EQ(ana.db_path, "/antigo/financeiro_ana.db");
+        // O caminho gravado fica fora da pasta de dados: o registro aponta o banco padrão da conta.
+        EXPECT_EQ(ana.db_path, texto_utf8(caminhos.caminho_banco_usuario("ana")));
         EXPECT_EQ(ana.nome_login, "ana");
         EXPECT_EQ(ana.profile_photo, "");
         EXPECT_EQ(ana.criado_em, "2024-01-01T10:00:00");

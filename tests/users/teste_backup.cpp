@@ -27,6 +27,12 @@ using teste::PastaTemp;
 const char* const MSG_INVALIDO = "Esse arquivo não parece ser um backup válido do Quillora (.dp).";
 
 constexpr ParametrosHash kRapido{1000};
+// As contas criadas com kRapido têm hashes baratos; estes limites aceitam o backup delas.
+LimitesBackup limites_rapidos() {
+    LimitesBackup l;
+    l.iteracoes_min = kRapido.iteracoes;
+    return l;
+}
 
 // Banco financeiro mínimo com as tabelas que a importação confere e `n` saldos.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
@@ -273,9 +279,9 @@ TEST_F(BackupDp, PessoasEntramComAsMesmasSenhasDepoisDaImportacao) {
     EXPECT_EQ(analisar_backup_dp(origem, arquivo, papai).situacao, SituacaoBackup::mesma_conta);
 
     AuthManager auth_b(destino, kRapido);
-    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, RegistroPessoa{});
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, RegistroPessoa{}, limites_rapidos());
     ASSERT_EQ(a.situacao, SituacaoBackup::pronto_para_importar);
-    aplicar_importacao(destino, a, RegistroPessoa{});
+    aplicar_importacao(destino, a, RegistroPessoa{}, limites_rapidos());
     const RegistroPessoa mamae = auth_b.login_por_senha("CASA SILVA", "senha-dois");
     EXPECT_EQ(mamae.nome_identificacao, "Mamãe");
     EXPECT_EQ(mamae.db_path, texto_utf8(fs::absolute(destino.caminho_banco_usuario("casa silva"))));
