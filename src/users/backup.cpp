@@ -391,14 +391,17 @@ void conferir_esquema(SQLite::Database& db) {
         while (q.executeStep())
             objetos.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()});
     }
+    // Gatilhos e visões nunca são nossos: recusados antes de qualquer outra coisa.
+    for (const Objeto& o : objetos) {
+        if (o.tipo == "trigger") recusar_esquema("um gatilho", o.nome);
+        if (o.tipo == "view") recusar_esquema("uma visão", o.nome);
+    }
     for (const char* tabela : TABELAS_FINANCEIRAS) {
         const bool tem = std::any_of(objetos.begin(), objetos.end(),
                                      [&](const Objeto& o) { return o.tipo == "table" && o.nome == tabela; });
         if (!tem) throw ErroValidacao(MSG_BANCO_RUIM);
     }
     for (const Objeto& o : objetos) {
-        if (o.tipo == "trigger") recusar_esquema("um gatilho", o.nome);
-        if (o.tipo == "view") recusar_esquema("uma visão", o.nome);
         if (o.tipo == "index") {
             if (comeca_com(o.nome, "sqlite_autoindex_") && o.sql.empty()) continue;
             const auto it = ref.indices.find(o.nome);

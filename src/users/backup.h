@@ -22,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/avisos_partida.h"
+#include "users/senhas.h"
+
 namespace quillora {
 
-struct AvisoPartida;
 struct Caminhos;
 struct MomentoLocal;
 struct RegistroPessoa;
@@ -46,7 +48,7 @@ struct LimitesBackup {
     std::uint64_t manifesto_max = 1024 * 1024;            // 1 MiB
     std::uint64_t banco_max = 4ULL * 1024 * 1024 * 1024;  // 4 GiB
     int iteracoes_min = 100000;
-    int iteracoes_max = 2000000;
+    int iteracoes_max = PBKDF2_ITERACOES_MAX;
 };
 
 // O que a tela precisa para o diálogo de salvar e para gravar o arquivo.
