@@ -25,6 +25,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "users/auth_manager.h"
 #include "users/backup.h"
 
 namespace quillora {
@@ -279,15 +280,19 @@ bool Descoberta::precisa_busca_profunda() const {
         if (ler_usuarios(c_.users_db, amb_.espera_ocupado).n == 0) return true;
         auto db = abrir_leitura(c_.users_db, amb_.espera_ocupado);
         if (!db) return true;
-        auto sem_dados = [](const fs::path& banco) {
-            return !existe(banco) || contar_registros_financeiro(banco) == 0;
+        auto sem_dados = [espera = amb_.espera_ocupado](const fs::path& banco) {
+            return !existe(banco) || ler_financeiro(banco, espera).n == 0;
         };
         if (tabela_existe(*db, "acessos")) {
-            SQLite::Statement q(*db, "SELECT c.db_path FROM acessos a LEFT JOIN contas c ON c.id = a.conta_id");
+            SQLite::Statement q(*db,
+                                "SELECT COALESCE(c.db_path, ''), COALESCE(c.nome_login, ''), a.username FROM acessos a "
+                                "LEFT JOIN contas c ON c.id = a.conta_id");
             while (q.executeStep()) {
-                const auto col = q.getColumn(0);
-                const std::string caminho = col.isNull() ? std::string() : col.getString();
-                if (caminho.empty() || sem_dados(caminho_utf8(caminho))) return true;
+                // O mesmo banco que o login abriria: um caminho de fora da pasta de dados não conta.
+                const std::string nome_login = q.getColumn(1).getString();
+                const fs::path banco = banco_da_conta(c_, q.getColumn(0).getString(),
+                                                      nome_login.empty() ? q.getColumn(2).getString() : nome_login);
+                if (banco.empty() || sem_dados(banco)) return true;
             }
             return false;
         }
@@ -494,7 +499,7 @@ void Descoberta::corrigir_usuarios_antigos(const std::vector<fs::path>& pastas) 
         for (const fs::path& cand : candidatos) {
             std::error_code ec;
             if (!fs::is_regular_file(cand, ec)) continue;
-            const long long n = contar_registros_financeiro(cand);
+            const long long n = ler_financeiro(cand, amb_.espera_ocupado).n;
             if (n > vencedor_n) {
                 vencedor = cand;
                 vencedor_n = n;

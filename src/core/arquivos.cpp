@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,71 @@ void renomear_duravel(const fs::path& origem, const fs::path& destino) {
 #else
     fs::rename(origem, destino);
     sincronizar_pasta(destino.parent_path());
+#endif
+}
+
+std::optional<TravaArquivo> TravaArquivo::tentar(const fs::path& arquivo) {
+    TravaArquivo t;
+#ifdef _WIN32
+    HANDLE h = CreateFileW(arquivo.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    // Um byte muito além do fim: não cruza com as travas do SQLite nem impede ler o arquivo.
+    OVERLAPPED ov{};
+    ov.Offset = 0;
+    ov.OffsetHigh = 0x7FFFFFF0;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
+        CloseHandle(h);
+        return std::nullopt;
+    }
+    t.handle_ = h;
+#else
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    t.fd_ = fd;
+#endif
+    return t;
+}
+
+TravaArquivo::TravaArquivo(TravaArquivo&& outra) noexcept {
+#ifdef _WIN32
+    handle_ = outra.handle_;
+    outra.handle_ = nullptr;
+#else
+    fd_ = outra.fd_;
+    outra.fd_ = -1;
+#endif
+}
+
+TravaArquivo& TravaArquivo::operator=(TravaArquivo&& outra) noexcept {
+    if (this != &outra) {
+        soltar();
+#ifdef _WIN32
+        handle_ = outra.handle_;
+        outra.handle_ = nullptr;
+#else
+        fd_ = outra.fd_;
+        outra.fd_ = -1;
+#endif
+    }
+    return *this;
+}
+
+TravaArquivo::~TravaArquivo() {
+    soltar();
+}
+
+void TravaArquivo::soltar() noexcept {
+#ifdef _WIN32
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+#else
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 #endif
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace quillora {
 
@@ -23,5 +24,31 @@ void sincronizar_pasta(const std::filesystem::path& pasta) noexcept;
 // std::filesystem::filesystem_error when the flush or the rename fails (destino is then
 // untouched).
 void renomear_duravel(const std::filesystem::path& origem, const std::filesystem::path& destino);
+
+// Exclusive lock a process holds on one of its own temporary files while it works on it, so that
+// the start-up cleaning of another window never removes a file still in use. The system drops
+// the lock when the process ends (a crash leaves the file free to clean). It is independent of
+// SQLite's own locks on the same file.
+class TravaArquivo {
+public:
+    // Returns the lock on an existing file, or nothing when another process holds it or the file
+    // cannot be opened.
+    static std::optional<TravaArquivo> tentar(const std::filesystem::path& arquivo);
+
+    TravaArquivo(TravaArquivo&& outra) noexcept;
+    TravaArquivo& operator=(TravaArquivo&& outra) noexcept;
+    TravaArquivo(const TravaArquivo&) = delete;
+    TravaArquivo& operator=(const TravaArquivo&) = delete;
+    ~TravaArquivo();
+
+private:
+    TravaArquivo() = default;
+    void soltar() noexcept;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
 
 }  // namespace quillora

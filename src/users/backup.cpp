@@ -431,14 +431,15 @@ constexpr int PASSOS_POR_CHAMADA = 1000;
 
 // Confere que o arquivo é um banco SQLite íntegro, só com o esquema do programa; recusa com a
 // mensagem para o usuário.
-void conferir_banco_do_backup(const fs::path& arquivo) {
+void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limites) {
     std::error_code ec;
     const std::uintmax_t tamanho = fs::file_size(arquivo, ec);
     // Trabalho permitido à conferência: proporcional ao tamanho do arquivo, com folga.
     struct Contador {
         std::uint64_t chamadas = 0;
         std::uint64_t limite = 0;
-    } contador{0, 100000 + (ec ? 0 : tamanho / 4096) * 20};
+    } contador{0,
+               limites.passos_conferencia > 0 ? limites.passos_conferencia : 100000 + (ec ? 0 : tamanho / 4096) * 20};
     try {
         SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READONLY);
         limitar_conexao(db.getHandle());
@@ -582,9 +583,24 @@ fs::path nome_copia_datada(const fs::path& arquivo, const MomentoLocal& q) {
 void copiar_mantendo_datas(const fs::path& origem, const fs::path& destino) {
     const fs::path temp = com_sufixo(destino, ".copiando_" + hex_aleatorio(4));
     Temporario guarda(temp);
-    fs::copy_file(origem, temp, fs::copy_options::overwrite_existing);
-    fs::last_write_time(temp, fs::last_write_time(origem));
-    renomear_duravel(temp, destino);
+    {
+        std::ifstream entrada(origem, std::ios::binary);
+        if (!entrada) throw fs::filesystem_error("copiar", origem, std::make_error_code(std::errc::io_error));
+        std::ofstream saida(temp, std::ios::binary | std::ios::trunc);
+        if (!saida) throw fs::filesystem_error("copiar", temp, std::make_error_code(std::errc::io_error));
+        // Travado enquanto é escrito: a limpeza da partida de outra janela não o apaga.
+        const auto trava = TravaArquivo::tentar(temp);
+        std::vector<char> buf(256 * 1024);
+        while (entrada) {
+            entrada.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            if (entrada.gcount() > 0) saida.write(buf.data(), entrada.gcount());
+        }
+        if (entrada.bad()) throw fs::filesystem_error("copiar", origem, std::make_error_code(std::errc::io_error));
+        saida.close();
+        if (!saida) throw fs::filesystem_error("copiar", temp, std::make_error_code(std::errc::io_error));
+        fs::last_write_time(temp, fs::last_write_time(origem));
+        renomear_duravel(temp, destino);
+    }
     guarda.soltar();
 }
 
@@ -603,17 +619,6 @@ fs::path fazer_copia_datada(const fs::path& arquivo) {
 // ---- sobras e diário da importação ------------------------------------------------------------
 
 namespace {
-
-// Uma sobra só é apagada quando ninguém mais pode estar trabalhando nela: outra janela que
-// esteja no meio de uma exportação ou extração mexe no arquivo o tempo todo.
-constexpr auto IDADE_SOBRA = std::chrono::hours(1);
-
-bool parada_ha_tempo(const fs::path& p) {
-    std::error_code ec;
-    const auto quando = fs::last_write_time(p, ec);
-    if (ec) return false;
-    return fs::file_time_type::clock::now() - quando > IDADE_SOBRA;
-}
 
 bool so_hex(std::string_view s, std::size_t n) {
     return s.size() == n &&
@@ -665,18 +670,22 @@ public:
         try {
             std::ofstream f(nota_, std::ios::binary | std::ios::trunc);
             f << texto_utf8(fs::absolute(temporario));
+            f.close();
+            trava_ = TravaArquivo::tentar(nota_);
         } catch (...) {
         }
     }
     ~AnotacaoExportacao() {
         std::error_code ec;
         fs::remove(nota_, ec);
+        trava_.reset();
     }
     AnotacaoExportacao(const AnotacaoExportacao&) = delete;
     AnotacaoExportacao& operator=(const AnotacaoExportacao&) = delete;
 
 private:
     fs::path nota_;
+    std::optional<TravaArquivo> trava_;
 };
 
 std::optional<std::string> ler_pequeno(const fs::path& p, std::uintmax_t teto) {
@@ -782,22 +791,34 @@ std::vector<fs::path> limpar_sobras_de_backup(const Caminhos& caminhos) {
         std::error_code e;
         if (fs::is_regular_file(fs::symlink_status(p, e)) && fs::remove(p, e)) apagados.push_back(p);
     };
+    // Sem dono: ninguém segura a trava (o dono, vivo, a segura do começo ao fim).
+    auto sem_dono = [](const fs::path& p) { return TravaArquivo::tentar(p).has_value(); };
     for (const fs::path& p : entradas) {
-        const std::string nome = texto_utf8(p.filename());
-        std::string base;
-        if (nome_temporario(nome, ".importando_", 12, &base) || nome_temporario(nome, ".copiando_", 8, &base)) {
-            // -wal/-shm de um temporário que já não existe não servem a ninguém.
-            const fs::path principal = p.parent_path() / caminho_utf8(base);
-            const bool orfao = principal != p && !fs::exists(principal, ec);
-            if (orfao || parada_ha_tempo(principal == p ? p : principal)) apagar(p);
-            continue;
-        }
-        if (comeca_com(nome, "exportacao_") && termina_com(nome, ".pendente") && parada_ha_tempo(p)) {
-            if (const auto alvo = ler_pequeno(p, 8192)) {
-                const fs::path temp = caminho_utf8(*alvo);
-                if (temp.is_absolute() && nome_temporario(texto_utf8(temp.filename()), ".parcial_", 8)) apagar(temp);
+        try {
+            const std::string nome = texto_utf8(p.filename());
+            std::string base;
+            if (nome_temporario(nome, ".importando_", 12, &base) || nome_temporario(nome, ".copiando_", 8, &base)) {
+                const fs::path principal = p.parent_path() / caminho_utf8(base);
+                if (principal == p) {
+                    if (sem_dono(p)) apagar(p);
+                } else if (!fs::exists(principal, ec) || sem_dono(principal)) {
+                    // -wal/-shm/-journal de um temporário que já não existe (ou sem dono).
+                    apagar(p);
+                }
+                continue;
             }
-            apagar(p);
+            if (comeca_com(nome, "exportacao_") && termina_com(nome, ".pendente")) {
+                const auto trava = TravaArquivo::tentar(p);
+                if (!trava) continue;
+                if (const auto alvo = ler_pequeno(p, 8192)) {
+                    const fs::path temp = caminho_utf8(*alvo);
+                    if (temp.is_absolute() && nome_temporario(texto_utf8(temp.filename()), ".parcial_", 8))
+                        apagar(temp);
+                }
+                apagar(p);
+            }
+        } catch (...) {
+            // Uma sobra que não deu para examinar fica para a próxima partida.
         }
     }
     return apagados;
@@ -1019,17 +1040,20 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
     // 1. O banco do backup vai para um temporário da pasta de dados e é conferido lá.
     fs::create_directories(caminhos.data_dir);
     Temporario temp(caminhos.data_dir / caminho_utf8(std::string(MEMBRO_BANCO) + ".importando_" + hex_aleatorio(6)));
+    // Travado até o fim: a limpeza da partida de outra janela só apaga temporários sem dono.
+    std::optional<TravaArquivo> trava_temp;
     {
         Zip z = abrir_zip(analise.arquivo);
         const Membros membros = localizar_membros(z.get());
         std::ofstream saida(temp.caminho(), std::ios::binary | std::ios::trunc);
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
+        trava_temp = TravaArquivo::tentar(temp.caminho());
         extrair_membro(z.get(), membros.banco, limites.banco_max,
                        [&](const char* p, std::size_t n) { saida.write(p, static_cast<std::streamsize>(n)); });
         saida.close();
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
     }
-    conferir_banco_do_backup(temp.caminho());
+    conferir_banco_do_backup(temp.caminho(), limites);
     // A conferência só leu; um banco em modo WAL deixa -wal e -shm vazios ao lado do temporário.
     for (const char* lado : {"-wal", "-shm"}) {
         std::error_code ignorado;

@@ -49,6 +49,9 @@ struct LimitesBackup {
     std::uint64_t banco_max = 4ULL * 1024 * 1024 * 1024;  // 4 GiB
     int iteracoes_min = 100000;
     int iteracoes_max = PBKDF2_ITERACOES_MAX;
+    // Trabalho máximo da conferência do banco (em milhares de passos do SQLite); 0: proporcional
+    // ao tamanho do arquivo, com folga para um banco honesto.
+    std::uint64_t passos_conferencia = 0;
 };
 
 // O que a tela precisa para o diálogo de salvar e para gravar o arquivo.
@@ -176,8 +179,8 @@ std::optional<AvisoPartida> recuperar_importacao_interrompida(const Caminhos& ca
 
 // At start: removes the program's own leftovers of interrupted imports, copies and exports
 // (financeiro.db.importando_*, *.copiando_* and their -wal/-shm/-journal in the data folder; the
-// *.parcial_* file an export noted in the data folder) once nobody has touched them for an hour,
-// or at once when their main file is gone; returns what was removed. Never raises.
+// *.parcial_* file an export noted in the data folder) that no live process holds (each owner
+// keeps a lock on its temporary file while it works); returns what was removed. Never raises.
 std::vector<std::filesystem::path> limpar_sobras_de_backup(const Caminhos& caminhos);
 
 // Returns the time-stamped backup name of a file: its full name + ".backup_" + YYYYMMDD_HHMMSS.

@@ -19,6 +19,7 @@
 #include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "core/relogio.h"
+#include "users/backup.h"
 
 namespace quillora {
 namespace {
@@ -393,6 +394,38 @@ TEST_F(Descoberta, BancoEmUsoIlegivelNuncaESubstituido) {
                    std::string::npos;
         }));
     }
+}
+
+// A partida seguinte a uma queda no meio de uma importação desfaz a troca do banco (os acessos
+// não chegaram a ser gravados), tira as sobras da extração e deixa o aviso para a janela de login.
+TEST_F(Descoberta, PartidaDesfazImportacaoInterrompidaELimpaSobras) {
+    const fs::path casa = c.data_dir / "financeiro_casa.db";
+    criar_financeiro(casa, 5, "local");
+    criar_usuarios_atual(c.users_db, {{"casa", casa}});
+    const std::string antes = ler(casa);
+    const fs::path copia = fazer_copia_datada(casa);
+    const fs::path backup = raiz / "backup.db";
+    criar_financeiro(backup, 9, "backup");
+    fs::copy_file(backup, casa, fs::copy_options::overwrite_existing);
+    gravar_diario_importacao(c.data_dir / NOME_DIARIO_IMPORTACAO, {casa, copia, "casa", "acessos do backup"});
+    const fs::path sobra = c.data_dir / "financeiro.db.importando_00112233aabb";
+    fs::copy_file(backup, sobra);
+
+    rodar();
+
+    EXPECT_EQ(ler(casa), antes);
+    EXPECT_FALSE(fs::exists(c.data_dir / NOME_DIARIO_IMPORTACAO));
+    EXPECT_FALSE(fs::exists(sobra));
+    const auto avisos = retirar_avisos_partida(c);
+    ASSERT_EQ(avisos.size(), 1U);
+    EXPECT_EQ(avisos[0].titulo, "Importação interrompida");
+    const auto log = linhas_do_log(c);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("] Importação interrompida: ") != std::string::npos;
+    }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find("Sobra removida: " + texto_utf8(sobra)) != std::string::npos;
+    }));
 }
 
 TEST(BuscaRecursiva, ProfundidadePastasIgnoradasEPrazo) {

@@ -35,6 +35,22 @@ TEST(RenomearDuravel, SubstituiInteiroEFalhaSemTocarNoDestino) {
     EXPECT_THROW(sincronizar_arquivo(pasta / "nao_existe"), fs::filesystem_error);
 }
 
+// A trava de um temporário: enquanto alguém a segura, outra tentativa falha; solta, fica livre.
+TEST(TravaArquivo, SoUmDonoPorVezEArquivoAusenteNaoTrava) {
+    teste::PastaTemp pasta("ql_trava");
+    const fs::path arquivo = pasta / "financeiro.db.importando_0123456789ab";
+    std::ofstream(arquivo) << "x";
+    auto dono = TravaArquivo::tentar(arquivo);
+    ASSERT_TRUE(dono);
+    EXPECT_FALSE(TravaArquivo::tentar(arquivo));
+    // O dono continua lendo e escrevendo o arquivo normalmente.
+    std::ofstream(arquivo, std::ios::app) << "y";
+    EXPECT_EQ(ler(arquivo), "xy");
+    dono.reset();
+    EXPECT_TRUE(TravaArquivo::tentar(arquivo));
+    EXPECT_FALSE(TravaArquivo::tentar(pasta / "nao_existe"));
+}
+
 // Avisos com quebras de linha, tabulações e barras voltam iguais, na ordem, e uma vez só.
 TEST(AvisosPartida, VoltamIguaisNaOrdemEUmaVez) {
     teste::PastaTemp pasta("ql_avisos");

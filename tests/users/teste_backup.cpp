@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comum/pasta_temp.h"
+#include "core/arquivos.h"
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
@@ -672,6 +673,30 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
     }
 }
 
+// A conferência de integridade para quando passa do trabalho permitido: um banco grande com um
+// limite pequeno é recusado com a mensagem própria, sem tocar nos dados locais.
+TEST_F(BackupDp, ConferenciaParaAoPassarDoLimiteDeTrabalho) {
+    const fs::path tmp = pasta / "grande.db";
+    criar_banco_financeiro(tmp, 3000, "muitos");
+    const fs::path arquivo = pasta / "grande.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("casa")}, {"financeiro.db", ler_bytes(tmp)}});
+    LimitesBackup apertado;
+    apertado.passos_conferencia = 1;
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt, apertado);
+    try {
+        aplicar_importacao(destino, a, std::nullopt, apertado);
+        ADD_FAILURE() << "aceitou";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(),
+                     "A conferência do banco de dados desse backup passou do limite de trabalho -- o arquivo pode ter "
+                     "sido adulterado. Nada foi alterado.");
+    }
+    EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"usuarios.db"}));
+    // Com o limite normal, o mesmo arquivo entra.
+    aplicar_importacao(destino, analisar_backup_dp(destino, arquivo, "", std::nullopt), std::nullopt);
+    EXPECT_EQ(ler_bytes(destino.caminho_banco_usuario("casa")), ler_bytes(tmp));
+}
+
 // O banco que o programa cria de verdade (com todas as tabelas e migrações) passa na conferência.
 TEST_F(BackupDp, BancoCriadoPeloProgramaPassaNaConferencia) {
     const fs::path tmp = pasta / "real" / "financeiro_real.db";
@@ -816,39 +841,42 @@ TEST_F(BackupDp, ImportacaoCompletaNaoDeixaDiario) {
     EXPECT_EQ(impressao_acessos_conta(destino, "casa silva"), impressao_acessos_conta(origem, "casa silva"));
 }
 
-// Sobras de extrações, cópias e exportações interrompidas saem na partida; só os nomes do próprio
-// programa, e só quando ninguém mexe nelas há uma hora (ou o arquivo principal já não existe).
+// Sobras de extrações, cópias e exportações interrompidas saem na partida: só os nomes do próprio
+// programa, e só as que nenhuma janela viva segura (quem trabalha num temporário o mantém travado).
 TEST_F(BackupDp, SobrasDoProgramaSaemNaPartida) {
     const fs::path d = destino.data_dir;
-    auto criar = [](const fs::path& p, bool velho) {
-        gravar_bytes(p, "x");
-        if (velho) fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    auto criar = [](const fs::path& p, const std::string& conteudo = "x") {
+        gravar_bytes(p, conteudo);
         return p;
     };
     const fs::path fora = pasta / "exportacoes";
     fs::create_directories(fora);
-    const fs::path parcial = criar(fora / "casa.dp.parcial_0a1b2c3d", true);
-    const fs::path documento = criar(fora / "documento.txt", true);
-    const fs::path nota_parcial = criar(d / "exportacao_00aa11bb.pendente", true);
-    gravar_bytes(nota_parcial, texto_utf8(parcial));
-    fs::last_write_time(nota_parcial, fs::file_time_type::clock::now() - std::chrono::hours(2));
-    const fs::path nota_doc = criar(d / "exportacao_22cc33dd.pendente", true);
-    gravar_bytes(nota_doc, texto_utf8(documento));
-    fs::last_write_time(nota_doc, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const fs::path parcial = criar(fora / "casa.dp.parcial_0a1b2c3d");
+    const fs::path documento = criar(fora / "documento.txt");
+    const fs::path em_uso = criar(d / "financeiro.db.importando_ba9876543210");
+    const fs::path parcial_em_uso = criar(fora / "outra.dp.parcial_99999999");
+    const fs::path nota_em_uso = criar(d / "exportacao_44ee55ff.pendente", texto_utf8(parcial_em_uso));
+    // Outra janela no meio de uma extração e de uma exportação.
+    const auto trava_importacao = TravaArquivo::tentar(em_uso);
+    const auto trava_exportacao = TravaArquivo::tentar(nota_em_uso);
+    ASSERT_TRUE(trava_importacao && trava_exportacao);
 
     const std::vector<std::pair<fs::path, bool>> casos = {
-        {criar(d / "financeiro.db.importando_0123456789ab", true), true},
-        {criar(d / "financeiro.db.importando_ba9876543210", false), false},     // outra janela pode estar nela
-        {criar(d / "financeiro.db.importando_ffffffffffff-wal", false), true},  // órfão
-        {criar(d / "financeiro.db.importando_ffffffffffff-shm", false), true},
-        {criar(d / "financeiro_casa.db.copiando_00112233", true), true},
-        {criar(d / "financeiro_casa.db", true), false},
-        {criar(d / "financeiro_casa.db.backup_20260101_000000", true), false},
-        {criar(d / "notas.importando_xyz", true), false},
-        {nota_parcial, true},
+        {criar(d / "financeiro.db.importando_0123456789ab"), true},
+        {criar(d / "financeiro.db.importando_0123456789ab-wal"), true},
+        {em_uso, false},
+        {criar(d / "financeiro.db.importando_ba9876543210-shm"), false},
+        {criar(d / "financeiro.db.importando_ffffffffffff-wal"), true},  // o principal já não existe
+        {criar(d / "financeiro_casa.db.copiando_00112233"), true},
+        {criar(d / "financeiro_casa.db"), false},
+        {criar(d / "financeiro_casa.db.backup_20260101_000000"), false},
+        {criar(d / "notas.importando_xyz"), false},
+        {criar(d / "exportacao_00aa11bb.pendente", texto_utf8(parcial)), true},
         {parcial, true},
-        {nota_doc, true},
-        {documento, false},
+        {criar(d / "exportacao_22cc33dd.pendente", texto_utf8(documento)), true},
+        {documento, false},  // a nota não aponta um temporário do programa
+        {nota_em_uso, false},
+        {parcial_em_uso, false},
     };
     const auto apagados = limpar_sobras_de_backup(destino);
     for (const auto& [arquivo, sai] : casos) EXPECT_EQ(fs::exists(arquivo), !sai) << arquivo;
