@@ -740,7 +740,8 @@ std::optional<AvisoPartida> recuperar_importacao_interrompida(const Caminhos& ca
     }
     // Só arquivos que a própria importação usa: o banco da pasta de dados e a cópia datada dele.
     const std::string prefixo_copia = texto_utf8(d.destino) + ".backup_";
-    valido = valido && banco_na_pasta_de_dados(caminhos, d.destino) && !d.nome_login.empty() &&
+    valido = valido && !d.nome_login.empty() && banco_na_pasta_de_dados(caminhos, d.destino) &&
+             mesmo_arquivo(d.destino, caminhos.caminho_banco_usuario(d.nome_login)) &&
              (d.copia.empty() ||
               (d.copia.parent_path() == d.destino.parent_path() && comeca_com(texto_utf8(d.copia), prefixo_copia)));
     if (!valido) {
@@ -1158,16 +1159,20 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         sincronizar_pasta(caminhos.data_dir);
     } catch (const std::exception& e) {
         // As contas não mudaram: o banco local volta ao que era, a partir da cópia datada.
+        // Se nem isso der certo, o diário fica: a próxima partida tenta de novo.
         std::error_code ec2;
+        bool desfeito = true;
         if (copia) {
             try {
                 copiar_mantendo_datas(*copia, destino);
             } catch (const std::exception&) {
+                desfeito = false;
             }
         } else {
             fs::remove(destino, ec2);
+            desfeito = !ec2;
         }
-        fs::remove(diario, ec2);
+        if (desfeito) fs::remove(diario, ec2);
         throw ErroValidacao(std::string("Não consegui gravar os acessos da conta: ") + e.what() +
                             ". Nada foi alterado.");
     }
