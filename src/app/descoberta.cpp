@@ -1,10 +1,13 @@
 // Descoberta e migração dos dados de versões anteriores.
 //
-// Regras que valem para tudo abaixo: um arquivo que não dá para ler conta como vazio (nunca
-// substitui nada, mas pode ser substituído depois de copiado); nenhuma origem é apagada ou
-// movida; todo arquivo substituído ganha antes uma cópia datada, e sem essa cópia não há
-// substituição; as cópias passam por um temporário e uma renomeação, para que uma queda no meio
-// não deixe um banco pela metade na pasta de dados.
+// Regras que valem para tudo abaixo: a descoberta só preenche um banco que falta ou que está
+// vazio; um banco em uso com logins ou registros nunca é trocado (uma cópia velha esquecida em
+// Documentos, ou um usuarios.db baixado por uma página qualquer, apagaria os dados de hoje), e um
+// que não deu para ler (travado por outra janela, danificado) também não: não ler não é estar
+// vazio. Um arquivo mais completo em outra pasta vira um aviso, uma vez, na janela de login.
+// Nenhuma origem é apagada ou movida; todo arquivo preenchido ganha antes uma cópia datada, e
+// sem essa cópia não há troca; as cópias passam por um temporário, vão para o disco e só então
+// entram no lugar, para que uma queda no meio não deixe um banco pela metade na pasta de dados.
 #include "app/descoberta.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -3,9 +3,11 @@
 // Versões antigas guardavam usuarios.db e financeiro_*.db ao lado do executável ou em pastas
 // escolhidas pelo usuário; hoje tudo vive na pasta de dados. A cada partida procuramos esses
 // arquivos em pastas prováveis (e, quando a pasta de dados parece vazia ou incompleta, nos discos
-// locais, com limite de tempo e de profundidade), copiamos os melhores para a pasta de dados sem
-// nunca apagar nem mover a origem, guardamos uma cópia datada de todo arquivo substituído e
-// registramos cada passo no log de migração. Nada aqui interrompe a partida.
+// locais, com limite de tempo e de profundidade) e os copiamos para a pasta de dados onde o banco
+// em uso falta ou está vazio, sem nunca apagar nem mover a origem nem trocar um banco com dados;
+// guardamos uma cópia datada de todo arquivo preenchido e registramos cada passo no log de
+// migração. Antes disso, uma importação de backup interrompida é desfeita e as sobras de
+// temporários saem. Nada aqui interrompe a partida.
 //
 // O ambiente lido (pasta pessoal, variáveis do Windows, discos, limite da busca) chega por
 // AmbienteDescoberta, para que os testes apontem tudo para pastas temporárias. Roda na thread

@@ -9,7 +9,9 @@
 //             -> aplicar_importacao
 // Nada é gravado na análise. A importação nunca perde os dados locais: o banco extraído é
 // conferido num arquivo temporário da pasta de dados e só então entra no lugar por renomeação
-// atômica, depois de guardada uma cópia datada do banco que ele substitui.
+// atômica, depois de guardada uma cópia datada do banco que ele substitui; um diário na pasta de
+// dados cobre o intervalo entre essa troca e a gravação dos acessos, para que a próxima partida
+// desfaça uma importação que uma queda cortou no meio.
 //
 // Funções livres, sem estado; cada uma abre sua própria conexão com o banco de usuários e a
 // fecha antes de voltar. Devem rodar na thread da interface, como o restante das contas.
