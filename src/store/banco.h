@@ -523,6 +523,11 @@ private:
     // (definido em despesas.cpp).
     struct OrdemDoEstado;
     std::shared_ptr<const OrdemDoEstado> cache_ordem_;
+    // As despesas com algo a pagar já com o grupo do gráfico de dívidas, guardadas do mesmo jeito
+    // (definido em totais.cpp).
+    struct AgrupadasDoEstado;
+    std::shared_ptr<const AgrupadasDoEstado> cache_agrupadas_;
+    std::shared_ptr<const AgrupadasDoEstado> ler_dividas_para_agrupar(std::int32_t hoje_dia, const EstadoDados& estado);
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
 };

@@ -271,25 +271,32 @@ double Banco::limite_disponivel_na_data(std::chrono::year_month_day data_ref) {
     return limite_total_na_data(data_ref) - dividas_na_data(data_ref, true);
 }
 
-std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::optional<int> dias) {
-    auto trava = travar();
-    atualizar_status();
-    const auto hoje_dia = dia_hoje();
-    std::optional<std::int32_t> inicio;
-    if (dias && *dias != 0) inicio = hoje_dia - (std::max(1, *dias) - 1);
+struct Banco::AgrupadasDoEstado {
+    struct Linha {
+        double a_pagar;
+        std::optional<std::int32_t> pagamento, criado, vencimento;
+        std::uint32_t grupo;
+    };
+    EstadoDados estado;
+    std::vector<Linha> linhas;        // as despesas com algo a pagar, na ordem dos ids
+    std::vector<std::string> grupos;  // nomes dos grupos, na ordem em que aparecem nas linhas
+};
 
+std::shared_ptr<const Banco::AgrupadasDoEstado> Banco::ler_dividas_para_agrupar(std::int32_t hoje_dia,
+                                                                                const EstadoDados& estado) {
+    auto novo = std::make_shared<AgrupadasDoEstado>();
+    novo->estado = estado;
     std::map<std::string, std::string, std::less<>> conta_do_cartao;
     for (const auto& c : listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
-
     // Só as colunas que a conta usa, lidas direto da consulta: com centenas de milhares de
     // despesas, montar o registro inteiro de cada uma custava mais que a leitura. O nome do grupo
-    // de cada cartão e de cada categoria é montado uma vez; as somas seguem a ordem dos ids.
-    std::vector<std::pair<std::string, double>> grupos;
-    std::map<std::string, std::size_t, std::less<>> indice_do_grupo;
-    std::map<std::string, std::size_t, std::less<>> grupo_do_cartao, grupo_da_categoria;
+    // de cada cartão e de cada categoria é montado uma vez.
+    std::map<std::string, std::uint32_t, std::less<>> indice_do_grupo;
+    std::map<std::string, std::uint32_t, std::less<>> grupo_do_cartao, grupo_da_categoria;
     auto indice = [&](std::string grupo) {
-        auto [it, novo] = indice_do_grupo.emplace(std::move(grupo), grupos.size());
-        if (novo) grupos.emplace_back(it->first, 0.0);
+        auto [it, inserido] =
+            indice_do_grupo.emplace(std::move(grupo), static_cast<std::uint32_t>(novo->grupos.size()));
+        if (inserido) novo->grupos.push_back(it->first);
         return it->second;
     };
     Consulta st(db(),
@@ -298,18 +305,9 @@ std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::option
     while (st.passo()) {
         const auto f = figuras_rapidas(st.numero(0), st.numero(1), st.vista(2), st.numero(3), hoje_dia);
         if (f.a_pagar <= 0) continue;
-        if (inicio) {
-            auto pag = dia_guardado(st.vista(6));
-            if (pag && *pag < *inicio) continue;
-            auto criado = dia_guardado(st.vista(7));
-            if (criado && *criado > hoje_dia) continue;
-            auto venc = dia_guardado(st.vista(2));
-            std::optional<std::int32_t> mais_cedo = criado;
-            if (venc) mais_cedo = mais_cedo ? std::min(*mais_cedo, *venc) : *venc;
-            if (mais_cedo && *mais_cedo > hoje_dia) continue;
-        }
+        AgrupadasDoEstado::Linha l{f.a_pagar, dia_guardado(st.vista(6)), dia_guardado(st.vista(7)),
+                                   dia_guardado(st.vista(2)), 0};
         const std::string_view cartao = st.vista(4);
-        std::size_t g;
         if (!cartao.empty()) {
             auto it = grupo_do_cartao.find(cartao);
             if (it == grupo_do_cartao.end()) {
@@ -318,7 +316,7 @@ std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::option
                     c != conta_do_cartao.end() && !c->second.empty() ? c->second : std::string(cartao);
                 it = grupo_do_cartao.emplace(std::string(cartao), indice("Cartão - " + nome)).first;
             }
-            g = it->second;
+            l.grupo = it->second;
         } else {
             const std::string_view categoria = st.vista(5);
             auto it = grupo_da_categoria.find(categoria);
@@ -327,10 +325,52 @@ std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::option
                 if (nome.empty()) nome = "Sem categoria";
                 it = grupo_da_categoria.emplace(std::string(categoria), indice(std::move(nome))).first;
             }
-            g = it->second;
+            l.grupo = it->second;
         }
-        grupos[g].second += f.a_pagar;
+        novo->linhas.push_back(l);
     }
+    return novo;
+}
+
+std::vector<std::pair<std::string, double>> Banco::dividas_agrupadas(std::optional<int> dias) {
+    auto trava = travar();
+    atualizar_status();
+    const auto hoje_dia = dia_hoje();
+    std::optional<std::int32_t> inicio;
+    if (dias && *dias != 0) inicio = hoje_dia - (std::max(1, *dias) - 1);
+
+    // Cada troca de período do painel pede outro recorte das mesmas dívidas: a leitura fica
+    // guardada com o estado dos dados (como na série histórica) e só o recorte é refeito.
+    const EstadoDados estado = estado_dos_dados();
+    std::shared_ptr<const AgrupadasDoEstado> base = cache_agrupadas_;
+    if (!base || base->estado != estado) {
+        base = ler_dividas_para_agrupar(hoje_dia, estado);
+        if (profundidade_transacao_ == 0)
+            cache_agrupadas_ = base;
+        else
+            cache_agrupadas_.reset();
+    }
+    // Os grupos saem na ordem em que aparecem no recorte, e as somas seguem a ordem dos ids.
+    std::vector<double> soma(base->grupos.size(), 0.0);
+    std::vector<unsigned char> visto(base->grupos.size(), 0);
+    std::vector<std::uint32_t> ordem;
+    for (const auto& l : base->linhas) {
+        if (inicio) {
+            if (l.pagamento && *l.pagamento < *inicio) continue;
+            if (l.criado && *l.criado > hoje_dia) continue;
+            std::optional<std::int32_t> mais_cedo = l.criado;
+            if (l.vencimento) mais_cedo = mais_cedo ? std::min(*mais_cedo, *l.vencimento) : *l.vencimento;
+            if (mais_cedo && *mais_cedo > hoje_dia) continue;
+        }
+        if (!visto[l.grupo]) {
+            visto[l.grupo] = 1;
+            ordem.push_back(l.grupo);
+        }
+        soma[l.grupo] += l.a_pagar;
+    }
+    std::vector<std::pair<std::string, double>> grupos;
+    grupos.reserve(ordem.size());
+    for (const auto g : ordem) grupos.emplace_back(base->grupos[g], soma[g]);
     std::stable_sort(grupos.begin(), grupos.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return grupos;
 }

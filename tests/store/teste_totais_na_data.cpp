@@ -98,5 +98,26 @@ TEST_F(TotaisNaData, SerieDaAsMesmasDividasQueAContaDeCadaDia) {
     EXPECT_NEAR(banco->serie_historica(60).back().divida_total, banco->dividas_na_data(dia("2026-03-10")), 1e-9);
 }
 
+// As dívidas agrupadas guardam a leitura entre trocas de período; cada período recorta de novo e
+// uma escrita (desta conexão ou de outra) aparece na chamada seguinte.
+TEST_F(TotaisNaData, DividasAgrupadasRecortamCadaPeriodoEVeemMudancas) {
+    banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 80, .venc = "2026-03-20"});
+    sql("INSERT INTO despesas(nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, criado_em, "
+        "atualizado_em) VALUES ('Velha', 'Luz', 20, 0, '2025-06-01', 'Pendente', 'Média', '2025-05-01', 'x')");
+    sql("INSERT INTO despesas(nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, criado_em, "
+        "atualizado_em, data_pagamento) VALUES ('Paga há tempo', 'Água', 30, 0, '2025-06-01', 'Pendente', "
+        "'Média', '2025-05-01', 'x', '2025-07-01')");
+    using Grupos = std::vector<std::pair<std::string, double>>;
+    EXPECT_EQ(banco->dividas_agrupadas(), (Grupos{{"Luz", 100}, {"Água", 30}}));
+    EXPECT_EQ(banco->dividas_agrupadas(30), (Grupos{{"Luz", 100}}));  // a paga em julho fica fora
+    EXPECT_EQ(banco->dividas_agrupadas(), (Grupos{{"Luz", 100}, {"Água", 30}}));
+
+    sql("UPDATE despesas SET valor_total = 500 WHERE nome = 'Paga há tempo'");
+    EXPECT_EQ(banco->dividas_agrupadas(), (Grupos{{"Água", 500}, {"Luz", 100}}));
+    banco->adicionar_despesa(
+        {.nome = "Mercado", .categoria = "Cartão", .total = 40, .venc = "2026-04-10", .cartao = "Loja"});
+    EXPECT_EQ(banco->dividas_agrupadas(30), (Grupos{{"Luz", 100}, {"Cartão - Beto - Inter", 40}}));
+}
+
 }  // namespace
 }  // namespace quillora
