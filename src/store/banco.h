@@ -525,6 +525,9 @@ private:
     std::shared_ptr<const OrdemDoEstado> cache_ordem_;
     // As despesas com algo a pagar já com o grupo do gráfico de dívidas, guardadas do mesmo jeito
     // (definido em totais.cpp).
+    // Os totais de agora, com o estado em que foram somados: o painel os pede a cada troca de
+    // período.
+    std::optional<std::pair<EstadoDados, Totais>> cache_totais_;
     struct AgrupadasDoEstado;
     std::shared_ptr<const AgrupadasDoEstado> cache_agrupadas_;
     std::shared_ptr<const AgrupadasDoEstado> ler_dividas_para_agrupar(std::int32_t hoje_dia, const EstadoDados& estado);

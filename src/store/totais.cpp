@@ -28,6 +28,10 @@ double Banco::total_investimentos_para_totais() {
 
 Totais Banco::totais() {
     auto trava = travar();
+    // Sem escrita nem troca de dia desde a última soma (a mesma regra da série histórica), a soma
+    // daria o mesmo; dentro de uma transação maior nada se guarda, porque ela pode ser desfeita.
+    const EstadoDados estado = estado_dos_dados();
+    if (cache_totais_ && cache_totais_->first == estado) return cache_totais_->second;
     Totais t;
     t.saldo = db().execAndGet("SELECT COALESCE(SUM(valor), 0) FROM saldos").getDouble();
     const auto gastos = calcular_gastos_cartoes(std::nullopt);
@@ -39,6 +43,10 @@ Totais Banco::totais() {
     for (const auto& c : cartoes) usado += gastos.de(c.nome);
     t.limite_disponivel = t.limite_total - usado;
     t.liquido = t.saldo - t.dividas;
+    if (profundidade_transacao_ == 0)
+        cache_totais_.emplace(estado, t);
+    else
+        cache_totais_.reset();
     return t;
 }
 

@@ -25,6 +25,18 @@ protected:
     }
 };
 
+// Os totais são guardados entre chamadas enquanto nada muda; uma escrita por outra conexão, por
+// esta ou a virada do dia (que faz uma despesa vencer e cobrar juros) aparece na chamada seguinte.
+TEST_F(TotaisNaData, TotaisVeemMudancasDeQualquerLado) {
+    EXPECT_DOUBLE_EQ(banco->totais().saldo, 1250);
+    sql("UPDATE saldos SET valor = 2000 WHERE nome = 'Ana - Nubank'");
+    EXPECT_DOUBLE_EQ(banco->totais().saldo, 2250);
+    banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 100, .venc = "2026-03-11", .juros = 1});
+    EXPECT_DOUBLE_EQ(banco->totais().dividas, 100);
+    fixar_relogio("2026-03-13T08:00:00");
+    EXPECT_DOUBLE_EQ(banco->totais().dividas, 102);
+}
+
 TEST_F(TotaisNaData, SaldoELimiteSaoOsDeAgoraEmQualquerData) {
     for (const char* data : {"2026-03-10", "2025-01-01", "2027-12-31"}) {
         SCOPED_TRACE(data);
