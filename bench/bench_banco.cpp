@@ -244,6 +244,18 @@ void BM_totais(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.totais());
 }
 
+// Com uma escrita antes de cada soma (fora do tempo): os totais guardados não servem.
+void BM_totais_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.totais());
+    }
+}
+
 void BM_serie_historica_1825(benchmark::State& state) {
     Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.serie_historica(1825));
@@ -332,6 +344,7 @@ BENCHMARK(BM_listar_despesas)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillise
 BENCHMARK(BM_listar_despesas_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_totais)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_totais_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825_depois_de_mudar_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
