@@ -142,7 +142,8 @@ DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
     exigir_finito(d.total);
     exigir_finito(d.pago);
     exigir_finito(d.juros);
-    if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (d.total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (d.total == 0) throw ErroValidacao("Digite o valor total.");
     if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     validar_vencimento(d.venc);
     n.venc = vencimento_canonico(d.venc);
@@ -469,7 +470,8 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
     if (nome.empty()) throw ErroValidacao("Digite o nome.");
     exigir_finito(total);
     exigir_finito(pago);
-    if (total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (total == 0) throw ErroValidacao("Digite o valor total.");
     if (pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     validar_vencimento(venc);
 

@@ -14,11 +14,14 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "core/datas.h"
@@ -442,9 +445,41 @@ QComboBox* Fabrica::combo(QWidget* parent, const QString& label, const QStringLi
     c->setFont(fonte(10));
     c->setEditable(normal);
     c->addItems(values);
-    c->setMinimumWidth(largura_caracteres(c, width));
+    conter_combo(c, width);
     g->addWidget(c, row + 1, col);
     return c;
+}
+
+QLineEdit* Fabrica::entry_dinheiro(QWidget* parent, const QString& label, int row, int col, int width) {
+    QGridLayout* g = grade_de(parent);
+    g->addWidget(rotulo_campo(parent, label), row, col, Qt::AlignLeft);
+    auto* moldura = new QWidget(parent);
+    moldura->setObjectName(QStringLiteral("moldura_dinheiro"));
+    auto* v = new QVBoxLayout(moldura);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* e = new QLineEdit(moldura);
+    e->setFont(fonte(10));
+    e->setMinimumWidth(largura_caracteres(e, width));
+    v->addWidget(e);
+    auto* previa = new QLabel(moldura);
+    previa->setObjectName(QStringLiteral("previa_dinheiro"));
+    previa->setFont(fonte(9));
+    // A linha quebra em vez de alargar a coluna: um aviso comprido não empurra o formulário.
+    previa->setWordWrap(true);
+    previa->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    v->addWidget(previa);
+    g->addWidget(moldura, row + 1, col);
+    QPointer<QLabel> pp(previa);
+    auto atualizar = [pp](const QString& texto) {
+        if (!pp) return;
+        const LeituraDinheiro l = leitura_dinheiro(texto);
+        pp->setText(l.texto);
+        pintar(pp, COR_CARD, !l.valor ? COR_VERMELHO : l.ambiguo ? COR_AMARELO : COR_TEXTO_FRACO);
+    };
+    QObject::connect(e, &QLineEdit::textChanged, previa, atualizar);
+    atualizar(e->text());
+    return e;
 }
 
 QLineEdit* Fabrica::entry_dia(QWidget* parent, const QString& label, int row, int col, int width) {
@@ -521,6 +556,161 @@ Popup Fabrica::popup_base(const QString& title) {
         }
     });
     return {p, corpo};
+}
+
+LeituraDinheiro leitura_dinheiro(const QString& digitado) {
+    LeituraDinheiro r;
+    try {
+        const double v = parse_valor(digitado.toStdString());
+        if (std::isfinite(v)) r.valor = v;
+    } catch (const std::exception&) {
+        // Texto que não é número: a linha diz que não dá para ler.
+    }
+    if (!r.valor) {
+        r.texto = QStringLiteral("= valor inválido (use só números, como 1500 ou 1.500,00)");
+        return r;
+    }
+    r.texto = QStringLiteral("= ") + q(dinheiro(*r.valor));
+    // O ponto sozinho é decimal (quem digita 12.5 conta com isso), mas com três dígitos depois
+    // dele muita gente quis dizer milhar: avisa como ficou e como digitar o milhar.
+    QString limpo = digitado;
+    limpo.remove(QStringLiteral("R$"));
+    limpo.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression forma(QStringLiteral("^[+-]?[0-9]+\\.[0-9]{3}$"));
+    if (!forma.match(limpo).hasMatch()) return r;
+    r.ambiguo = true;
+    const QString sem_ponto = limpo.remove(QLatin1Char('.')).remove(QLatin1Char('+'));
+    const double milhar = sem_ponto.toDouble();
+    QString brasileiro = q(dinheiro(milhar));
+    brasileiro.remove(QStringLiteral("R$ "));
+    r.texto += QStringLiteral(" — o ponto foi lido como vírgula decimal; para %1 digite %2 ou %3")
+                   .arg(q(dinheiro(milhar)), sem_ponto, brasileiro);
+    return r;
+}
+
+QLabel* previa_dinheiro(const QLineEdit* campo) {
+    if (!campo || !campo->parentWidget()) return nullptr;
+    return campo->parentWidget()->findChild<QLabel*>(QStringLiteral("previa_dinheiro"), Qt::FindDirectChildrenOnly);
+}
+
+RotuloValor::RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo)
+    : QLabel(pai), inteiro_(texto), pontos_(pontos), minimo_(std::min(minimo, pontos)), negrito_(negrito) {
+    setFont(fonte(pontos_, negrito_));
+    QLabel::setText(texto);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void RotuloValor::definir_texto(const QString& texto) {
+    inteiro_ = texto;
+    ajustar();
+    updateGeometry();
+}
+
+QSize RotuloValor::sizeHint() const {
+    const QFontMetrics fm(fonte(pontos_, negrito_));
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(inteiro_) + m.left() + m.right() + 2, fm.height() + m.top() + m.bottom()};
+}
+
+QSize RotuloValor::minimumSizeHint() const {
+    // Pode encolher bem: a fonte diminui e, no fim, o texto é abreviado com o inteiro na dica.
+    const QFontMetrics fm(fonte(minimo_, negrito_));
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(QStringLiteral("R$ 0…")) + m.left() + m.right(),
+            QFontMetrics(fonte(pontos_, negrito_)).height() + m.top() + m.bottom()};
+}
+
+void RotuloValor::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    ajustar();
+}
+
+void RotuloValor::ajustar() {
+    const int w = contentsRect().width();
+    if (w <= 0) {
+        QLabel::setText(inteiro_);
+        return;
+    }
+    int p = pontos_;
+    QFont f = fonte(p, negrito_);
+    while (p > minimo_ && QFontMetrics(f).horizontalAdvance(inteiro_) > w) f = fonte(--p, negrito_);
+    if (font() != f) setFont(f);
+    const QFontMetrics fm(f);
+    if (fm.horizontalAdvance(inteiro_) > w) {
+        QLabel::setText(fm.elidedText(inteiro_, Qt::ElideRight, w));
+        setToolTip(inteiro_);
+    } else {
+        QLabel::setText(inteiro_);
+        setToolTip({});
+    }
+}
+
+void conter_combo(QComboBox* c, int caracteres) {
+    if (!c) return;
+    // Sem isto a caixa pede a largura da opção mais comprida, e um nome de 300 letras estica o
+    // formulário inteiro para fora da tela.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(std::max(4, caracteres - 4));
+    c->setMinimumWidth(largura_caracteres(c, std::min(caracteres, 12)));
+    QPointer<QComboBox> pc(c);
+    auto dica = [pc](const QString& texto) {
+        if (pc) pc->setToolTip(texto);
+    };
+    QObject::connect(c, &QComboBox::currentTextChanged, c, dica);
+    QObject::connect(c, &QComboBox::editTextChanged, c, dica);
+}
+
+namespace {
+
+// Reparte a largura que sobra numa tabela entre as colunas, na proporção das larguras dadas.
+class ColunasComSobra : public QObject {
+public:
+    ColunasComSobra(QTableView* t) : QObject(t), t_(t) {
+        for (int c = 0; c < t->model()->columnCount(); ++c) base_.push_back(t->columnWidth(c));
+        t->horizontalHeader()->setStretchLastSection(false);
+        t->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) repartir();
+        return false;
+    }
+
+private:
+    void repartir() {
+        if (!t_ || !t_->model()) return;
+        int soma = 0;
+        std::vector<int> visiveis;
+        for (int c = 0; c < static_cast<int>(base_.size()) && c < t_->model()->columnCount(); ++c) {
+            if (t_->isColumnHidden(c)) continue;
+            visiveis.push_back(c);
+            soma += base_[static_cast<std::size_t>(c)];
+        }
+        if (visiveis.empty() || soma <= 0) return;
+        const int livre = t_->viewport()->width();
+        if (livre <= soma) {
+            for (int c : visiveis) t_->setColumnWidth(c, base_[static_cast<std::size_t>(c)]);
+            return;
+        }
+        int usado = 0;
+        for (std::size_t i = 0; i < visiveis.size(); ++i) {
+            const int c = visiveis[i];
+            const int w = i + 1 == visiveis.size() ? livre - usado : base_[static_cast<std::size_t>(c)] * livre / soma;
+            t_->setColumnWidth(c, w);
+            usado += w;
+        }
+    }
+
+    QPointer<QTableView> t_;
+    std::vector<int> base_;
+};
+
+}  // namespace
+
+void colunas_com_sobra(QTableView* tabela) {
+    if (!tabela || !tabela->model()) return;
+    new ColunasComSobra(tabela);
 }
 
 void observar_mouse(QWidget* w, std::function<void()> entrou, std::function<void()> saiu,

@@ -52,7 +52,7 @@ public:
         tipo_ = f.combo(area, QStringLiteral("Tipo do cartão"), {QStringLiteral("Físico"), QStringLiteral("Virtual")},
                         0, 0);
         tipo_->setObjectName(QStringLiteral("campo_tipo"));
-        limite_ = f.entry(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
+        limite_ = f.entry_dinheiro(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
         limite_->setObjectName(QStringLiteral("campo_limite"));
         fechamento_ = f.entry_dia(area, QStringLiteral("Dia de fechamento da fatura"), 2, 0);
         fechamento_->setObjectName(QStringLiteral("campo_fechamento"));

@@ -103,8 +103,8 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     titular->setObjectName(QStringLiteral("conta_titular"));
     QComboBox* banco = f.combo(form, QStringLiteral("Banco / descrição"), bancos, 0, 2, 22, true);
     banco->setObjectName(QStringLiteral("conta_banco"));
-    QLineEdit* saldo =
-        f.entry(form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
+    QLineEdit* saldo = f.entry_dinheiro(
+        form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
     saldo->setObjectName(QStringLiteral("conta_saldo"));
 
     auto* resumo = new QLabel(form);
@@ -124,7 +124,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     programar->setFont(fonte(9, true));
     pintar(programar, COR_CARD, COR_TEXTO);
     grade->addWidget(programar, 4, 0, 1, 4);
-    QLineEdit* pag_valor = f.entry(form, QStringLiteral("Valor do pagamento"), 5, 0);
+    QLineEdit* pag_valor = f.entry_dinheiro(form, QStringLiteral("Valor do pagamento"), 5, 0);
     pag_valor->setObjectName(QStringLiteral("conta_pagamento_valor"));
     QLineEdit* pag_data = f.entry(form, QStringLiteral("Data do próximo pagamento"), 5, 1, 22, true);
     pag_data->setObjectName(QStringLiteral("conta_pagamento_data"));

@@ -171,6 +171,8 @@ void TelaDespesas::montar() {
     ha->addStretch(1);
     caixa->addWidget(acoes);
     anexar_acao_apagar(tabela_, [this] { excluir(); });
+    // Enter na busca filtra, como o botão "Filtrar".
+    anexar_acao_enter(busca_, [this] { carregar(); });
     // Numa janela estreita as linhas de filtros e de ações não espremem textos e botões até
     // ficarem ilegíveis.
     for (QWidget* linha_widgets : {filtros, acoes})

@@ -162,17 +162,17 @@ void QuilloraApp::mostrar_inicio() {
     for (const auto& c : cartoes) {
         auto* card = new QFrame(linha);
         card->setObjectName(QStringLiteral("card_%1").arg(QLatin1String(c.id)));
-        card->setFixedHeight(112);
+        card->setMinimumHeight(112);
         pintar(card, COR_CARD, {}, COR_BORDA);
         auto* v = new QVBoxLayout(card);
-        v->setContentsMargins(14, 10, 14, 10);
+        v->setContentsMargins(14, 8, 14, 8);
+        v->setSpacing(2);
         auto* cabeca = new QWidget(card);
         pintar(cabeca, COR_CARD);
         auto* ch = new QHBoxLayout(cabeca);
         ch->setContentsMargins(0, 0, 0, 0);
-        auto* titulo = new QLabel(c.titulo, cabeca);
+        auto* titulo = new RotuloValor(c.titulo, 10, false, cabeca);
         titulo->setObjectName(QStringLiteral("titulo_card"));
-        titulo->setFont(fonte(10));
         pintar(titulo, COR_CARD, COR_TEXTO_FRACO);
         auto* olho = new QPushButton(QStringLiteral("Mostrar"), cabeca);
         olho->setObjectName(QStringLiteral("mostrar_%1").arg(QLatin1String(c.id)));
@@ -183,9 +183,10 @@ void QuilloraApp::mostrar_inicio() {
         pintar_botao(olho, {COR_CARD_2, COR_DOURADO_CLARO, COR_DOURADO, COR_PRETO}, "3px 10px");
         ch->addWidget(titulo, 1);
         ch->addWidget(olho);
-        auto* valor = new QLabel(OCULTO, card);
+        // Um valor na casa dos bilhões não cabe em 19 pontos num cartão de 1/5 da tela: a fonte
+        // encolhe em vez de cortar dígitos.
+        auto* valor = new RotuloValor(OCULTO, 19, true, card);
         valor->setObjectName(QStringLiteral("valor_%1").arg(QLatin1String(c.id)));
-        valor->setFont(fonte(19, true));
         pintar(valor, COR_CARD, c.cor);
         auto* detalhe = new QLabel(c.detalhe, card);
         detalhe->setObjectName(QStringLiteral("detalhe_%1").arg(QLatin1String(c.id)));
@@ -198,8 +199,8 @@ void QuilloraApp::mostrar_inicio() {
         const QString texto_valor = qd(c.valor);
         connect(olho, &QPushButton::clicked, olho, [this, olho, valor, texto_valor] {
             click();
-            const bool mostrar = valor->text() == OCULTO;
-            valor->setText(mostrar ? texto_valor : OCULTO);
+            const bool mostrar = valor->texto_inteiro() == OCULTO;
+            valor->definir_texto(mostrar ? texto_valor : OCULTO);
             olho->setText(mostrar ? QStringLiteral("Ocultar") : QStringLiteral("Mostrar"));
         });
         Fabrica::aplicar_hover_card(card, {cabeca, titulo, valor, detalhe});

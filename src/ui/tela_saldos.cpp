@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +308,7 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     janela->resize(1120, 680);
 
     auto* nome = rotulo(janela, q(conta->nome), 22, true, COR_DOURADO_CLARO);
+    nome->setWordWrap(true);
     p.corpo->addWidget(nome);
     const std::string titular = conta->titular_nome.empty() ? "Sem titular" : conta->titular_nome;
     const std::string banco = conta->banco_nome.empty() ? conta->nome : conta->banco_nome;
@@ -316,6 +318,7 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
                              .arg(q(titular), q(banco), q(tipo), qdinheiro(conta->valor)),
                          11, true, COR_TEXTO);
     linha->setObjectName(QStringLiteral("linha_conta"));
+    linha->setWordWrap(true);
     p.corpo->addWidget(linha);
     p.corpo->addWidget(rotulo(janela,
                               QStringLiteral("Histórico detalhado da conta. Aqui aparecem saldos adicionados, "
@@ -374,6 +377,8 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     fl->addWidget(resultado, 1);
     fl->addWidget(bc);
     p.corpo->addWidget(faixa);
+    // Enter na data consulta, como o botão.
+    anexar_acao_enter(data, consultar);
     consultar();
 
     std::vector<SaldoHistorico> ancoras;
@@ -408,6 +413,8 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
          QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Detalhes")},
         {140, 170, 240, 110, 170, 170, 360}, 18);
     movs->setObjectName(QStringLiteral("tabela_movimentos_conta"));
+    // A tabela rola: numa tela de 720 linhas ela fica com o espaço que sobra, não com 18 linhas fixas.
+    movs->setMinimumHeight(movs->horizontalHeader()->sizeHint().height() + 4 * 31 + 4);
     try {
         std::vector<ModeloLinhas::Linha> linhas;
         for (const Movimentacao& m : app.db().listar_movimentacoes_da_conta(conta->nome))
