@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -261,6 +263,7 @@ QWidget* Fabrica::titulo(QWidget* area, const QString& texto, const QString& sub
         auto* s = new QLabel(subtitulo, linha);
         s->setObjectName(QStringLiteral("subtitulo_tela"));
         s->setFont(fonte(11));
+        s->setWordWrap(true);
         pintar(s, COR_FUNDO, COR_TEXTO_FRACO);
         esquerda->addWidget(s);
     }
@@ -530,9 +533,9 @@ Popup Fabrica::popup_base(const QString& title) {
         click();
         if (pp) pp->close();
     });
-    auto* t = new QLabel(title, p);
+    // Um título com um nome de conta comprido é abreviado (inteiro na dica) em vez de alargar o popup.
+    auto* t = new RotuloValor(title, 22, true, p, 22);
     t->setObjectName(QStringLiteral("popup_titulo"));
-    t->setFont(fonte(22, true));
     pintar(t, COR_CARD, COR_DOURADO_CLARO);
     barra->addWidget(voltar);
     barra->addSpacing(12);
@@ -593,8 +596,9 @@ QLabel* previa_dinheiro(const QLineEdit* campo) {
     return campo->parentWidget()->findChild<QLabel*>(QStringLiteral("previa_dinheiro"), Qt::FindDirectChildrenOnly);
 }
 
-RotuloValor::RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo)
-    : QLabel(pai), inteiro_(texto), pontos_(pontos), minimo_(std::min(minimo, pontos)), negrito_(negrito) {
+RotuloValor::RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo,
+                         Qt::TextElideMode modo)
+    : QLabel(pai), inteiro_(texto), pontos_(pontos), minimo_(std::min(minimo, pontos)), negrito_(negrito), modo_(modo) {
     setFont(fonte(pontos_, negrito_));
     QLabel::setText(texto);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -628,21 +632,52 @@ void RotuloValor::resizeEvent(QResizeEvent* e) {
 void RotuloValor::ajustar() {
     const int w = contentsRect().width();
     if (w <= 0) {
-        QLabel::setText(inteiro_);
+        if (text() != inteiro_) QLabel::setText(inteiro_);
+        abreviado_.clear();
         return;
     }
     int p = pontos_;
     QFont f = fonte(p, negrito_);
     while (p > minimo_ && QFontMetrics(f).horizontalAdvance(inteiro_) > w) f = fonte(--p, negrito_);
     if (font() != f) setFont(f);
+    if (text() != inteiro_) QLabel::setText(inteiro_);
     const QFontMetrics fm(f);
+    const QString antes = abreviado_;
     if (fm.horizontalAdvance(inteiro_) > w) {
-        QLabel::setText(fm.elidedText(inteiro_, Qt::ElideRight, w));
+        abreviado_ = fm.elidedText(inteiro_, modo_, w);
         setToolTip(inteiro_);
     } else {
-        QLabel::setText(inteiro_);
+        abreviado_.clear();
         setToolTip({});
     }
+    if (abreviado_ != antes) update();
+}
+
+void RotuloValor::paintEvent(QPaintEvent* e) {
+    if (abreviado_.isEmpty()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // O fundo da folha de estilo já foi pintado; aqui vai só o texto abreviado, na cor do rótulo.
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, palette(),
+                          isEnabled(), abreviado_, foregroundRole());
+}
+
+QString texto_quebravel(const QString& texto) {
+    constexpr int trecho = 24;
+    QString r;
+    r.reserve(texto.size() + texto.size() / trecho);
+    int seguidos = 0;
+    for (const QChar ch : texto) {
+        r += ch;
+        seguidos = ch.isSpace() ? 0 : seguidos + 1;
+        if (seguidos == trecho) {
+            r += QChar(0x200B);
+            seguidos = 0;
+        }
+    }
+    return r;
 }
 
 void conter_combo(QComboBox* c, int caracteres) {

@@ -25,6 +25,7 @@ class QFrame;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QPaintEvent;
 class QResizeEvent;
 class QTableView;
 class QVBoxLayout;
@@ -135,26 +136,37 @@ LeituraDinheiro leitura_dinheiro(const QString& digitado);
 QLabel* previa_dinheiro(const QLineEdit* campo);
 
 // A one-line label for an amount that never loses digits: when the width it gets is too small,
-// the font shrinks (down to minimo points) and, below that, the text is elided with the whole
-// text in the tooltip. Use definir_texto to change the text.
+// the font shrinks (down to minimo points) and, below that, the text is drawn elided with the
+// whole text in the tooltip (text() stays whole). Use definir_texto to change the text.
 class RotuloValor final : public QLabel {
 public:
-    RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo = 8);
+    // modo says which part goes when the text is elided: ElideMiddle keeps an amount at the end.
+    RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo = 8,
+                Qt::TextElideMode modo = Qt::ElideRight);
     void definir_texto(const QString& texto);
     const QString& texto_inteiro() const { return inteiro_; }
+    // True while the text is drawn elided.
+    bool abreviado() const { return !abreviado_.isEmpty(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void ajustar();
     QString inteiro_;
+    QString abreviado_;
     int pontos_;
     int minimo_;
     bool negrito_;
+    Qt::TextElideMode modo_;
 };
+
+// Returns the text with invisible break points inside very long words (a 300-letter account
+// name), so that a word-wrapped label can break them instead of widening its window.
+QString texto_quebravel(const QString& texto);
 
 // Keeps a combo box from growing with its longest option: it asks for width caracteres wide and
 // shows the whole current text in its tooltip.

@@ -107,9 +107,9 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
     saldo->setObjectName(QStringLiteral("conta_saldo"));
 
-    auto* resumo = new QLabel(form);
+    // O título de uma conta de nome comprido é abreviado no meio: o valor do fim fica inteiro.
+    auto* resumo = new RotuloValor({}, 10, true, form, 10, Qt::ElideMiddle);
     resumo->setObjectName(QStringLiteral("conta_resumo"));
-    resumo->setFont(fonte(10, true));
     pintar(resumo, COR_CARD, COR_DOURADO_CLARO);
     grade->addWidget(resumo, 2, 0, 1, 4);
     auto* dica = new QLabel(QStringLiteral("Fluxo: escolha o tipo, selecione ou digite o usuário da conta, depois "
@@ -173,7 +173,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         if (bc.empty() && tipo_dinheiro_fisico(tp)) bc = std::string(TIPO_DINHEIRO_FISICO);
         const std::string titulo = texto_titulo_conta(aparar(t(titular->currentText())), bc, tp);
         if (titulo.empty()) {
-            resumo->clear();
+            resumo->definir_texto({});
             return;
         }
         QString valor;
@@ -182,7 +182,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         } catch (const std::exception&) {
             valor = QStringLiteral("valor inválido");
         }
-        resumo->setText(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
+        resumo->definir_texto(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
     };
     sugestoes();
     atualizar_resumo();

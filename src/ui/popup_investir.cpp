@@ -69,9 +69,9 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     Fabrica& f = app.fabrica();
 
     auto* origem =
-        new QLabel(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qdinheiro(conta->valor)), janela);
+        new RotuloValor(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qdinheiro(conta->valor)), 11,
+                        true, janela, 11, Qt::ElideMiddle);
     origem->setObjectName(QStringLiteral("investir_origem"));
-    origem->setFont(fonte(11, true));
     pintar(origem, COR_CARD, COR_DOURADO_CLARO);
     p.corpo->addWidget(origem);
 

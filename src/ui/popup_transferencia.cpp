@@ -184,7 +184,7 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
                         .arg(k, q(o), l, qdinheiro(disponivel));
         const bool acima = resta < -0.0001;
         if (acima) texto += QStringLiteral("\nValor acima do disponível para esta origem.");
-        previa->setText(texto);
+        previa->setText(texto_quebravel(texto));
         pintar(previa, COR_CARD_2, acima ? COR_VERMELHO : COR_TEXTO, COR_BORDA);
         *ocupado = false;
     };

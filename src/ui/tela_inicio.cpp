@@ -238,8 +238,8 @@ void QuilloraApp::mostrar_inicio() {
     auto* vp = new QVBoxLayout(painel);
     vp->setContentsMargins(14, 10, 14, 10);
     auto* topo = new QHBoxLayout();
-    auto* titulo_painel = new QLabel(QStringLiteral("Receitas, despesas e resultado por período"), painel);
-    titulo_painel->setFont(fonte(12, true));
+    auto* titulo_painel =
+        new RotuloValor(QStringLiteral("Receitas, despesas e resultado por período"), 12, true, painel, 9);
     pintar(titulo_painel, COR_CARD, COR_TEXTO);
     topo->addWidget(titulo_painel, 1);
     periodos_.clear();
@@ -255,17 +255,19 @@ void QuilloraApp::mostrar_inicio() {
     auto* graficos = new QHBoxLayout();
     auto* evolucao = new GraficoEvolucao(painel);
     evolucao->setObjectName(QStringLiteral("grafico_evolucao"));
-    evolucao->setFixedHeight(315);
+    // 315 px quando a tela tem altura; numa tela de notebook os gráficos encolhem em vez de sair dela.
+    evolucao->setMinimumHeight(200);
+    evolucao->setMaximumHeight(315);
     auto* anel = new GraficoPizza();
     anel->setObjectName(QStringLiteral("grafico_saldo_divida"));
     QFrame* moldura_anel = moldura(painel, anel);
     // 360 px é a largura pedida; como no resto do painel, a divisão 3 : 1 pode alargá-lo.
     moldura_anel->setMinimumWidth(360);
-    moldura_anel->setFixedHeight(317);
+    moldura_anel->setMinimumHeight(202);
+    moldura_anel->setMaximumHeight(317);
     graficos->addWidget(evolucao, 3);
     graficos->addWidget(moldura_anel, 1);
-    vp->addLayout(graficos);
-    vp->addStretch(1);
+    vp->addLayout(graficos, 1);
     caixa->addWidget(painel, 1);
 
     periodo_inicio(QStringLiteral("Mês atual"), dias_do_periodo(QStringLiteral("Mês atual")), animar_graficos_);
@@ -338,15 +340,20 @@ void QuilloraApp::mostrar_graficos() {
     QFrame* m3 = moldura(grade_w, investimentos);
     QFrame* m4 = moldura(grade_w, linha);
     QFrame* m5 = moldura(grade_w, dividas);
-    for (QFrame* m : {m1, m2, m3}) m->setFixedHeight(280);
-    for (QFrame* m : {m4, m5}) m->setMinimumHeight(400);
+    // 280 e 400 px quando há altura; numa tela baixa as molduras encolhem até o mínimo dos gráficos.
+    for (QFrame* m : {m1, m2, m3}) {
+        m->setMinimumHeight(162);
+        m->setMaximumHeight(280);
+    }
+    for (QFrame* m : {m4, m5}) m->setMinimumHeight(202);
     grade->addWidget(m1, 0, 0);
     grade->addWidget(m2, 0, 1);
     grade->addWidget(m3, 0, 2);
     grade->addWidget(m4, 1, 0, 1, 2);
     grade->addWidget(m5, 1, 2);
     for (int c = 0; c < 3; ++c) grade->setColumnStretch(c, 1);
-    grade->setRowStretch(1, 1);
+    grade->setRowStretch(0, 280);
+    grade->setRowStretch(1, 400);
     caixa->addWidget(grade_w, 1);
 
     periodo_graficos(QStringLiteral("1 mês"), 30, animar_graficos_);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -154,6 +155,8 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         {110, 190, 320, 100, 110, 110, 90}, 12, {centro, centro, Qt::AlignLeft, centro, centro, centro, centro});
     tabela->setObjectName(QStringLiteral("tabela_movimentacoes"));
     tabela->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A tabela rola: numa tela baixa ela fica com a altura que sobra.
+    tabela->setMinimumHeight(tabela->horizontalHeader()->sizeHint().height() + 4 * 31 + 4);
     auto* envolto = new QWidget(c);
     auto* ev = new QVBoxLayout(envolto);
     ev->setContentsMargins(24, 0, 24, 0);

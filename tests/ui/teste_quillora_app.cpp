@@ -71,16 +71,10 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
     for (int i = 0; i < 5; ++i) {
         auto* card = filho<QWidget>(c, QStringLiteral("card_%1").arg(QLatin1String(ids[i])).toUtf8().constData());
         ASSERT_TRUE(card);
-        // Os cartões têm ao menos 112 px e crescem juntos quando a linha de detalhe quebra; o título
-        // que não cabe é abreviado, inteiro na dica.
+        // Os cartões têm ao menos 112 px e crescem juntos quando a linha de detalhe quebra.
         EXPECT_GE(card->height(), 112);
         EXPECT_EQ(card->height(), filho<QWidget>(c, "card_saldo_total")->height());
-        auto* titulo = filho<RotuloValor>(card, "titulo_card");
-        ASSERT_TRUE(titulo);
-        EXPECT_EQ(titulo->texto_inteiro(), QString::fromUtf8(titulos[i]));
-        if (titulo->text() != titulo->texto_inteiro()) {
-            EXPECT_EQ(titulo->toolTip(), QString::fromUtf8(titulos[i]));
-        }
+        EXPECT_EQ(filho<QLabel>(card, "titulo_card")->text(), QString::fromUtf8(titulos[i]));
         EXPECT_EQ(
             filho<QLabel>(card, QStringLiteral("valor_%1").arg(QLatin1String(ids[i])).toUtf8().constData())->text(),
             QStringLiteral("••••••••"));
