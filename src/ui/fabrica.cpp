@@ -701,7 +701,9 @@ namespace {
 class ColunasComSobra : public QObject {
 public:
     ColunasComSobra(QTableView* t) : QObject(t), t_(t) {
-        for (int c = 0; c < t->model()->columnCount(); ++c) base_.push_back(t->columnWidth(c));
+        // Nenhuma coluna fica mais estreita que o próprio título.
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            base_.push_back(std::max(t->columnWidth(c), t->horizontalHeader()->sectionSizeHint(c)));
         t->horizontalHeader()->setStretchLastSection(false);
         t->viewport()->installEventFilter(this);
     }
