@@ -697,15 +697,21 @@ void conter_combo(QComboBox* c, int caracteres) {
 
 namespace {
 
-// Reparte a largura que sobra numa tabela entre as colunas, na proporção das larguras dadas.
+// Reparte a largura que sobra numa tabela entre as colunas, na proporção das larguras dadas, e
+// nunca deixa uma coluna mais estreita que o seu título ou que o maior texto à vista nela: um
+// valor não perde dígitos numa célula (a tabela rola para o lado quando não cabe).
 class ColunasComSobra : public QObject {
 public:
     ColunasComSobra(QTableView* t) : QObject(t), t_(t) {
-        // Nenhuma coluna fica mais estreita que o próprio título.
         for (int c = 0; c < t->model()->columnCount(); ++c)
             base_.push_back(std::max(t->columnWidth(c), t->horizontalHeader()->sectionSizeHint(c)));
         t->horizontalHeader()->setStretchLastSection(false);
         t->viewport()->installEventFilter(this);
+        QAbstractItemModel* m = t->model();
+        auto depois = [this] { QTimer::singleShot(0, this, [this] { repartir(); }); };
+        connect(m, &QAbstractItemModel::modelReset, this, depois);
+        connect(m, &QAbstractItemModel::rowsInserted, this, depois);
+        connect(m, &QAbstractItemModel::dataChanged, this, depois);
     }
 
 protected:
@@ -719,22 +725,25 @@ private:
         if (!t_ || !t_->model()) return;
         int soma = 0;
         std::vector<int> visiveis;
+        std::vector<int> minimo;
         for (int c = 0; c < static_cast<int>(base_.size()) && c < t_->model()->columnCount(); ++c) {
             if (t_->isColumnHidden(c)) continue;
             visiveis.push_back(c);
-            soma += base_[static_cast<std::size_t>(c)];
+            const int w = std::max(base_[static_cast<std::size_t>(c)],
+                                   static_cast<const QAbstractItemView*>(t_.data())->sizeHintForColumn(c));
+            minimo.push_back(w);
+            soma += w;
         }
         if (visiveis.empty() || soma <= 0) return;
         const int livre = t_->viewport()->width();
         if (livre <= soma) {
-            for (int c : visiveis) t_->setColumnWidth(c, base_[static_cast<std::size_t>(c)]);
+            for (std::size_t i = 0; i < visiveis.size(); ++i) t_->setColumnWidth(visiveis[i], minimo[i]);
             return;
         }
         int usado = 0;
         for (std::size_t i = 0; i < visiveis.size(); ++i) {
-            const int c = visiveis[i];
-            const int w = i + 1 == visiveis.size() ? livre - usado : base_[static_cast<std::size_t>(c)] * livre / soma;
-            t_->setColumnWidth(c, w);
+            const int w = i + 1 == visiveis.size() ? livre - usado : minimo[i] * livre / soma;
+            t_->setColumnWidth(visiveis[i], w);
             usado += w;
         }
     }

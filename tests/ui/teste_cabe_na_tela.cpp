@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTextDocument>
 #include <functional>
 #include <string>
@@ -203,6 +204,21 @@ QStringList problemas(QWidget* janela) {
                          .arg(cr.width())
                          .arg(largura_texto(l, texto))
                          .arg(texto.left(60));
+        } else if (auto* t = qobject_cast<QTableView*>(w)) {
+            // Nenhuma célula à vista abreviada (um valor perderia dígitos) e nenhuma largura sobrando.
+            const QAbstractItemModel* m = t->model();
+            int soma = 0;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (t->isColumnHidden(c)) continue;
+                soma += t->columnWidth(c);
+                for (int row = 0; row < std::min(m->rowCount(), 30); ++row) {
+                    const QModelIndex i = m->index(row, c);
+                    if (t->sizeHintForIndex(i).width() > t->columnWidth(c))
+                        r << QStringLiteral("%1 célula abreviada: \"%2\"").arg(descrever(t), i.data().toString());
+                }
+            }
+            if (soma > 0 && soma < t->viewport()->width() - 2)
+                r << QStringLiteral("%1 com %2 px sobrando").arg(descrever(t)).arg(t->viewport()->width() - soma);
         } else if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w)) {
             if (w->width() < w->minimumSizeHint().width())
                 r << QStringLiteral("%1 espremido: \"%2\"")
