@@ -477,7 +477,8 @@ QLineEdit* Fabrica::entry_dinheiro(QWidget* parent, const QString& label, int ro
     auto atualizar = [pp](const QString& texto) {
         if (!pp) return;
         const LeituraDinheiro l = leitura_dinheiro(texto);
-        pp->setText(l.texto);
+        // "R$" e o número não se separam na quebra de linha.
+        pp->setText(QString(l.texto).replace(QStringLiteral("R$ "), QStringLiteral("R$\u00A0")));
         pintar(pp, COR_CARD, !l.valor ? COR_VERMELHO : l.ambiguo ? COR_AMARELO : COR_TEXTO_FRACO);
     };
     QObject::connect(e, &QLineEdit::textChanged, previa, atualizar);

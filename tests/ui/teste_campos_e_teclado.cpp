@@ -131,13 +131,14 @@ TEST(CampoDinheiro, TodoFormularioComDinheiroMostraAPrevia) {
             ASSERT_TRUE(campo);
             QLabel* previa = previa_dinheiro(campo);
             ASSERT_TRUE(previa);
+            auto texto = [previa] { return previa->text().replace(QChar(0xA0), QLatin1Char(' ')); };
             campo->clear();
             teclar(campo, QStringLiteral("2.500"));
-            EXPECT_TRUE(previa->text().startsWith(QStringLiteral("= R$ 2,50 — o ponto foi lido como vírgula decimal")))
-                << previa->text().toStdString();
+            EXPECT_TRUE(texto().startsWith(QStringLiteral("= R$ 2,50 — o ponto foi lido como vírgula decimal")))
+                << texto().toStdString();
             EXPECT_EQ(previa->property("q_texto").toString(), qcor(COR_AMARELO));
             campo->setText(QStringLiteral("2500"));
-            EXPECT_EQ(previa->text(), QStringLiteral("= R$ 2.500,00"));
+            EXPECT_EQ(texto(), QStringLiteral("= R$ 2.500,00"));
             EXPECT_EQ(previa->property("q_texto").toString(), qcor(COR_TEXTO_FRACO));
         }
         p->close();
@@ -150,7 +151,7 @@ TEST(CampoDinheiro, LimiteDigitadoComPontoGravaOQueAPreviaMostra) {
     ASSERT_TRUE(p);
     auto* limite = filho<QLineEdit>(p, "campo_limite");
     teclar(limite, QStringLiteral("5.000"));
-    EXPECT_TRUE(previa_dinheiro(limite)->text().startsWith(QStringLiteral("= R$ 5,00 — ")));
+    EXPECT_TRUE(previa_dinheiro(limite)->text().startsWith(QStringLiteral("= R$\u00A05,00 — ")));
     filho<QPushButton>(p, "botao_salvar_cartao")->click();
     ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.ultima().texto;
     ASSERT_EQ(j.db().listar_cartoes().size(), 1u);

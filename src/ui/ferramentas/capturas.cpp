@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -142,7 +143,11 @@ int main(int argc, char** argv) {
                 p->close();
                 esperar(50);
             };
-            capturar_popup(popup_despesa(janela), QStringLiteral("form_despesa"));
+            // O formulário de despesa com um total digitado no formato que confunde: a prévia avisa.
+            QDialog* despesa = popup_despesa(janela);
+            if (auto* total = despesa ? despesa->findChild<QLineEdit*>(QStringLiteral("campo_total")) : nullptr)
+                total->setText(QStringLiteral("5.000"));
+            capturar_popup(despesa, QStringLiteral("form_despesa"));
             capturar_popup(popup_saldo(janela), QStringLiteral("form_conta"));
         }
     } catch (const std::exception& e) {
