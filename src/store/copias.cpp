@@ -216,11 +216,23 @@ fs::path nome_antes(const fs::path& pasta, const fs::path& banco, MotivoCopia mo
     std::snprintf(carimbo, sizeof carimbo, "%04d%02d%02d-%02d%02d%02d", m.ano, m.mes, m.dia, m.hora, m.minuto,
                   m.segundo);
     const std::string raiz = base_de(banco) + "_antes-" + nome_motivo(motivo) + "_" + carimbo;
+    // Várias no mesmo segundo ganham -2, -3...: sempre acima da maior que existe, mesmo depois de
+    // a poda ter apagado as primeiras, para que a ordem dos nomes siga a ordem em que saíram.
+    int maior = 0;
     std::error_code ec;
-    fs::path p = pasta / caminho_utf8(raiz + ".db");
-    for (int n = 2; fs::exists(p, ec) && n < 10000; ++n)
-        p = pasta / caminho_utf8(raiz + "-" + std::to_string(n) + ".db");
-    return p;
+    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = texto_utf8(it->path().filename());
+        if (nome.compare(0, raiz.size(), raiz) != 0) continue;
+        const std::string resto = nome.substr(raiz.size());
+        if (resto == ".db") {
+            maior = std::max(maior, 1);
+        } else if (resto.size() > 4 && resto[0] == '-' && resto.compare(resto.size() - 3, 3, ".db") == 0) {
+            const std::string n = resto.substr(1, resto.size() - 4);
+            if (so_digitos(n) && n.size() <= 4) maior = std::max(maior, std::stoi(n));
+        }
+    }
+    if (maior == 0) return pasta / caminho_utf8(raiz + ".db");
+    return pasta / caminho_utf8(raiz + "-" + std::to_string(maior + 1) + ".db");
 }
 
 }  // namespace
