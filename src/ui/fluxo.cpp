@@ -35,7 +35,8 @@ void FluxoInterface::entrar(const RegistroPessoa& pessoa) {
     // A janela de login só sai de cena depois que a principal ficou pronta: se a montagem
     // falhar, a exceção volta ao login, que mostra o erro e continua aberto. Uma conta aberta
     // por outra instância do programa para aqui, com a mensagem da trava.
-    auto trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
+    std::unique_ptr<TravaConta> trava;
+    if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
     auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
     connect(app.get(), &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
     connect(app.get(), &QuilloraApp::pediu_saida, this, [this] { sair(); });
@@ -56,7 +57,7 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
     // nunca fica destravada no meio da troca.
     std::unique_ptr<TravaConta> trava;
     try {
-        trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
+        if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
     } catch (const std::exception& e) {
         ambiente_.dialogos->erro(app_, "Erro", e.what());
         return;

@@ -2,6 +2,8 @@
 // troca de pessoa e a lista de cópias de segurança na ajuda da janela principal.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -62,6 +64,25 @@ TEST_F(ContaAberta, SegundaInstanciaOuveNoLoginQueAContaJaEstaAberta) {
     QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
     ASSERT_TRUE(fluxo.app());
     EXPECT_EQ(t.dialogos.contar("erro"), 1u);
+}
+
+TEST_F(ContaAberta, BancoDeUsuariosPresoPorOutraJanelaDaMensagemEmPortuguesNoLogin) {
+    AmbienteTeste t;
+    t.criar_conta("casa", {{"Ana", "senha-ana"}});
+    FluxoInterface fluxo(t.amb);
+    fluxo.iniciar(false);
+    // Outra instância no meio de uma gravação longa do banco de usuários, além da espera.
+    SQLite::Database outra(texto_utf8(t.amb.caminhos.users_db), SQLite::OPEN_READWRITE);
+    outra.exec("BEGIN EXCLUSIVE");
+    digitar(fluxo.login()->campo_nome(), QStringLiteral("casa"));
+    digitar(fluxo.login()->campo_senha(), QStringLiteral("senha-ana"));
+    QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
+    EXPECT_FALSE(fluxo.app());
+    ASSERT_EQ(t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(t.dialogos.ultima().texto, MENSAGEM_BANCO_EM_USO);
+    outra.exec("ROLLBACK");
+    QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
+    EXPECT_TRUE(fluxo.app());
 }
 
 TEST_F(ContaAberta, TrocaDePessoaMantemAContaTravadaESairParaOLoginSolta) {
