@@ -122,6 +122,13 @@ void podar(const fs::path& pasta, const std::string& base, bool diarias, int man
     for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string nome = texto_utf8(it->path().filename());
+        // Sobras de uma cópia interrompida (queda de energia, processo morto) desta loja.
+        if (nome.compare(0, base.size() + 1, base + "_") == 0 &&
+            (nome.ends_with(".db.parcial") || nome.ends_with(".db.parcial-journal"))) {
+            std::error_code ec_rm;
+            fs::remove(it->path(), ec_rm);
+            continue;
+        }
         const auto n = interpretar_nome(nome, base);
         if (!n || n->diaria != diarias || it->path().filename() == nova.filename()) continue;
         achadas.emplace_back(n->chave, it->path());

@@ -54,6 +54,11 @@ TEST_F(Copias, PrimeiraAberturaDoDiaCopiaALojaComoEstavaEUmaPorDia) {
     EXPECT_EQ(nomes().size(), 1u);
     EXPECT_DOUBLE_EQ(numero_em(copia, "SELECT SUM(valor) FROM saldos"), 250.0);
 
+    // Uma cópia interrompida no meio deixou o parcial; a próxima cópia o leva embora.
+    {
+        std::ofstream f(backups() / "financeiro_teste_diaria_2026-03-09.db.parcial");
+        f << "metade";
+    }
     // Nove dias seguidos: ficam as sete mais novas.
     for (int dia = 11; dia <= 19; ++dia) {
         fixar_relogio("2026-03-" + std::to_string(dia) + "T08:00:00");
