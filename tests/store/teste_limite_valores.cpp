@@ -64,12 +64,13 @@ TEST_F(LimiteValores, CadaOperacaoComValorRecusaOGiganteSemGravarNada) {
 }
 
 TEST_F(LimiteValores, LojaComValoresGigantesJaGravadosContinuaAbrindo) {
-    // Dois saldos de 1e308 somam infinito; uma dívida de 1e308 com juros vira infinito também, e
-    // saldo menos dívida dá NaN: antes, a foto do dia batia no NOT NULL e a conta nunca mais abria.
+    // Dois saldos de 1e308 somam infinito; duas dívidas de 1e308 (uma com juros) também, e saldo
+    // menos dívida dá NaN: antes, a foto do dia batia no NOT NULL e a conta nunca mais abria.
     banco->adicionar_saldo("Ana", "Nubank", "Banco", 10.0);
     banco->adicionar_saldo("Bia", "Inter", "Banco", 10.0);
     banco->adicionar_despesa(
         {.nome = "Dívida", .categoria = "Empréstimo", .total = 10, .venc = "2026-01-10", .juros = 1.0});
+    banco->adicionar_despesa({.nome = "Outra", .categoria = "Boleto", .total = 10, .venc = "2026-04-10"});
     banco.reset();
     sql("UPDATE saldos SET valor = 1e308");
     sql("UPDATE despesas SET valor_total = 1e308");
