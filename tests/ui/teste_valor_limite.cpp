@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -60,6 +61,9 @@ TEST(ValorDigitado, GiganteERecusadoNosFormulariosSemGravarNada) {
         valor->setFocus();
         valor->clear();
         teclar(valor, QStringLiteral("1e308"));
+        if (auto* resumo = p->findChild<QLabel*>(QStringLiteral("conta_resumo"))) {
+            EXPECT_EQ(resumo->text(), QStringLiteral("Bia - Itaú • Banco • valor acima do limite"));
+        }
         const auto erros = t.dialogos.contar("erro");
         filho<QPushButton>(p, c.salvar)->click();
         ASSERT_EQ(t.dialogos.contar("erro"), erros + 1);
