@@ -34,6 +34,14 @@ void digitar(QLineEdit* e, const QString& texto) {
     teclar(e, texto);
 }
 
+// Enter in the password field; when the main window opens, waits until the login window is really
+// gone (its start-up timers use the test's environment, which ends with the test).
+void confirmar_login(FluxoInterface& fluxo) {
+    QPointer<LoginWindow> login = fluxo.login();
+    QTest::keyClick(login->campo_senha(), Qt::Key_Return);
+    if (fluxo.app()) QTRY_VERIFY(login.isNull());
+}
+
 class ContaAberta : public ::testing::Test {
 protected:
     void TearDown() override { fechar_janelas(); }
@@ -61,7 +69,7 @@ TEST_F(ContaAberta, SegundaInstanciaOuveNoLoginQueAContaJaEstaAberta) {
 
     // A outra janela fechou (aqui, morta de vez): a mesma tentativa entra.
     outra.matar();
-    QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
+    confirmar_login(fluxo);
     ASSERT_TRUE(fluxo.app());
     EXPECT_EQ(t.dialogos.contar("erro"), 1u);
 }
@@ -81,7 +89,7 @@ TEST_F(ContaAberta, BancoDeUsuariosPresoPorOutraJanelaDaMensagemEmPortuguesNoLog
     ASSERT_EQ(t.dialogos.contar("erro"), 1u);
     EXPECT_EQ(t.dialogos.ultima().texto, MENSAGEM_BANCO_EM_USO);
     outra.exec("ROLLBACK");
-    QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
+    confirmar_login(fluxo);
     EXPECT_TRUE(fluxo.app());
 }
 
@@ -98,7 +106,7 @@ TEST_F(ContaAberta, TrocaDePessoaMantemAContaTravadaESairParaOLoginSolta) {
     fluxo.iniciar(false);
     digitar(fluxo.login()->campo_nome(), QStringLiteral("casa"));
     digitar(fluxo.login()->campo_senha(), QStringLiteral("senha-ana"));
-    QTest::keyClick(fluxo.login()->campo_senha(), Qt::Key_Return);
+    confirmar_login(fluxo);
     ASSERT_TRUE(fluxo.app());
     EXPECT_EQ(rodar(AJUDANTE, {"tentar", loja.string()}), 3);
 

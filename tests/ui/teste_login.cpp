@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "core/avisos_partida.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/fluxo.h"
@@ -342,4 +343,24 @@ TEST_F(Login, EscFechaOsDialogosEEnterNoLoginEntra) {
     EXPECT_EQ(t.dialogos.ultima().titulo, "Erro no login");
     EXPECT_EQ(t.dialogos.ultima().texto, "Preencha o nome da conta e a senha.");
     EXPECT_FALSE(dialogo_aberto("dialogo_criar_conta"));
+}
+
+// Os avisos que a partida deixou (dados encontrados em outra pasta, importação desfeita) aparecem
+// uma vez, pelo serviço de diálogos, quando a janela de login abre.
+TEST_F(Login, AvisosDaPartidaAparecemUmaVez) {
+    AmbienteTeste t;
+    registrar_aviso_partida(t.amb.caminhos, {"Dados encontrados em outra pasta", "Outro arquivo:\n/casa/usuarios.db"});
+    registrar_aviso_partida(t.amb.caminhos, {"Importação interrompida", "A conta \"casa\" voltou ao que era."});
+    {
+        LoginWindow login(t.amb, false);
+        login.show();
+        QTRY_COMPARE(t.dialogos.chamadas.size(), std::size_t{2});
+        EXPECT_EQ(t.dialogos.chamadas[0].tipo, "informacao");
+        EXPECT_EQ(t.dialogos.chamadas[0].titulo, "Dados encontrados em outra pasta");
+        EXPECT_EQ(t.dialogos.chamadas[0].texto, "Outro arquivo:\n/casa/usuarios.db");
+        EXPECT_EQ(t.dialogos.chamadas[1].titulo, "Importação interrompida");
+    }
+    // Lidos, os avisos saíram da pasta de dados: a próxima janela de login não tem o que repetir.
+    EXPECT_FALSE(std::filesystem::exists(t.amb.caminhos.data_dir / NOME_ARQUIVO_AVISOS));
+    EXPECT_EQ(t.dialogos.chamadas.size(), 2U);
 }
