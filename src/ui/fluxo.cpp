@@ -31,6 +31,13 @@ void FluxoInterface::mostrar_login(bool usar_fade) {
     });
 }
 
+void FluxoInterface::ligar(QuilloraApp* app) {
+    connect(app, &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
+    connect(app, &QuilloraApp::pediu_saida, this, [this] { sair(); });
+    connect(app, &QuilloraApp::pediu_troca_de_pessoa, this,
+            [this](const RegistroPessoa& outra) { trocar_pessoa(outra); });
+}
+
 void FluxoInterface::entrar(const RegistroPessoa& pessoa) {
     // A janela de login só sai de cena depois que a principal ficou pronta: se a montagem
     // falhar, a exceção volta ao login, que mostra o erro e continua aberto. Uma conta aberta
@@ -38,10 +45,7 @@ void FluxoInterface::entrar(const RegistroPessoa& pessoa) {
     std::unique_ptr<TravaConta> trava;
     if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
     auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
-    connect(app.get(), &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
-    connect(app.get(), &QuilloraApp::pediu_saida, this, [this] { sair(); });
-    connect(app.get(), &QuilloraApp::pediu_troca_de_pessoa, this,
-            [this](const RegistroPessoa& outra) { trocar_pessoa(outra); });
+    ligar(app.get());
     app_ = app.release();
     trava_conta_ = std::move(trava);
     if (login_) {
@@ -59,7 +63,7 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
     try {
         if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
     } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(app_, "Erro", e.what());
+        ambiente_.dialogos->erro(app_, "Erro", mensagem_para_pessoa(e));
         return;
     }
     if (app_) {
@@ -70,10 +74,7 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
     }
     try {
         auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
-        connect(app.get(), &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
-        connect(app.get(), &QuilloraApp::pediu_saida, this, [this] { sair(); });
-        connect(app.get(), &QuilloraApp::pediu_troca_de_pessoa, this,
-                [this](const RegistroPessoa& outra) { trocar_pessoa(outra); });
+        ligar(app.get());
         app_ = app.release();
         trava_conta_ = std::move(trava);
     } catch (const std::exception& e) {
@@ -83,7 +84,7 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(nullptr, "Erro", e.what());
+        ambiente_.dialogos->erro(nullptr, "Erro", mensagem_para_pessoa(e));
         trava_conta_.reset();
         mostrar_login(false);
     }

@@ -44,6 +44,8 @@ signals:
 
 private:
     void mostrar_login(bool usar_fade);
+    // Connects the main window's requests (login, leave, switch person) to this flow.
+    void ligar(QuilloraApp* app);
     void entrar(const RegistroPessoa& pessoa);
     void voltar_ao_login();
     void sair();
