@@ -2,6 +2,8 @@
 // esperar a linha "pronto", matar com SIGKILL, esperar o código de saída. Só POSIX.
 #pragma once
 
+#ifndef _WIN32
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -91,3 +93,5 @@ inline int rodar(const std::string& programa, const std::vector<std::string>& ar
 }
 
 }  // namespace quillora::teste
+
+#endif  // _WIN32

@@ -24,12 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 const std::string AJUDANTE = QUILLORA_AJUDANTE_TRAVA;
 
 // Código de saída do ajudante ao tentar abrir a loja: 0 abriu, 3 conta já aberta.
 int outro_processo_tenta(const fs::path& loja) {
     return rodar(AJUDANTE, {"tentar", loja.string()});
 }
+#endif
 
 std::string erro_ao_abrir(const fs::path& loja) {
     try {
@@ -50,6 +52,7 @@ protected:
 
 }  // namespace
 
+#ifndef _WIN32
 TEST_F(Concorrencia, SegundaInstanciaOuveQueAContaEstaAbertaEKillMenosNoveSoltaATrava) {
     { Banco b(loja()); }  // loja existente, com dados
     {
@@ -94,6 +97,8 @@ TEST_F(Concorrencia, DentroDoProcessoATravaEContadaESoCaiComOUltimoDono) {
     EXPECT_EQ(outro_processo_tenta(loja()), 3);
 }
 
+#endif  // _WIN32
+
 TEST_F(Concorrencia, OutraConexaoSegurandoOBancoAlemDaEsperaDaMensagemEmPortugues) {
     { Banco b(loja()); }
     SQLite::Database outra(loja().string(), SQLite::OPEN_READWRITE);
@@ -132,6 +137,7 @@ TEST_F(Concorrencia, ErroDeBancoOcupadoViraMensagemParaAPessoa) {
     EXPECT_EQ(mensagem_para_pessoa(ErroValidacao("Digite o nome.")), "Digite o nome.");
 }
 
+#ifndef _WIN32
 TEST_F(Concorrencia, PastaSomenteLeituraERecusadaNaAberturaSemTocarNoArquivo) {
     // Os testes rodam como administrador, que grava mesmo sem permissão; a pasta sem nenhum bit de
     // gravação é recusada assim mesmo, como o arquivo somente leitura já era.
@@ -162,3 +168,4 @@ TEST_F(Concorrencia, PastaSomenteLeituraERecusadaNaAberturaSemTocarNoArquivo) {
     fs::permissions(somente, fs::perms::owner_all);
     EXPECT_EQ(erro_ao_abrir(existente), "");
 }
+#endif  // _WIN32

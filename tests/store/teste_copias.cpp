@@ -1,6 +1,8 @@
 // Cópias de segurança em backups/: a diária da primeira abertura do dia, a de antes de atualizar o
 // esquema e a de antes de uma operação, com os nomes, a poda e a lista que a ajuda mostra.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -28,11 +30,13 @@ protected:
         SQLite::Database db(arquivo.string(), SQLite::OPEN_READONLY);
         return db.execAndGet(consulta).getDouble();
     }
+#ifndef _WIN32
     static unsigned modo(const fs::path& p) {
         struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mode & 0777;
     }
+#endif
 };
 
 }  // namespace
@@ -45,8 +49,10 @@ TEST_F(Copias, PrimeiraAberturaDoDiaCopiaALojaComoEstavaEUmaPorDia) {
     EXPECT_EQ(nomes(), std::set<std::string>{"financeiro_teste_diaria_2026-03-10.db"});
     const fs::path copia = backups() / "financeiro_teste_diaria_2026-03-10.db";
     EXPECT_DOUBLE_EQ(numero_em(copia, "SELECT SUM(valor) FROM saldos"), 250.0);
+#ifndef _WIN32
     EXPECT_EQ(modo(backups()), 0700u);
     EXPECT_EQ(modo(copia), 0600u);
+#endif
 
     // Mais mudanças e outra abertura no mesmo dia: a cópia do dia continua a da primeira abertura.
     banco->adicionar_saldo("Bia", "Inter", "Banco", 1.0);

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 const std::string AJUDANTE = QUILLORA_AJUDANTE_TRAVA;
+#endif
 
 void digitar(QLineEdit* e, const QString& texto) {
     e->setFocus();
@@ -49,6 +51,7 @@ protected:
 
 }  // namespace
 
+#ifndef _WIN32
 TEST_F(ContaAberta, SegundaInstanciaOuveNoLoginQueAContaJaEstaAberta) {
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}});
@@ -74,6 +77,8 @@ TEST_F(ContaAberta, SegundaInstanciaOuveNoLoginQueAContaJaEstaAberta) {
     EXPECT_EQ(t.dialogos.contar("erro"), 1u);
 }
 
+#endif  // _WIN32
+
 TEST_F(ContaAberta, BancoDeUsuariosPresoPorOutraJanelaDaMensagemEmPortuguesNoLogin) {
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}});
@@ -93,6 +98,7 @@ TEST_F(ContaAberta, BancoDeUsuariosPresoPorOutraJanelaDaMensagemEmPortuguesNoLog
     EXPECT_TRUE(fluxo.app());
 }
 
+#ifndef _WIN32
 TEST_F(ContaAberta, TrocaDePessoaMantemAContaTravadaESairParaOLoginSolta) {
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}, {"Beto", "senha-beto"}});
@@ -124,6 +130,8 @@ TEST_F(ContaAberta, TrocaDePessoaMantemAContaTravadaESairParaOLoginSolta) {
     QTRY_VERIFY(velha.isNull());
     EXPECT_EQ(rodar(AJUDANTE, {"tentar", loja.string()}), 0) << "sem janela da conta, a trava caiu";
 }
+
+#endif  // _WIN32
 
 TEST_F(ContaAberta, AjudaDaJanelaPrincipalListaAsCopiasComDataETamanho) {
     fixar_relogio("2026-12-20T08:00:00");

@@ -100,6 +100,7 @@ TEST_F(RestauracaoComCopia, LojaSubstituidaGanhaAntesUmaCopiaEmBackups) {
     EXPECT_DOUBLE_EQ(saldo_em(antes[0].arquivo), 42.0) << "a cópia guarda a loja que foi substituída";
 }
 
+#ifndef _WIN32
 TEST_F(RestauracaoComCopia, ContaAbertaEmOutraInstanciaNaoESubstituida) {
     teste::OutroProcesso outra(QUILLORA_AJUDANTE_TRAVA, {"segurar", local.string()});
     ASSERT_EQ(outra.ler_linha(), "pronto");
@@ -118,5 +119,6 @@ TEST_F(RestauracaoComCopia, ContaAbertaEmOutraInstanciaNaoESubstituida) {
     EXPECT_EQ(db.execAndGet("SELECT nome_identificacao FROM acessos").getString(), "Ana");
     EXPECT_EQ(db.execAndGet("SELECT count(*) FROM acessos WHERE username = 'acesso_0011223344556677'").getInt(), 0);
 }
+#endif  // _WIN32
 
 }  // namespace quillora
