@@ -334,27 +334,31 @@ void Banco::criar_tabelas() {
 void Banco::criar() {
     auto trava = travar();
     // Uma loja que a abertura vai atualizar ganha antes uma cópia. Para saber se vai, o esquema é
-    // criado e migrado num ensaio desfeito em seguida (o SQLite desfaz ALTER e CREATE junto com a
-    // transação); numa loja em dia o ensaio não muda a versão do esquema.
+    // criado e migrado numa transação que só é confirmada se não mexeu no esquema (a loja em dia:
+    // a abertura de sempre, sem custo a mais). Se mexeu, ela é desfeita (o SQLite desfaz ALTER e
+    // CREATE junto com a transação), a cópia sai e a atualização roda de verdade.
+    bool atualizar = true;
     if (profundidade_transacao_ == 0 && tem_tabelas(db())) {
-        bool muda = false;
-        {
-            const int antes = versao_esquema(db());
-            Transacao ensaio(*this);
-            criar_tabelas();
-            migrar();
-            muda = versao_esquema(db()) != antes;
+        const int antes = versao_esquema(db());
+        Transacao ensaio(*this);
+        criar_tabelas();
+        migrar();
+        if (versao_esquema(db()) == antes) {
+            ensaio.confirmar();
+            atualizar = false;
         }
-        if (muda)
+    }
+    if (atualizar) {
+        if (profundidade_transacao_ == 0 && tem_tabelas(db()))
             passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia antes da atualização do banco",
                            [&] { copiar_antes_de(MotivoCopia::migracao); });
+        {
+            Transacao t(*this);
+            criar_tabelas();
+            t.confirmar();
+        }
+        migrar();
     }
-    {
-        Transacao t(*this);
-        criar_tabelas();
-        t.confirmar();
-    }
-    migrar();
     verificar_proximos_pagamentos();
     snapshot();
 }
