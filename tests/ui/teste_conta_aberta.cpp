@@ -41,7 +41,9 @@ void digitar(QLineEdit* e, const QString& texto) {
 void confirmar_login(FluxoInterface& fluxo) {
     QPointer<LoginWindow> login = fluxo.login();
     QTest::keyClick(login->campo_senha(), Qt::Key_Return);
-    if (fluxo.app()) QTRY_VERIFY(login.isNull());
+    if (fluxo.app()) {
+        QTRY_VERIFY(login.isNull());
+    }
 }
 
 class ContaAberta : public ::testing::Test {
