@@ -79,7 +79,7 @@ struct Janela {
         app = std::make_unique<QuilloraApp>(pessoa, t.amb);
         app->show();
         // A janela se maximiza sozinha ao aparecer; o tamanho da tela testada vem depois disso.
-        pronta = QTest::qWaitFor([this] { return app->isMaximized() && app->windowOpacity() >= 0.999; });
+        pronta = esperar_ate([this] { return app->isMaximized() && app->windowOpacity() >= 0.999; });
     }
     bool pronta = false;
     ~Janela() {
@@ -261,23 +261,23 @@ TEST(CabeNaTela, TodaTelaEPopupCabemComNomesLongosEBilhoes) {
             j.app->resize(tamanho);
             QWidget* popup = a.abrir(*j.app);
             QWidget* alvo = popup ? popup : j.app.get();
-            // As falhas de QTRY_* não chegam ao gtest: a espera devolve se a condição veio.
+            // Cada abertura continua mesmo quando outra falhou: a espera devolve se a condição veio.
             if (popup) {
-                if (!QTest::qWaitFor([&] { return popup->isVisible(); })) {
+                if (!esperar_ate([&] { return popup->isVisible(); })) {
                     ADD_FAILURE() << "o popup não abriu";
                     continue;
                 }
                 popup->setWindowState(Qt::WindowNoState);
                 popup->resize(tamanho);
             }
-            if (!QTest::qWaitFor([&] { return alvo->size() == tamanho; })) {
+            if (!esperar_ate([&] { return alvo->size() == tamanho; })) {
                 ADD_FAILURE() << "a janela ficou em " << alvo->width() << "x" << alvo->height() << "; pede "
                               << alvo->minimumSizeHint().width() << "x" << alvo->minimumSizeHint().height();
                 continue;
             }
             if (alvo->layout()) alvo->layout()->activate();
             // Os widgets postos num layout já à mostra aparecem no laço de eventos seguinte.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return tudo_mostrado(alvo); })) << "widgets que nunca apareceram";
+            EXPECT_TRUE(esperar_ate([&] { return tudo_mostrado(alvo); })) << "widgets que nunca apareceram";
             const QStringList erros = problemas(alvo);
             EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
         }

@@ -124,7 +124,7 @@ TEST(CampoDinheiro, TodoFormularioComDinheiroMostraAPrevia) {
         SCOPED_TRACE(c.formulario);
         QDialog* p = c.abrir(*j.app);
         ASSERT_TRUE(p);
-        ASSERT_TRUE(QTest::qWaitFor([p] { return p->isVisible(); }));
+        ASSERT_TRUE(esperar_ate([p] { return p->isVisible(); }));
         for (const char* nome : c.campos) {
             SCOPED_TRACE(nome);
             auto* campo = filho<QLineEdit>(p, nome);
@@ -187,7 +187,7 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
         Janela j(duas_contas_e_cartao);
         QDialog* p = c.abrir(*j.app);
         ASSERT_TRUE(p);
-        ASSERT_TRUE(QTest::qWaitFor([p] { return p->isVisible(); }));
+        ASSERT_TRUE(esperar_ate([p] { return p->isVisible(); }));
         if (auto* nome = p->findChild<QLineEdit*>(QStringLiteral("campo_nome"))) nome->setText(QStringLiteral("Gás"));
         if (auto* t = p->findChild<QComboBox*>(QStringLiteral("conta_titular")))
             t->setEditText(QStringLiteral("Carla"));
