@@ -94,6 +94,8 @@ struct Abertura {
     const char* nome;
     // Draws the screen (returns null) or opens the popup (returns it).
     std::function<QWidget*(QuilloraApp&)> abrir;
+    // A small window keeps its own size, which must fit the screen; the others fill it.
+    bool pequena = false;
 };
 
 QWidget* tela(QuilloraApp& app, void (QuilloraApp::*mostrar)()) {
@@ -137,6 +139,8 @@ const std::vector<Abertura>& aberturas() {
         {"Editar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app, 1); }},
         {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
+        {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
+        {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},
     };
     return lista;
 }
@@ -267,10 +271,15 @@ TEST(CabeNaTela, TodaTelaEPopupCabemComNomesLongosEBilhoes) {
                     ADD_FAILURE() << "o popup não abriu";
                     continue;
                 }
-                popup->setWindowState(Qt::WindowNoState);
-                popup->resize(tamanho);
+                if (a.pequena) {
+                    EXPECT_LE(popup->width(), tamanho.width());
+                    EXPECT_LE(popup->height(), tamanho.height());
+                } else {
+                    popup->setWindowState(Qt::WindowNoState);
+                    popup->resize(tamanho);
+                }
             }
-            if (!esperar_ate([&] { return alvo->size() == tamanho; })) {
+            if (!a.pequena && !esperar_ate([&] { return alvo->size() == tamanho; })) {
                 ADD_FAILURE() << "a janela ficou em " << alvo->width() << "x" << alvo->height() << "; pede "
                               << alvo->minimumSizeHint().width() << "x" << alvo->minimumSizeHint().height();
                 continue;
