@@ -101,8 +101,9 @@ bool eh_categoria_cartao(std::string_view categoria) {
     return normalizar_texto_busca(categoria) == chave;
 }
 
+// NaN é "Valor inválido."; infinito ou acima do limite, a mensagem do limite.
 void exigir_finito(double v) {
-    if (!std::isfinite(v)) throw ErroValidacao("Valor inválido.");
+    exigir_valor_no_limite(v);
 }
 
 // Vencimento digitado: vazio é permitido; um texto que não é data seria guardado e nunca mais lido.
@@ -152,7 +153,8 @@ DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
     exigir_finito(d.total);
     exigir_finito(d.pago);
     exigir_finito(d.juros);
-    if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (d.total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (d.total == 0) throw ErroValidacao("Digite o valor total.");
     if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     exigir_pago_ate_o_total(d.total, d.pago);
     validar_vencimento(d.venc);
@@ -505,7 +507,8 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
     if (nome.empty()) throw ErroValidacao("Digite o nome.");
     exigir_finito(total);
     exigir_finito(pago);
-    if (total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (total == 0) throw ErroValidacao("Digite o valor total.");
     if (pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     exigir_pago_ate_o_total(total, pago);
     validar_vencimento(venc);
@@ -706,6 +709,7 @@ std::string Banco::quitar_despesa(std::int64_t did, double valor, std::string_vi
     const auto f = calcular_despesa(*d);
     const double total_com_juros = d->valor_total + f.juros;
     const double restante = std::max(0.0, total_com_juros - d->valor_pago);
+    if (!std::isnan(valor)) exigir_valor_no_limite(valor);
     const double pagamento = std::isfinite(valor) ? std::min(valor, restante) : 0.0;
     if (!(pagamento > 0)) throw ErroValidacao("Valor inválido.");
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,7 +67,12 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
     // 3. Título, tamanho e fundo.
     setWindowTitle(QStringLiteral("Quillora - %1").arg(QString::fromStdString(user_.display_name)));
     resize(1280, 760);
-    setMinimumSize(1100, 680);
+    // O mínimo de 1100 x 680 não passa do que a tela oferece: num notebook de 1366 x 768 a 125 %
+    // sobram cerca de 1093 x 580 pontos, e a janela tem de caber neles.
+    QSize minimo(1100, 680);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        minimo = minimo.boundedTo(tela->availableGeometry().size());
+    setMinimumSize(minimo);
     pintar(this, COR_FUNDO);
     QTimer::singleShot(80, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
 
@@ -408,6 +414,7 @@ QDialog* QuilloraApp::ajuda_uso() {
     AcoesAjuda acoes;
     acoes.zerar_tutorial = [this] { db_->set_config("tutorial_1_0_final_visto", "0"); };
     acoes.mostrar_tutorial = [this] { mostrar_tutorial_inicial(); };
+    acoes.banco = db_->caminho();
     return abrir_janela_ajuda(this, dialogos(), *ambiente_.servicos, ambiente_.config.site_ajuda, acoes,
                               &ambiente_.caminhos);
 }
