@@ -134,10 +134,6 @@ int versao_esquema(SQLite::Database& db) {
     return db.execAndGet("PRAGMA schema_version").getInt();
 }
 
-fs::path log_da_loja(const fs::path& banco, const fs::path& log) {
-    return log.empty() ? pasta_da_loja(banco) / "quillora_migracao.log" : log;
-}
-
 }  // namespace
 
 Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
@@ -187,7 +183,7 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
         db_->exec("PRAGMA cache_size = -32000");
         // A cópia do dia sai antes de qualquer mudança da abertura (pagamentos programados, foto).
         if (existe && tem_tabelas(*db_))
-            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia diária",
+            passo_opcional("cópia diária",
                            [&] { copiar_diaria(db_->getHandle(), caminho_, pasta_copias_de(caminho_)); });
         criar();
     } catch (const SQLite::Exception& e) {
@@ -350,8 +346,7 @@ void Banco::criar() {
     }
     if (atualizar) {
         if (profundidade_transacao_ == 0 && tem_tabelas(db()))
-            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia antes da atualização do banco",
-                           [&] { copiar_antes_de(MotivoCopia::migracao); });
+            passo_opcional("cópia antes da atualização do banco", [&] { copiar_antes_de(MotivoCopia::migracao); });
         {
             Transacao t(*this);
             criar_tabelas();

@@ -68,8 +68,7 @@ void Banco::snapshot() {
     };
     for (const auto& [nome, valor] : campos) {
         if (std::isfinite(*valor)) continue;
-        quillora::registrar_falha(log_falhas_.empty() ? caminho_.parent_path() / "quillora_migracao.log" : log_falhas_,
-                                  "foto do dia", std::string("total não finito em ") + nome + "; gravado como 0");
+        registrar_falha("foto do dia", std::string("total não finito em ") + nome + "; gravado como 0");
         *valor = 0.0;
     }
     Transacao tr(*this);
