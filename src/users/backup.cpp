@@ -293,6 +293,7 @@ private:
 // primária, que uma migração não consegue acrescentar) e índices (com o SQL de cada um).
 struct EsquemaReferencia {
     std::map<std::string, std::vector<std::string>> tabelas;
+    std::map<std::string, std::vector<std::string>> colunas;
     std::map<std::string, std::string> indices;
 };
 
@@ -341,7 +342,12 @@ EsquemaReferencia montar_esquema_referencia() {
         if (tipo == "table") r.tabelas[nome] = {};
         if (tipo == "index") r.indices[nome] = sql_normalizado(q.getColumn(2).getString());
     }
-    for (auto& [nome, chave] : r.tabelas) chave = colunas_da_chave(db, nome);
+    for (auto& [nome, chave] : r.tabelas) {
+        chave = colunas_da_chave(db, nome);
+        SQLite::Statement c(db, "SELECT name FROM pragma_table_info(?)");
+        c.bind(1, nome);
+        while (c.executeStep()) r.colunas[nome].push_back(c.getColumn(0).getString());
+    }
     return r;
 }
 
@@ -413,14 +419,30 @@ void conferir_esquema(SQLite::Database& db) {
         const auto it = ref.tabelas.find(o.nome);
         if (it == ref.tabelas.end() || comeca_com(minusculas(aparar(o.sql)), "create virtual"))
             recusar_esquema("uma tabela", o.nome);
-        // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria.
-        const std::vector<std::string> tem = [&] {
-            std::vector<std::string> r;
-            SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+        // O programa só cria tabelas comuns, com rowid: sem ele os ids novos nunca seriam gerados.
+        {
+            SQLite::Statement q(db, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
             q.bind(1, o.nome);
-            while (q.executeStep()) r.push_back(q.getColumn(0).getString());
-            return r;
-        }();
+            if (q.executeStep() && q.getColumn(0).getInt() != 0) recusar_esquema("uma tabela", o.nome);
+        }
+        // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria. Uma coluna gerada
+        // seria calculada a cada leitura, e uma obrigatória sem valor padrão que o programa não
+        // conhece faria falhar toda gravação nessa tabela.
+        std::vector<std::string> tem;
+        {
+            SQLite::Statement q(db,
+                                "SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden FROM pragma_table_xinfo(?)");
+            q.bind(1, o.nome);
+            const std::vector<std::string>& conhecidas = ref.colunas.at(o.nome);
+            while (q.executeStep()) {
+                const std::string coluna = q.getColumn(0).getString();
+                const bool nossa = std::find(conhecidas.begin(), conhecidas.end(), coluna) != conhecidas.end();
+                const bool obrigatoria =
+                    q.getColumn(1).getInt() != 0 && q.getColumn(2).getInt() != 0 && q.getColumn(3).getInt() == 0;
+                if (q.getColumn(4).getInt() != 0 || (!nossa && obrigatoria)) recusar_esquema("uma tabela", o.nome);
+                tem.push_back(coluna);
+            }
+        }
         for (const std::string& coluna : it->second)
             if (std::find(tem.begin(), tem.end(), coluna) == tem.end()) recusar_esquema("uma tabela", o.nome);
     }
@@ -461,6 +483,29 @@ void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limi
             throw ErroValidacao(
                 "A conferência do banco de dados desse backup passou do limite de trabalho -- o arquivo pode ter "
                 "sido adulterado. Nada foi alterado.");
+        throw ErroValidacao(MSG_BANCO_RUIM);
+    }
+}
+
+// Por fim, o banco precisa abrir como o login vai abri-lo (migrações, pagamentos programados,
+// retrato do dia): uma tabela do programa sem colunas que nenhuma migração acrescenta passaria
+// por tudo acima e deixaria a conta importada sem abrir. A prova é feita numa cópia descartada
+// (com o nome dos temporários da importação, que a partida limpa): o banco que entra no lugar é o
+// do backup, byte a byte.
+void conferir_que_abre(const fs::path& extraido) {
+    Temporario prova(extraido.parent_path() /
+                     caminho_utf8(std::string(MEMBRO_BANCO) + ".importando_" + hex_aleatorio(6)));
+    try {
+        fs::copy_file(extraido, prova.caminho(), fs::copy_options::overwrite_existing);
+    } catch (const std::exception& e) {
+        throw ErroValidacao("Não consegui gravar na pasta de dados (" + std::string(e.what()) +
+                            "). Nada foi alterado.");
+    }
+    // Travada enquanto existe: a limpeza da partida de outra janela só apaga temporários sem dono.
+    const auto trava = TravaArquivo::tentar(prova.caminho());
+    try {
+        Banco abrir(prova.caminho());
+    } catch (const std::exception&) {
         throw ErroValidacao(MSG_BANCO_RUIM);
     }
 }
@@ -1060,6 +1105,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         std::error_code ignorado;
         fs::remove(com_sufixo(temp.caminho(), lado), ignorado);
     }
+    conferir_que_abre(temp.caminho());
 
     // 2. As contas são conferidas de novo dentro da transação (a tela pode ter demorado na pergunta).
     SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
