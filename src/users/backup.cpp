@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "core/arquivos.h"
@@ -385,6 +386,10 @@ std::string nome_curto(const std::string& nome) {
                         ") que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado.");
 }
 
+// Tabelas de controle que o próprio SQLite cria (autoincremento e estatísticas do ANALYZE).
+const std::set<std::string> TABELAS_DO_SQLITE = {"sqlite_sequence", "sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                                 "sqlite_stat4"};
+
 // Recusa o que o programa não cria; as tabelas de controle do próprio SQLite passam.
 void conferir_esquema(SQLite::Database& db) {
     const EsquemaReferencia& ref = esquema_referencia();
@@ -415,16 +420,18 @@ void conferir_esquema(SQLite::Database& db) {
             continue;
         }
         if (o.tipo != "table") recusar_esquema("um objeto", o.nome);
-        if (o.nome == "sqlite_sequence" || comeca_com(o.nome, "sqlite_stat")) continue;
-        const auto it = ref.tabelas.find(o.nome);
-        if (it == ref.tabelas.end() || comeca_com(minusculas(aparar(o.sql)), "create virtual"))
-            recusar_esquema("uma tabela", o.nome);
-        // O programa só cria tabelas comuns, com rowid: sem ele os ids novos nunca seriam gerados.
+        // O tipo de verdade vem do próprio SQLite, não do texto do esquema (que pode esconder um
+        // VIRTUAL atrás de um comentário): nem as tabelas de controle podem ser virtuais, e o
+        // programa só cria tabelas comuns, com rowid (sem ele os ids novos nunca seriam gerados).
         {
-            SQLite::Statement q(db, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
+            SQLite::Statement q(db, "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
             q.bind(1, o.nome);
-            if (q.executeStep() && q.getColumn(0).getInt() != 0) recusar_esquema("uma tabela", o.nome);
+            if (!q.executeStep() || q.getColumn(0).getString() != "table" || q.getColumn(1).getInt() != 0)
+                recusar_esquema("uma tabela", o.nome);
         }
+        if (TABELAS_DO_SQLITE.contains(o.nome)) continue;
+        const auto it = ref.tabelas.find(o.nome);
+        if (it == ref.tabelas.end()) recusar_esquema("uma tabela", o.nome);
         // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria. Uma coluna gerada
         // seria calculada a cada leitura, e uma obrigatória sem valor padrão que o programa não
         // conhece faria falhar toda gravação nessa tabela.

@@ -648,6 +648,14 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
          "DROP TABLE historico; CREATE TABLE historico (data TEXT PRIMARY KEY, saldo_total REAL NOT NULL, "
          "divida_total REAL NOT NULL, situacao_liquida REAL NOT NULL, exigida TEXT NOT NULL);",
          "uma tabela"},
+        // Uma tabela virtual com o nome das estatísticas do SQLite (e as tabelas internas dela
+        // com nomes que começam igual), montada direto no esquema.
+        {"virtual_disfarcada",
+         "CREATE VIRTUAL TABLE vt USING fts4(tbl, idx, stat); PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET name = replace(name, 'vt', 'sqlite_stat1'), "
+         "tbl_name = replace(tbl_name, 'vt', 'sqlite_stat1'), sql = replace(sql, 'vt', 'sqlite_stat1') "
+         "WHERE tbl_name LIKE 'vt%'; PRAGMA writable_schema = OFF;",
+         "uma tabela"},
         // config já tem a chave primária em texto, que o SQLite guarda num autoíndice.
         {"estatisticas_e_autoindice", "ANALYZE;", nullptr},
         {"coluna_estranha_opcional", "ALTER TABLE saldos ADD COLUMN apelido TEXT;", nullptr},
