@@ -158,15 +158,21 @@ std::optional<std::int64_t> conta_por_nome(SQLite::Database& db, std::string_vie
     return q.getColumn(0).getInt64();
 }
 
-// Outra conta (que não a do nome do backup) cujo banco é o arquivo de destino.
-std::optional<ContaLocal> dona_do_destino(SQLite::Database& db, const fs::path& destino,
+// Outra conta (que não a do nome do backup) cujo banco é o arquivo de destino: o gravado nela ou,
+// quando o gravado está fora da pasta de dados, o que ela de fato abre (o padrão do nome dela).
+std::optional<ContaLocal> dona_do_destino(const Caminhos& caminhos, SQLite::Database& db, const fs::path& destino,
                                           std::optional<std::int64_t> conta_do_nome) {
-    SQLite::Statement q(db, "SELECT id, nome_login, limite_acessos, db_path FROM contas ORDER BY id");
+    SQLite::Statement q(db,
+                        "SELECT c.id, c.nome_login, c.limite_acessos, c.db_path, (SELECT a.username FROM acessos a "
+                        "WHERE a.conta_id = c.id ORDER BY a.criado_em, a.id LIMIT 1) FROM contas c ORDER BY c.id");
     while (q.executeStep()) {
         ContaLocal c{q.getColumn(0).getInt64(), coluna_texto(q.getColumn(1)), q.getColumn(2).getInt(),
                      coluna_texto(q.getColumn(3))};
         if (conta_do_nome && c.id == *conta_do_nome) continue;
         if (!c.db_path.empty() && mesmo_arquivo(caminho_utf8(c.db_path), destino)) return c;
+        const fs::path usado =
+            banco_da_conta(caminhos, c.db_path, c.nome_login.empty() ? coluna_texto(q.getColumn(4)) : c.nome_login);
+        if (!usado.empty() && mesmo_arquivo(usado, destino)) return c;
     }
     return std::nullopt;
 }
@@ -1048,7 +1054,7 @@ AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const fs::path& arqui
             a.mensagem = mensagem_mesma_conta();
             return a;
         }
-        if (const auto dona = dona_do_destino(*db, a.destino, a.conta_local_id)) {
+        if (const auto dona = dona_do_destino(caminhos, *db, a.destino, a.conta_local_id)) {
             a.situacao = SituacaoBackup::destino_de_outra_conta;
             a.titulo = "Erro";
             a.mensagem = mensagem_outra_conta(a.destino, *dona);
@@ -1123,7 +1129,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
             (atual && !atual->db_path.empty() && mesmo_arquivo(caminho_utf8(atual->db_path), destino)))
             throw ErroValidacao(mensagem_mesma_conta());
     }
-    if (const auto dona = dona_do_destino(*db, destino, conta_local))
+    if (const auto dona = dona_do_destino(caminhos, *db, destino, conta_local))
         throw ErroValidacao(mensagem_outra_conta(destino, *dona));
 
     const std::string agora = agora_iso();

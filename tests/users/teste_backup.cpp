@@ -580,6 +580,27 @@ TEST_F(BackupDp, DestinoQueEBancoDeOutraContaERecusado) {
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM contas").getInt(), 1);
 }
 
+// Uma conta cujo caminho gravado ficou fora da pasta de dados (pasta que mudou de lugar) abre o
+// banco padrão do nome dela: um backup de outro nome que cai no mesmo arquivo não o substitui.
+TEST_F(BackupDp, DestinoQueEBancoUsadoPorOutraContaERecusado) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 4);
+    const auto id = inserir_conta(destino, "casa", pasta / "pasta_antiga" / "financeiro_casa.db");
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    const fs::path arquivo = pasta / "casa_excl.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("Casa!", "2030-01-01T00:00:00")}, {"financeiro.db", antes}});
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+    ASSERT_EQ(a.situacao, SituacaoBackup::destino_de_outra_conta);
+    EXPECT_NE(a.mensagem.find("\"casa\""), std::string::npos);
+    AnaliseBackup forjada = a;
+    forjada.situacao = SituacaoBackup::precisa_confirmar;
+    EXPECT_THROW(aplicar_importacao(destino, forjada, std::nullopt), ErroValidacao);
+    EXPECT_EQ(ler_bytes(banco), antes);
+    EXPECT_EQ(acessos(destino).size(), 1U);
+    EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
+}
+
 TEST_F(BackupDp, ChaveInternaDeOutraContaDesfazTudo) {
     const fs::path outro = destino.caminho_banco_usuario("vizinho");
     criar_banco_financeiro(outro, 1);
