@@ -504,22 +504,28 @@ void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limi
 
 // Por fim, o banco precisa abrir como o login vai abri-lo (migrações, pagamentos programados,
 // retrato do dia): uma tabela do programa sem colunas que nenhuma migração acrescenta passaria
-// por tudo acima e deixaria a conta importada sem abrir. A prova é feita numa cópia descartada
-// (com o nome dos temporários da importação, que a partida limpa): o banco que entra no lugar é o
-// do backup, byte a byte.
+// por tudo acima e deixaria a conta importada sem abrir. A prova é feita numa cópia, numa pasta
+// própria fora da pasta de dados (a abertura deixa ao lado da loja a trava e a cópia do dia), e
+// tudo sai no fim: o banco que entra no lugar é o do backup, byte a byte.
 void conferir_que_abre(const fs::path& extraido) {
-    Temporario prova(extraido.parent_path() /
-                     caminho_utf8(std::string(MEMBRO_BANCO) + ".importando_" + hex_aleatorio(6)));
+    const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_prova_" + hex_aleatorio(6));
+    struct Limpa {
+        fs::path p;
+        ~Limpa() {
+            std::error_code e;
+            fs::remove_all(p, e);
+        }
+    } limpa{pasta};
+    const fs::path prova = pasta / "financeiro_prova.db";
     try {
-        fs::copy_file(extraido, prova.caminho(), fs::copy_options::overwrite_existing);
+        fs::create_directories(pasta);
+        fs::copy_file(extraido, prova);
     } catch (const std::exception& e) {
-        throw ErroValidacao("Não consegui gravar na pasta de dados (" + std::string(e.what()) +
+        throw ErroValidacao("Não consegui preparar a conferência do banco desse backup (" + std::string(e.what()) +
                             "). Nada foi alterado.");
     }
-    // Travada enquanto existe: a limpeza da partida de outra janela só apaga temporários sem dono.
-    const auto trava = TravaArquivo::tentar(prova.caminho());
     try {
-        Banco abrir(prova.caminho());
+        Banco abrir(prova);
     } catch (const std::exception&) {
         throw ErroValidacao(MSG_BANCO_RUIM);
     }

@@ -37,8 +37,11 @@ LimitesBackup limites_rapidos() {
 }
 
 // Banco financeiro criado pelo próprio programa (a importação só aceita um que abre), com `n` saldos.
+// É criado numa pasta à parte e copiado: a abertura deixa a trava da conta ao lado da loja.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
-    { Banco criar(arquivo); }
+    const PastaTemp molde{"ql_molde"};
+    { Banco criar(molde / "financeiro_molde.db"); }
+    fs::copy_file(molde / "financeiro_molde.db", arquivo);
     SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE);
     SQLite::Transaction tr(db);
     for (int i = 0; i < n; ++i) {
