@@ -170,9 +170,9 @@ public:
     void passo(std::size_t feitos) {
         if (progresso_ && (feitos % 256 == 0)) informar(feitos);
     }
-    // Reports the end of the reading; raises ImportacaoCancelada when cancelled.
-    void fim(std::size_t feitos) {
-        if (progresso_) informar(feitos);
+    // Reports the end of the reading (all records done); raises ImportacaoCancelada when cancelled.
+    void fim() {
+        if (progresso_) informar(total_);
     }
 
 private:
