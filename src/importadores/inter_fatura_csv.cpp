@@ -30,9 +30,14 @@ std::optional<DataCompra> forma_data_compra(std::string_view t) {
     if (t[2] != '/' || t[5] != '/') return std::nullopt;
     const auto d = t.substr(0, 2), m = t.substr(3, 2), a = t.substr(6);
     if (!digitos(d) || !digitos(m) || !digitos(a)) return std::nullopt;
-    int ano = std::stoi(std::string(a));
+    auto num = [](std::string_view x) {
+        int v = 0;
+        for (char c : x) v = v * 10 + (c - '0');
+        return v;
+    };
+    int ano = num(a);
     if (a.size() == 2) ano = ano_de_dois_digitos(ano);
-    return DataCompra{std::stoi(std::string(d)), std::stoi(std::string(m)), ano};
+    return DataCompra{num(d), num(m), ano};
 }
 
 bool cabecalho_confere(const std::vector<RegistroCsv>& linhas) {
@@ -41,6 +46,25 @@ bool cabecalho_confere(const std::vector<RegistroCsv>& linhas) {
         if (normalizar_comparacao(linhas[0][i]) != _CABECALHO_ESPERADO[i]) return false;
     }
     return true;
+}
+
+// Cada sequência de "-", ".", ",", "*" e espaços (TAB, LF, FF, CR, espaço) vira um espaço só.
+std::string trocar_separadores(std::string_view t) {
+    std::string s;
+    s.reserve(t.size());
+    bool em_sequencia = false;
+    for (char c : t) {
+        const bool sep = c == '-' || c == '.' || c == ',' || c == '*' || c == ' ' || c == '\t' || c == '\n' ||
+                         c == '\f' || c == '\r';
+        if (sep) {
+            if (!em_sequencia) s.push_back(' ');
+            em_sequencia = true;
+        } else {
+            s.push_back(c);
+            em_sequencia = false;
+        }
+    }
+    return s;
 }
 
 std::vector<RegistroCsv> ler_texto(const std::string& bytes) {
@@ -69,7 +93,7 @@ std::pair<std::string, std::string> _extrair_vencimento_e_cartao(const std::vect
         const RegistroCsv& r = linhas[i];
         if (r.empty() || r.size() < 2) continue;
         const std::string rotulo = normalizar_comparacao(r[0]);
-        const std::string segundo = aparar(r[1]);
+        const std::string segundo = aparar_campo(r[1]);
         if (rotulo == "vencimento") {
             if (segundo.size() == 5 && segundo[2] == '/' && digitos(segundo.substr(0, 2)) &&
                 digitos(segundo.substr(3, 2))) {
@@ -107,13 +131,12 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
     std::vector<std::string> datas_compras;
     for (std::size_t i = 1; i < linhas.size(); ++i) {
         if (linhas[i].size() < 7) continue;
-        if (const auto d = forma_data_compra(aparar(linhas[i][1]))) {
+        if (const auto d = forma_data_compra(aparar_campo(linhas[i][1]))) {
             if (const auto iso = data_iso_valida(d->ano, d->mes, d->dia)) datas_compras.push_back(*iso);
         }
     }
     const auto [vencimento, cartao] = _extrair_vencimento_e_cartao(linhas, datas_compras);
 
-    static const RE2 SEPARADORES("[-.,*\\s]+");
     static const RE2 PARCELA("(?i)parcela\\s+(\\d{1,3})\\s*/\\s*(\\d{1,3})");
     Leitura saida;
     saida.lancamentos.reserve(linhas.size());
@@ -127,7 +150,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
         }
         const RegistroCsv& r = linhas[i];
         if (r.size() < 7) continue;  // linhas de cartão, vencimento, em branco e total
-        const std::string data_bruta = aparar(r[1]);
+        const std::string data_bruta = aparar_campo(r[1]);
         const auto forma = forma_data_compra(data_bruta);
         if (!forma) continue;
         const auto data = data_iso_valida(forma->ano, forma->mes, forma->dia);
@@ -136,9 +159,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 fmt::format("Linha {}: data '{}' não existe no calendário, ignorada.", n, data_bruta));
             continue;
         }
-        std::string descricao = r[3];
-        RE2::GlobalReplace(&descricao, SEPARADORES, " ");
-        descricao = sanitizar_texto(aparar(descricao));
+        std::string descricao = sanitizar_texto(aparar_campo(trocar_separadores(r[3])));
         if (descricao.empty()) {
             saida.avisos.push_back(fmt::format("Linha {}: sem descrição, ignorada.", n));
             continue;
@@ -146,19 +167,20 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
         const ValorLido lido = ler_valor_brl(r[6]);
         if (lido.estado == EstadoValor::acima_do_limite) {
             saida.avisos.push_back(fmt::format(
-                "Linha {}: valor '{}' acima do limite de R$ 999.999.999.999,99, ignorada.", n, aparar(r[6])));
+                "Linha {}: valor '{}' acima do limite de R$ 999.999.999.999,99, ignorada.", n, aparar_campo(r[6])));
             continue;
         }
         if (lido.estado == EstadoValor::vazio || lido.estado == EstadoValor::ilegivel) {
             // Linha com data de compra nunca some calada.
-            saida.avisos.push_back(fmt::format("Linha {}: valor '{}' não reconhecido, ignorada.", n, aparar(r[6])));
+            saida.avisos.push_back(
+                fmt::format("Linha {}: valor '{}' não reconhecido, ignorada.", n, aparar_campo(r[6])));
             continue;
         }
         if (lido.valor == 0.0) continue;
 
         int atual = 1, total = 1;
         bool parcelado = false;
-        if (RE2::PartialMatch(aparar(r[5]), PARCELA, &atual, &total)) {
+        if (r[5].find('/') != std::string::npos && RE2::PartialMatch(r[5], PARCELA, &atual, &total)) {
             parcelado = total > 1 && atual >= 1 && atual <= total;
         } else {
             atual = total = 1;

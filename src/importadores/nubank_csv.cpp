@@ -23,9 +23,14 @@ bool tem_forma_iso(std::string_view t) {
     return true;
 }
 
+// Só para texto que já tem a forma AAAA-MM-DD.
 std::optional<std::string> iso_valida(std::string_view t) {
-    return data_iso_valida(std::stoi(std::string(t.substr(0, 4))), std::stoi(std::string(t.substr(5, 2))),
-                           std::stoi(std::string(t.substr(8, 2))));
+    auto num = [&](std::size_t ini, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = ini; i < ini + n; ++i) v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return data_iso_valida(num(0, 4), num(5, 2), num(8, 2));
 }
 
 std::string campo(const RegistroCsv& r, std::optional<std::size_t> i) {
@@ -39,7 +44,8 @@ bool detectar(const std::filesystem::path& caminho) {
     const auto texto = ler_texto_inicial(caminho, Codificacao::utf8);
     if (!texto) return false;
     std::vector<std::string> nomes;
-    for (const auto& p : dividir(minusculas(aparar(primeira_linha(*texto))), ",")) nomes.push_back(aparar(p));
+    for (const auto& p : dividir(minusculas(aparar_campo(primeira_linha(*texto))), ","))
+        nomes.push_back(aparar_campo(p));
     for (const auto& c : COLUNAS_ESPERADAS) {
         if (std::find(nomes.begin(), nomes.end(), c) == nomes.end()) return false;
     }
@@ -77,7 +83,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
     if (registros.empty()) throw ArquivoInvalido(NAO_E_FATURA);
     std::optional<std::size_t> col_data, col_titulo, col_valor;
     for (std::size_t i = 0; i < registros[0].size(); ++i) {
-        const std::string nome = aparar(registros[0][i]);
+        const std::string nome = aparar_campo(registros[0][i]);
         if (nome == "date" && !col_data) col_data = i;
         if (nome == "title" && !col_titulo) col_titulo = i;
         if (nome == "amount" && !col_valor) col_valor = i;
@@ -86,7 +92,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
     std::vector<std::string> datas_compras;
     for (std::size_t i = 1; i < registros.size(); ++i) {
-        const std::string d = aparar(campo(registros[i], col_data));
+        const std::string d = aparar_campo(campo(registros[i], col_data));
         if (tem_forma_iso(d) && iso_valida(d)) datas_compras.push_back(d);
     }
     // Todas as compras de uma fatura vencem no mesmo dia, qualquer que seja a data da compra.
@@ -103,7 +109,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
             break;
         }
         const RegistroCsv& r = registros[i];
-        const std::string data = aparar(campo(r, col_data));
+        const std::string data = aparar_campo(campo(r, col_data));
         std::string titulo = sanitizar_texto(campo(r, col_titulo));
         if (data.empty() || titulo.empty()) {
             saida.avisos.push_back(fmt::format("Linha {}: sem data ou descrição, ignorada.", n));
@@ -120,8 +126,9 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
         const std::string valor_bruto = campo(r, col_valor);
         const ValorLido lido = ler_valor_brl(valor_bruto);
         if (lido.estado == EstadoValor::acima_do_limite) {
-            saida.avisos.push_back(fmt::format(
-                "Linha {}: valor '{}' acima do limite de R$ 999.999.999.999,99, ignorada.", n, aparar(valor_bruto)));
+            saida.avisos.push_back(
+                fmt::format("Linha {}: valor '{}' acima do limite de R$ 999.999.999.999,99, ignorada.", n,
+                            aparar_campo(valor_bruto)));
             continue;
         }
         const double valor = lido.estado == EstadoValor::lido ? lido.valor : 0.0;

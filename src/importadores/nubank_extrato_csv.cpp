@@ -94,7 +94,7 @@ bool detectar(const std::filesystem::path& caminho) {
     const auto texto = ler_texto_inicial(caminho, Codificacao::utf8);
     if (!texto) return false;
     std::vector<std::string> nomes;
-    for (const auto& p : dividir(aparar(primeira_linha(*texto)), ",")) nomes.push_back(_normalizar(p));
+    for (const auto& p : dividir(aparar_campo(primeira_linha(*texto)), ",")) nomes.push_back(_normalizar(p));
     for (const auto& c : COLUNAS_ESPERADAS) {
         if (std::find(nomes.begin(), nomes.end(), c) == nomes.end()) return false;
     }
@@ -122,7 +122,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 "Descrição e não encontrei.");
         }
     }
-    auto campo = [](const RegistroCsv& r, std::size_t i) { return i < r.size() ? aparar(r[i]) : std::string(); };
+    auto campo = [](const RegistroCsv& r, std::size_t i) { return i < r.size() ? aparar_campo(r[i]) : std::string(); };
     const std::size_t col_data = colunas["data"];
     const std::size_t col_valor = colunas["valor"];
     const std::size_t col_desc = colunas["descricao"];

@@ -93,3 +93,19 @@ gravar("NU_extrato_utf16.csv", NUBANK_EXTRATO.encode("utf-16"))  # com marca, li
 gravar("fatura_inter_agosto.csv", INTER.encode("utf-8"))
 gravar("fatura_inter_dezembro_1252.csv", INTER_1252.encode("cp1252"))
 gravar("fatura_inter_sem_aspas.csv", INTER_SEM_ASPAS.encode("utf-8"))
+
+# ZIP mínimo com as partes de uma planilha, semente do alvo de fuzzing do ZIP.
+import io
+import zipfile
+
+buf = io.BytesIO()
+MEMBROS = [
+    ("[Content_Types].xml", '<?xml version="1.0"?><Types/>'),
+    ("xl/workbook.xml", "<workbook><sheets/></workbook>"),
+    ("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Target="worksheets/sheet1.xml"/></Relationships>'),
+    ("xl/worksheets/sheet1.xml", "<worksheet>" + "<row/>" * 200 + "</worksheet>"),
+]
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    for nome, texto in MEMBROS:  # data fixa: o arquivo gerado é sempre o mesmo
+        z.writestr(zipfile.ZipInfo(nome, date_time=(2026, 1, 1, 0, 0, 0)), texto, zipfile.ZIP_DEFLATED)
+gravar("zip_minimo.zip", buf.getvalue())
