@@ -20,7 +20,9 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/avisos_partida.h"
 #include "core/caminhos.h"
+#include "store/trava_conta.h"
 #include "ui/ajuda.h"
 #include "ui/dialogos.h"
 #include "ui/fabrica.h"
@@ -164,7 +166,14 @@ LoginWindow::LoginWindow(AmbienteInterface& ambiente, bool usar_fade) : QWidget(
     montar();
     installEventFilter(this);
 
-    // 7. Entrada suave, ou direto quando volta da janela principal.
+    // 7. Avisos deixados pela partida (dados encontrados em outra pasta, importação desfeita):
+    //    mostrados uma vez, depois que a janela aparece.
+    QTimer::singleShot(usar_fade ? 400 : 50, this, [this] {
+        for (const AvisoPartida& aviso : retirar_avisos_partida(ambiente_.caminhos))
+            ambiente_.dialogos->informacao(this, aviso.titulo, aviso.texto);
+    });
+
+    // 8. Entrada suave, ou direto quando volta da janela principal.
     if (usar_fade) {
         QTimer::singleShot(180, this, [this] { fade_in_janela(this, true); });
     } else {
@@ -325,20 +334,21 @@ void LoginWindow::login() {
     try {
         pessoa = auth_->login_por_senha(s(nome_->text()), s(senha_->text()));
     } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
         return;
     }
     try {
         if (ao_entrar_) ao_entrar_(pessoa);
     } catch (const std::exception& e) {
-        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui.
+        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui, lendo o
+        // motivo (a conta aberta em outra janela, por exemplo).
         if (ambiente_.registrar_falha) {
             try {
                 ambiente_.registrar_falha(std::current_exception());
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
     }
 }
 
