@@ -158,6 +158,28 @@ TEST(InterFatura, CabecalhoECodificacao) {
                                  "válida. Confira se o arquivo tem mesmo os lançamentos (e não só o resumo)."});
 }
 
+TEST(InterFatura, ArquivoGrandeReconhecidoPeloComeco) {
+    // O reconhecimento lê só o começo do arquivo; o corte não pode cair no meio de um "Ç" e fazer
+    // o cabeçalho UTF-8 ser lido como Windows-1252.
+    PastaTemp pasta;
+    for (std::size_t deslocamento = 0; deslocamento < 4; ++deslocamento) {
+        // Cada deslocamento empurra o ponto de corte para outro byte dos caracteres de duas unidades.
+        std::string texto =
+            CABECALHO + compra("01/08/2026", std::string(deslocamento, 'x'), "Compra à vista", "-R$ 1,00");
+        while (texto.size() < 200 * 1024)
+            texto += compra("01/08/2026", "ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ", "Compra à vista", "-R$ 1,00");
+        const auto caminho = pasta / ("grande" + std::to_string(deslocamento) + ".csv");
+        gravar_arquivo(caminho, texto);
+        EXPECT_TRUE(inter_fatura_csv::detectar(caminho)) << deslocamento;
+    }
+    std::string latin1 =
+        "\"Descricao\",\"Data\",\"Cartao\",\"Lan\xE7"
+        "amento\",\"Categoria\",\"Tipo\",\"Valor\"\n";
+    while (latin1.size() < 200 * 1024) latin1 += "\"\",\"01/08/2026\",\"1\",\"A\xC7OUGUE\",\"\",\"\",\"-R$ 1,00\"\n";
+    gravar_arquivo(pasta / "latin1.csv", latin1);
+    EXPECT_TRUE(inter_fatura_csv::detectar(pasta / "latin1.csv"));
+}
+
 TEST(InterFatura, ValoresQueNaoEntramCalados) {
     PastaTemp pasta;
     gravar_arquivo(pasta / "f.csv", CABECALHO + compra("01/08/2026", "A", "Compra à vista", "abc") +

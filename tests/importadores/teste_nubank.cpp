@@ -136,6 +136,18 @@ TEST(NubankFatura, ReconhecimentoERecusas) {
               std::string("Este arquivo não parece ser uma fatura Nubank").substr(0, 40));
 }
 
+TEST(NubankFatura, ArquivoGrandeComAcentosReconhecido) {
+    // O reconhecimento lê só o começo; um "ã" cortado no fim desse pedaço não é erro de codificação.
+    PastaTemp pasta;
+    for (std::size_t deslocamento = 0; deslocamento < 3; ++deslocamento) {
+        std::string texto = "date,title,amount\n2026-08-01," + std::string(deslocamento, 'x') + ",\"1,00\"\n";
+        while (texto.size() < 200 * 1024) texto += "2026-08-01,São João São João São João,\"1,00\"\n";
+        const auto caminho = pasta / ("grande" + std::to_string(deslocamento) + ".csv");
+        gravar_arquivo(caminho, texto);
+        EXPECT_TRUE(nubank_csv::detectar(caminho)) << deslocamento;
+    }
+}
+
 TEST(NubankFatura, LimiteDeLinhasEProgresso) {
     PastaTemp pasta;
     std::string texto = "date,title,amount\n";
