@@ -269,3 +269,21 @@ TEST(Registro, QuemSoDaAvisoPassaAVez) {
     EXPECT_EQ(mensagem_de([&] { importar_arquivo(pasta / "caps.csv"); }).substr(0, 30),
               std::string("Este arquivo não parece ser uma fatura Nubank").substr(0, 30));
 }
+
+TEST(Registro, CancelamentoNaoViraPassagemDeVez) {
+    // Cancelar no meio é decisão de quem chamou: não é "só avisos" nem recusa, e nenhum outro
+    // importador é tentado depois.
+    PastaTemp pasta;
+    std::string texto = CABECALHO;
+    for (int i = 0; i < 2000; ++i)
+        texto += compra("01/08/2026", "LOJA " + std::to_string(i), "Compra à vista", "-R$ 1,00");
+    gravar_arquivo(pasta / "f.csv", texto);
+    int chamadas = 0;
+    EXPECT_THROW(importar_arquivo(pasta / "f.csv",
+                                  [&](std::size_t, std::size_t) {
+                                      ++chamadas;
+                                      return false;
+                                  }),
+                 ImportacaoCancelada);
+    EXPECT_EQ(chamadas, 1);
+}

@@ -148,6 +148,25 @@ TEST(NubankFatura, ArquivoGrandeComAcentosReconhecido) {
     }
 }
 
+TEST(NubankExtrato, Utf16GrandeReconhecidoPeloComeco) {
+    // Extrato em UTF-16 maior que o pedaço lido no reconhecimento: o corte cai no meio de uma
+    // unidade ou de um par substituto e o cabeçalho continua reconhecido.
+    PastaTemp pasta;
+    for (std::size_t deslocamento = 0; deslocamento < 3; ++deslocamento) {
+        std::u16string texto = u"Data,Valor,Identificador,Descrição\n01/08/2026,-1.00,id" +
+                               std::u16string(deslocamento, u'x') + u",Compra no débito\n";
+        while (texto.size() < 100 * 1024) texto += u"01/08/2026,-1.00,x,Compra no débito \U0001F600\n";
+        std::string bytes = "\xFF\xFE";
+        for (char16_t u : texto) {
+            bytes.push_back(static_cast<char>(u & 0xFF));
+            bytes.push_back(static_cast<char>(u >> 8));
+        }
+        const auto caminho = pasta / ("utf16_" + std::to_string(deslocamento) + ".csv");
+        gravar_arquivo(caminho, bytes);
+        EXPECT_TRUE(nubank_extrato_csv::detectar(caminho)) << deslocamento;
+    }
+}
+
 TEST(NubankFatura, LimiteDeLinhasEProgresso) {
     PastaTemp pasta;
     std::string texto = "date,title,amount\n";
