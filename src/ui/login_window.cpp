@@ -22,6 +22,7 @@
 
 #include "core/caminhos.h"
 #include "ui/ajuda.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/fabrica.h"
 #include "ui/janela.h"
@@ -35,9 +36,7 @@ int LoginWindow::atraso_ocultar_ms = 5000;
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using apoio::q;
 std::string s(const QString& t) {
     return t.toStdString();
 }

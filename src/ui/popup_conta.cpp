@@ -17,15 +17,15 @@
 #include "core/datas.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 std::string t(const QString& s) {
     return s.toStdString();
@@ -154,11 +154,9 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     auto sugestoes = [pa, titular, banco, tipo] {
         const std::string dono = aparar(t(titular->currentText()));
         std::vector<std::string> lista;
-        try {
+        passo_opcional_da_tela(*pa, "sugerir bancos", [&] {
             lista = dono.empty() ? pa->db().listar_bancos_contas() : pa->db().listar_bancos_por_titular(dono);
-        } catch (const std::exception&) {
-            lista.clear();
-        }
+        });
         if (tipo_dinheiro_fisico(t(tipo->currentText()))) {
             const std::string chave = normalizar_texto_busca(TIPO_DINHEIRO_FISICO);
             std::erase_if(lista, [&](const std::string& b) { return normalizar_texto_busca(b) == chave; });
@@ -178,7 +176,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         }
         QString valor;
         try {
-            valor = qdinheiro(parse_valor(t(saldo->text())));
+            valor = qd(parse_valor(t(saldo->text())));
         } catch (const std::exception&) {
             valor = QStringLiteral("valor inválido");
         }

@@ -18,6 +18,7 @@
 #include "core/texto.h"
 #include "store/banco.h"
 #include "ui/ajuda.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/janela.h"
 #include "ui/teclado.h"
@@ -26,9 +27,7 @@ namespace quillora {
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using apoio::q;
 
 std::string nome_assinatura(const RegistroPessoa& u) {
     for (const std::string& s : {u.display_name, u.username}) {
@@ -248,12 +247,7 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
 
 void QuilloraApp::desenhar_tela(const std::function<void()>& tela) {
     // Uma leitura da loja que falha ao desenhar vira um aviso; a janela continua de pé.
-    try {
-        tela();
-    } catch (const std::exception& e) {
-        erro();
-        dialogos().erro(this, "Erro", e.what());
-    }
+    tentar_na_tela(*this, this, tela, "abrir a tela");
 }
 
 void QuilloraApp::acionar_menu(const QString& texto) {

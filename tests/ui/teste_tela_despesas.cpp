@@ -14,7 +14,7 @@
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
-#include "ui/modelo_linhas_cores.h"
+#include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_despesas.h"
 #include "ui/tema.h"
@@ -50,11 +50,11 @@ struct Janela {
     }
     Banco& db() { return app->db(); }
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_despesas"); }
-    ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
-    // Names (column "Despesa") of the rows shown, in order.
+    ModeloLinhas* modelo() { return dynamic_cast<ModeloLinhas*>(tabela()->model()); }
+    // Names (raw value of column "Despesa") of the rows shown, in order.
     QStringList nomes() {
         QStringList r;
-        for (int i = 0; i < modelo()->rowCount(); ++i) r << modelo()->celula(i, 1);
+        for (int i = 0; i < modelo()->rowCount(); ++i) r << modelo()->valor(i, 1).toString();
         return r;
     }
     int linha_de(const QString& nome) { return static_cast<int>(nomes().indexOf(nome)); }
@@ -130,16 +130,16 @@ TEST(TelaDespesas, CoresSituacoesFiltrosEPrevia) {
     for (const Caso& c : casos) {
         const int l = j.linha_de(QString::fromUtf8(c.nome));
         ASSERT_GE(l, 0) << c.nome;
-        EXPECT_EQ(j.modelo()->celula(l, 9), QString::fromUtf8(c.situacao)) << c.nome;
-        EXPECT_EQ(j.modelo()->celula(l, 8), QString::fromUtf8(c.pagamento)) << c.nome;
+        EXPECT_EQ(j.modelo()->texto(l, 9), QString::fromUtf8(c.situacao)) << c.nome;
+        EXPECT_EQ(j.modelo()->texto(l, 8), QString::fromUtf8(c.pagamento)) << c.nome;
         const QModelIndex i = j.modelo()->index(l, 1);
         EXPECT_EQ(i.data(Qt::BackgroundRole).value<QBrush>().color().name(), QLatin1String(c.fundo)) << c.nome;
         EXPECT_EQ(i.data(Qt::ForegroundRole).value<QBrush>().color().name(), QLatin1String(c.texto)) << c.nome;
     }
     const int mercado = j.linha_de(QStringLiteral("Mercado"));
-    EXPECT_EQ(j.modelo()->celula(mercado, 10), QStringLiteral("Ana - Nubank")) << "a conta vem do cartão";
-    EXPECT_EQ(j.modelo()->celula(mercado, 6), QStringLiteral("R$ 250,00"));
-    EXPECT_EQ(j.modelo()->celula(mercado, 7), QStringLiteral("10/04/2026"));
+    EXPECT_EQ(j.modelo()->texto(mercado, 10), QStringLiteral("Ana - Nubank")) << "a conta vem do cartão";
+    EXPECT_EQ(j.modelo()->texto(mercado, 6), QStringLiteral("R$ 250,00"));
+    EXPECT_EQ(j.modelo()->texto(mercado, 7), QStringLiteral("10/04/2026"));
     // Mês que vem (abril): Mercado 250 + Jogo 100 em aberto + Presente 60.
     auto* previa = filho<QLabel>(app.conteudo(), "previa_despesas");
     EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026: R$ 410,00"));
@@ -214,7 +214,7 @@ TEST(TelaDespesas, CompraDepoisDoFechamentoCaiNaFaturaSeguinte) {
     EXPECT_EQ(d->cartao_nome.value_or(""), "Nubank Físico");
     EXPECT_EQ(j.sucessos, 1);
     EXPECT_EQ(j.app->menu_ativo(), QStringLiteral("Despesas"));
-    EXPECT_EQ(j.modelo()->celula(0, 7), QStringLiteral("10/04/2026"));
+    EXPECT_EQ(j.modelo()->texto(0, 7), QStringLiteral("10/04/2026"));
 }
 
 TEST(TelaDespesas, TresParcelasMarcamACaixaEEstimamComJurosDoCartao) {
@@ -409,7 +409,7 @@ TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
     QDialog* p = popup_proximas_faturas(*j.app);
     ASSERT_TRUE(p);
     auto* t = filho<QTableView>(p, "tabela_faturas");
-    auto* m = dynamic_cast<ModeloLinhasCores*>(t->model());
+    auto* m = dynamic_cast<ModeloLinhas*>(t->model());
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(
         filho<QLabel>(p, "faturas_info")->text(),
@@ -421,18 +421,20 @@ TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
                             QStringLiteral("R$ 300,00"),
                             QStringLiteral("2"),
                             QStringLiteral("Mercado: R$ 250,00 | Farmácia: R$ 50,00")};
-    EXPECT_EQ(m->linhas()[0].celulas, marco);
-    EXPECT_EQ(m->linhas()[0].texto->name(), qcor(COR_VERMELHO));
-    EXPECT_EQ(m->celula(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
-    EXPECT_EQ(m->celula(1, 3), QStringLiteral("Vence em 48d"));
-    EXPECT_EQ(m->linhas()[1].texto->name(), QStringLiteral("#0f172a"));
-    EXPECT_EQ(m->celula(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
-    EXPECT_EQ(m->linhas()[2].texto->name(), QStringLiteral("#94a3b8"));
+    QStringList primeira;
+    for (int c = 0; c < m->columnCount(); ++c) primeira << m->texto(0, c);
+    EXPECT_EQ(primeira, marco);
+    EXPECT_EQ(m->linha(0).texto->name(), qcor(COR_VERMELHO));
+    EXPECT_EQ(m->texto(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
+    EXPECT_EQ(m->texto(1, 3), QStringLiteral("Vence em 48d"));
+    EXPECT_EQ(m->linha(1).texto->name(), QStringLiteral("#0f172a"));
+    EXPECT_EQ(m->texto(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
+    EXPECT_EQ(m->linha(2).texto->name(), QStringLiteral("#94a3b8"));
 
     auto* conta = filho<QComboBox>(p, "faturas_conta");
     conta->setCurrentText(QStringLiteral("Beto - Itaú"));
     ASSERT_EQ(m->rowCount(), 1);
-    EXPECT_EQ(m->celula(0, 6), QStringLiteral("Jogo: R$ 120,00")) << "um cartão só: sem os dígitos";
+    EXPECT_EQ(m->texto(0, 6), QStringLiteral("Jogo: R$ 120,00")) << "um cartão só: sem os dígitos";
 }
 
 TEST(TelaDespesas, ProximasFaturasSemCartoes) {
