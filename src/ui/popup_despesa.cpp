@@ -368,7 +368,10 @@ void FormDespesa::atualizar_estimativa() {
             estimativa_->setText(
                 QStringLiteral("Marque parcelado pra dividir o valor total automaticamente entre as parcelas."));
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Valores ainda ilegíveis apagam a estimativa; uma falha inesperada da loja vai também para o
+        // registro.
+        texto_da_falha(app_, "estimar as parcelas", std::current_exception());
         estimativa_->clear();
     }
 }

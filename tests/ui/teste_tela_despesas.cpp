@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/relogio.h"
+#include "core/texto.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/modelo_linhas.h"
@@ -533,4 +537,124 @@ TEST(TelaDespesas, ParceladaAcimaDoLimiteNaoGravaNadaEEstimativaSegueOCartao) {
         << j.t.dialogos.chamadas.back().texto;
     EXPECT_FALSE(j.db().obter_despesa(1));
     EXPECT_TRUE(p->isVisible());
+}
+
+namespace {
+
+std::string ler_arquivo(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Uma falha que não é recusa nossa (aqui o SQLite recusando a gravação por um gatilho, com a
+// mensagem dele em inglês) não aparece crua: a pessoa lê em português o que falhou e que nada foi
+// gravado, o popup continua aberto e o detalhe vai para o registro de falhas.
+TEST(TelaDespesas, FalhaInesperadaAoGravarApareceEmPortuguesEVaiParaORegistro) {
+    struct Caso {
+        const char* gatilho;
+        const char* acao;
+        std::function<QDialog*(Janela&)> abrir;
+        const char* botao;
+    };
+    const Caso casos[] = {
+        {"BEFORE INSERT ON despesas", "salvar a despesa",
+         [](Janela& j) {
+             QDialog* p = popup_despesa(*j.app);
+             digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Luz"));
+             digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("80"));
+             return p;
+         },
+         "botao_salvar_despesa"},
+        {"BEFORE UPDATE ON despesas", "registrar o pagamento",
+         [](Janela& j) {
+             j.db().adicionar_despesa({.nome = "Fatura", .categoria = "Boleto", .total = 100.0, .venc = "2026-03-20"});
+             QDialog* p = popup_quitar(*j.app, 1);
+             digitar(filho<QLineEdit>(p, "campo_valor_pago"), QStringLiteral("100"));
+             return p;
+         },
+         "botao_confirmar_pagamento"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.acao);
+        Janela j([](Banco& b) { b.adicionar_saldo("Ana", "Nubank", "Banco", 2000.0); });
+        j.app->mostrar_despesas();
+        QDialog* p = c.abrir(j);
+        ASSERT_TRUE(p);
+        QTRY_VERIFY(p->isVisible());
+        const auto antes = j.db().listar_despesas("", "Todas", "Todos");
+        {
+            SQLite::Database raw(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+            raw.exec(std::string("CREATE TRIGGER falha_forjada ") + c.gatilho +
+                     " BEGIN SELECT RAISE(ABORT, 'disk write refused by test trigger'); END");
+        }
+        QTest::mouseClick(filho<QPushButton>(p, c.botao), Qt::LeftButton);
+
+        ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+        const auto falha = j.t.dialogos.ultima();
+        EXPECT_EQ(falha.titulo, "Erro");
+        EXPECT_EQ(falha.texto, "Não foi possível " + std::string(c.acao) +
+                                   ". Nada foi gravado.\nO detalhe técnico foi anotado no registro de falhas "
+                                   "(quillora_migracao.log, na pasta de dados).");
+        EXPECT_TRUE(p->isVisible()) << "o que foi digitado continua no popup";
+        const std::string log = ler_arquivo(j.t.amb.caminhos.migration_log);
+        EXPECT_NE(log.find("tela: " + std::string(c.acao)), std::string::npos) << log;
+        EXPECT_NE(log.find("disk write refused by test trigger"), std::string::npos) << log;
+
+        const auto depois = j.db().listar_despesas("", "Todas", "Todos");
+        ASSERT_EQ(depois.size(), antes.size());
+        for (std::size_t i = 0; i < antes.size(); ++i) EXPECT_DOUBLE_EQ(depois[i].valor_pago, antes[i].valor_pago);
+        EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 2000.0);
+    }
+}
+
+// Uma recusa nossa aparece como é e não suja o registro de falhas.
+TEST(TelaDespesas, RecusaApareceComoEEnaoVaiParaORegistro) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    QTRY_VERIFY(p->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Luz"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("abc"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Valor inválido: abc");
+    EXPECT_EQ(ler_arquivo(j.t.amb.caminhos.migration_log).find("tela: "), std::string::npos);
+}
+
+// A busca escolhe entre as linhas já lidas, e acha exatamente o que a busca da loja acha para o
+// mesmo texto (caixa das letras A a Z, '%' e '_' como curingas, espaços das pontas ignorados).
+TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    auto* busca = filho<QLineEdit>(j.app->conteudo(), "filtro_busca");
+    auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
+    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%",   "_",      "ua", "50%",
+                            "o_r",  "á",    "Á",    "ÁGUA",  "ÇÃO", "  luz ", "x",  ""};
+    for (const char* b : buscas) {
+        busca->setText(QString::fromUtf8(b));
+        QTest::mouseClick(filtrar, Qt::LeftButton);
+        QStringList da_loja;
+        for (const Despesa& d : j.db().listar_despesas(aparar(b), "Todas", "Todos"))
+            da_loja << QString::fromStdString(d.nome);
+        EXPECT_EQ(j.nomes(), da_loja) << "busca: '" << b << "'";
+    }
+}
+
+// Trocar um filtro não lê a loja de novo: só uma recarga (depois de uma ação, ou ao abrir a tela)
+// traz o que mudou nela.
+TEST(TelaDespesas, FiltrosNaoRelemALoja) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
+    auto* grupo = filho<QComboBox>(j.app->conteudo(), "filtro_grupo");
+    grupo->setCurrentText(QStringLiteral("Boleto"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Luz")});
+    j.app->mostrar_despesas();
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
 }
