@@ -481,20 +481,10 @@ std::pair<double, std::optional<std::string>> Banco::saldo_na_data(std::int64_t 
 std::vector<SaldoHistorico> Banco::listar_saldo_historico(std::int64_t saldo_id) {
     auto trava = travar();
     std::vector<SaldoHistorico> lista;
-    SQLite::Statement st(db(),
-                         "SELECT id, saldo_id, data, valor, fonte, criado_em FROM saldo_historico WHERE saldo_id = ? "
-                         "ORDER BY date(data), id");
+    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_SALDO_HISTORICO +
+                                   " FROM saldo_historico WHERE saldo_id = ? ORDER BY date(data), id");
     st.bind(1, saldo_id);
-    while (st.executeStep()) {
-        SaldoHistorico h;
-        h.id = st.getColumn(0).getInt64();
-        h.saldo_id = st.getColumn(1).getInt64();
-        h.data = texto(st.getColumn(2));
-        h.valor = numero(st.getColumn(3));
-        h.fonte = texto(st.getColumn(4));
-        h.criado_em = texto(st.getColumn(5));
-        lista.push_back(std::move(h));
-    }
+    while (st.executeStep()) lista.push_back(ler_saldo_historico(st));
     return lista;
 }
 

@@ -80,16 +80,16 @@ std::string Banco::status_calculado(double total, double pago, std::string_view 
 
 std::optional<Despesa> Banco::obter_despesa(std::int64_t did) {
     auto trava = travar();
-    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE id = ?");
+    Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE id = ?");
     st.bind(1, did);
-    if (!st.executeStep()) return std::nullopt;
+    if (!st.passo()) return std::nullopt;
     return ler_despesa(st);
 }
 
 std::vector<Despesa> Banco::todas_despesas(std::string_view where) {
     std::vector<Despesa> lista;
-    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas " + std::string(where));
-    while (st.executeStep()) lista.push_back(ler_despesa(st));
+    Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas " + std::string(where));
+    while (st.passo()) lista.push_back(ler_despesa(st));
     return lista;
 }
 

@@ -14,7 +14,7 @@
 #include <QTableView>
 
 #include "core/relogio.h"
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
