@@ -556,6 +556,9 @@ QTableView* nova_tabela(QWidget* pai, std::vector<Coluna> colunas, OpcoesTabela 
     t->setWordWrap(false);
     t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     t->horizontalHeader()->setStretchLastSection(opcoes.esticar_ultima);
+    // Linhas de altura fixa: sem isso o cabeçalho vertical (escondido) guarda e recalcula a altura
+    // de cada linha a cada recarga, o que pesa com centenas de milhares de linhas.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
     if (opcoes.linhas_visiveis > 0)
         t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + opcoes.linhas_visiveis * 31 + 4);

@@ -38,17 +38,20 @@ QString formatar_celula(const Coluna& coluna, const QVariant& valor) {
 ModeloLinhas::ModeloLinhas(std::vector<Coluna> colunas, QObject* pai)
     : QAbstractTableModel(pai), colunas_(std::move(colunas)) {}
 
-void ModeloLinhas::definir(std::vector<Linha> linhas) {
+void ModeloLinhas::definir(std::vector<Linha> linhas, const std::function<bool(const Linha&)>& mostrar) {
     beginResetModel();
     linhas_ = std::move(linhas);
-    mostradas_.clear();
-    mostradas_.shrink_to_fit();
-    filtrado_ = false;
+    escolher(mostrar);
     endResetModel();
 }
 
 void ModeloLinhas::filtrar(const std::function<bool(const Linha&)>& mostrar) {
     beginResetModel();
+    escolher(mostrar);
+    endResetModel();
+}
+
+void ModeloLinhas::escolher(const std::function<bool(const Linha&)>& mostrar) {
     mostradas_.clear();
     filtrado_ = static_cast<bool>(mostrar);
     if (filtrado_) {
@@ -56,7 +59,6 @@ void ModeloLinhas::filtrar(const std::function<bool(const Linha&)>& mostrar) {
             if (mostrar(linhas_[i])) mostradas_.push_back(static_cast<int>(i));
     }
     mostradas_.shrink_to_fit();
-    endResetModel();
 }
 
 const ModeloLinhas::Linha* ModeloLinhas::linha_mostrada(int i) const {

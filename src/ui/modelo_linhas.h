@@ -56,10 +56,12 @@ public:
 
     explicit ModeloLinhas(std::vector<Coluna> colunas, QObject* pai = nullptr);
 
-    // Replaces every row at once (one reset, so the view redraws once); every row is shown.
-    void definir(std::vector<Linha> linhas);
+    // Replaces every row at once and shows those for which mostrar is true (every row when mostrar
+    // is empty). One reset, so the view redraws once.
+    void definir(std::vector<Linha> linhas, const std::function<bool(const Linha&)>& mostrar = {});
     // Shows only the rows held for which mostrar is true, in their order (every row when mostrar
-    // is empty); nothing is read or formatted again. One reset.
+    // is empty); mostrar is called once per row, in order, and nothing is read or formatted
+    // again. One reset.
     void filtrar(const std::function<bool(const Linha&)>& mostrar);
 
     // Rows held, shown or not, in the order given to definir.
@@ -80,6 +82,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void escolher(const std::function<bool(const Linha&)>& mostrar);
     const Linha* linha_mostrada(int i) const;
 
     std::vector<Coluna> colunas_;

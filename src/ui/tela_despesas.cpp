@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <map>
 #include <unordered_map>
 
 #include "core/datas.h"
@@ -65,12 +64,12 @@ enum ColunaDespesa {
 
 // A stored date as a QDate when it reads as one (kept inside the cell, no text per row); other
 // text stays as it is, and the column shows it unchanged.
-QVariant valor_data(const std::string& texto) {
+QVariant valor_data(std::string_view texto) {
     if (texto.empty()) return {};
     if (const auto d = ler_data_iso(texto))
         return QDate(static_cast<int>(d->year()), static_cast<int>(static_cast<unsigned>(d->month())),
                      static_cast<int>(static_cast<unsigned>(d->day())));
-    return QString::fromStdString(texto);
+    return q(texto);
 }
 
 // The search of the screen matches names the way the store's search always did (a LIKE
@@ -111,6 +110,8 @@ public:
 
 private:
     void filtrar();
+    // Applies the filters to the rows held, or to novas (which then replace them, in one reset).
+    void aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas);
     void atualizar_filtro_extra();
     std::vector<std::int64_t> ids_selecionados();
     std::optional<std::int64_t> primeiro_selecionado();
@@ -297,7 +298,7 @@ void TelaDespesas::carregar() {
     std::vector<ModeloLinhas::Linha> linhas;
     std::vector<double> previas;
     const bool ok = tentar_na_tela(app_, &app_, [&] {
-        std::map<std::string, std::string> conta_do_cartao;
+        std::unordered_map<std::string, std::string> conta_do_cartao;
         for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
         const std::vector<Despesa> despesas = db.listar_despesas("", "Todas", "Todos");
         const std::string hoje_txt = hoje_iso();
@@ -313,6 +314,16 @@ void TelaDespesas::carregar() {
             return it->second;
         };
         const QString paga = QStringLiteral("Paga");
+        const QString vazio = texto({});
+        struct CoresQt {
+            QColor texto;
+            QColor fundo;
+        };
+        const auto qt = [](const Cores& c) {
+            return CoresQt{QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))};
+        };
+        const CoresQt cor_paga = qt(COR_PAGA), cor_atrasada = qt(COR_ATRASADA), cor_10_dias = qt(COR_10_DIAS),
+                      cor_20_dias = qt(COR_20_DIAS), cor_longe = qt(COR_LONGE);
         const QString longe = QStringLiteral("Longe");
         std::unordered_map<int, QString> situacoes;
         const auto situacao_em = [&situacoes](int dias) -> const QString& {
@@ -328,26 +339,26 @@ void TelaDespesas::carregar() {
         linhas.reserve(despesas.size());
         previas.reserve(despesas.size());
         for (const Despesa& d : despesas) {
-            std::string conta;
+            const std::string* conta = nullptr;
             if (d.cartao_nome) {
                 const auto it = conta_do_cartao.find(*d.cartao_nome);
-                if (it != conta_do_cartao.end()) conta = it->second;
+                if (it != conta_do_cartao.end()) conta = &it->second;
             }
-            if (conta.empty()) conta = d.conta_vinculada;
+            if (!conta || conta->empty()) conta = &d.conta_vinculada;
 
             const FigurasDespesa fig = Banco::calcular_despesa(d);
-            QString situacao = longe;
-            Cores cor = COR_LONGE;
+            const QString* situacao = &longe;
+            const CoresQt* cor = &cor_longe;
             const bool quitada = fig.status == "Quitada";
             if (quitada) {
-                situacao = paga;
-                cor = COR_PAGA;
+                situacao = &paga;
+                cor = &cor_paga;
             } else if (fig.dias && *fig.dias < 0) {
-                situacao = situacao_em(*fig.dias);
-                cor = COR_ATRASADA;
+                situacao = &situacao_em(*fig.dias);
+                cor = &cor_atrasada;
             } else if (fig.dias && *fig.dias <= 20) {
-                situacao = situacao_em(*fig.dias);
-                cor = *fig.dias <= 10 ? COR_10_DIAS : COR_20_DIAS;
+                situacao = &situacao_em(*fig.dias);
+                cor = *fig.dias <= 10 ? &cor_10_dias : &cor_20_dias;
             }
             QVariant pagamento;
             if (quitada) {
@@ -359,24 +370,37 @@ void TelaDespesas::carregar() {
             previas.push_back(d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte
                                   ? std::max(0.0, d.valor_total - d.valor_pago)
                                   : 0.0);
-            linhas.push_back({d.id,
-                              {QVariant::fromValue<qlonglong>(d.id), q(d.nome), texto(d.categoria), d.valor_total,
-                               d.valor_pago, fig.juros, fig.a_pagar, valor_data(d.vencimento.value_or("")), pagamento,
-                               situacao, texto(conta), texto(d.cartao_nome.value_or(""))},
-                              QColor(QLatin1String(cor.texto)),
-                              QColor(QLatin1String(cor.fundo))});
+            // Células postas uma a uma, no lugar: uma lista entre chaves copiaria cada valor.
+            std::vector<QVariant> v;
+            v.reserve(12);
+            v.emplace_back(QVariant::fromValue<qlonglong>(d.id));
+            v.emplace_back(q(d.nome));
+            v.emplace_back(texto(d.categoria));
+            v.emplace_back(d.valor_total);
+            v.emplace_back(d.valor_pago);
+            v.emplace_back(fig.juros);
+            v.emplace_back(fig.a_pagar);
+            v.emplace_back(d.vencimento ? valor_data(*d.vencimento) : QVariant());
+            v.emplace_back(std::move(pagamento));
+            v.emplace_back(*situacao);
+            v.emplace_back(texto(*conta));
+            v.emplace_back(d.cartao_nome ? texto(*d.cartao_nome) : vazio);
+            linhas.push_back({d.id, std::move(v), cor->texto, cor->fundo});
         }
     });
     if (!ok) return;
     previa_linha_ = std::move(previas);
-    modelo_->definir(std::move(linhas));
-    filtrar();
+    aplicar_filtros(&linhas);
 }
 
 // Shows the rows read that pass the search, account, group and card/type filters, and sums next
 // month's preview over the rows that pass the search and the account (the group does not narrow
 // the preview).
 void TelaDespesas::filtrar() {
+    aplicar_filtros(nullptr);
+}
+
+void TelaDespesas::aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas) {
     const QString busca = q(aparar(s(busca_->text())));
     const QString filtro_conta = conta_->currentText();
     const bool com_conta = filtro_conta != QStringLiteral("Todas");
@@ -387,7 +411,7 @@ void TelaDespesas::filtrar() {
     const QString diversos = QStringLiteral("Diversos");
     double previa = 0.0;
     std::size_t i = 0;
-    modelo_->filtrar([&](const ModeloLinhas::Linha& l) {
+    const auto mostrar = [&](const ModeloLinhas::Linha& l) {
         const double da_linha = previa_linha_[i++];
         const auto celula = [&l](int c) { return l.valores[static_cast<std::size_t>(c)].toString(); };
         if (com_conta && celula(C_CONTA) != filtro_conta) return false;
@@ -404,7 +428,11 @@ void TelaDespesas::filtrar() {
             if (categoria != diversos) return false;
         }
         return true;
-    });
+    };
+    if (novas)
+        modelo_->definir(std::move(*novas), mostrar);
+    else
+        modelo_->filtrar(mostrar);
     QString texto = QStringLiteral("Prévia de gastos de ") + rotulo_mes_seguinte_;
     if (com_conta) texto += QStringLiteral(" (%1)").arg(filtro_conta);
     previa_->setText(texto + QStringLiteral(": ") + qd(previa));
