@@ -84,6 +84,14 @@ void BM_tela_despesas(benchmark::State& state) {
 }
 BENCHMARK(BM_tela_despesas)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// Só a leitura que a tela faz da loja (listar_despesas), para separar o custo da loja do da tela.
+void BM_leitura_da_loja(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    Banco b(caminho_utf8(a.pessoa.db_path));
+    for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas("", "Todas", "Todos"));
+}
+BENCHMARK(BM_leitura_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // Memória que a tela de despesas desenhada ocupa além da janela vazia, por despesa: a medida é a
 // memória residente do processo antes e depois da tela, com a memória livre devolvida ao sistema
 // antes de cada leitura.
