@@ -208,31 +208,35 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         const std::string ob = aparar(t(obs->text()));
         std::string mensagem;
         bool investir = false;
-        const bool ok = tentar_na_tela(*pa, pj, [&] {
-            const double v = parse_valor(t(valor->text()));
-            if (o.empty()) throw ErroValidacao("Escolha uma conta de origem válida.");
-            if (v <= 0 && a != INVESTIR) throw ErroValidacao("Valor precisa ser maior que zero.");
-            Banco& b = pa->db();
-            if (a == TRANSFERIR) {
-                if (proventos) {
-                    b.transferir_proventos(o, d, v, ob);
-                    mensagem = "Transferência de proventos concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+        const bool ok = tentar_na_tela(
+            *pa, pj,
+            [&] {
+                const double v = parse_valor(t(valor->text()));
+                if (o.empty()) throw ErroValidacao("Escolha uma conta de origem válida.");
+                if (v <= 0 && a != INVESTIR) throw ErroValidacao("Valor precisa ser maior que zero.");
+                Banco& b = pa->db();
+                if (a == TRANSFERIR) {
+                    if (proventos) {
+                        b.transferir_proventos(o, d, v, ob);
+                        mensagem =
+                            "Transferência de proventos concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    } else {
+                        b.transferir_saldo(o, d, v, ob);
+                        mensagem = "Transferência concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    }
+                } else if (a == SACAR) {
+                    if (proventos) {
+                        b.sacar_proventos_em_dinheiro(o, v, ob);
+                        mensagem = "Retirada de proventos registrada: " + dinheiro(v) + " de " + o + ".";
+                    } else {
+                        b.sacar_em_dinheiro(o, v, ob);
+                        mensagem = "Retirada registrada: " + dinheiro(v) + " de " + o + ".";
+                    }
                 } else {
-                    b.transferir_saldo(o, d, v, ob);
-                    mensagem = "Transferência concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    investir = true;
                 }
-            } else if (a == SACAR) {
-                if (proventos) {
-                    b.sacar_proventos_em_dinheiro(o, v, ob);
-                    mensagem = "Retirada de proventos registrada: " + dinheiro(v) + " de " + o + ".";
-                } else {
-                    b.sacar_em_dinheiro(o, v, ob);
-                    mensagem = "Retirada registrada: " + dinheiro(v) + " de " + o + ".";
-                }
-            } else {
-                investir = true;
-            }
-        });
+            },
+            "registrar a movimentação");
         if (!ok) return;
         pj->close();
         if (investir) {

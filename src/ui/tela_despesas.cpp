@@ -297,97 +297,100 @@ void TelaDespesas::carregar() {
     Banco& db = app_.db();
     std::vector<ModeloLinhas::Linha> linhas;
     std::vector<double> previas;
-    const bool ok = tentar_na_tela(app_, &app_, [&] {
-        std::unordered_map<std::string, std::string> conta_do_cartao;
-        for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
-        const std::vector<Despesa> despesas = db.listar_despesas("", "Todas", "Todos");
-        const std::string hoje_txt = hoje_iso();
-        const std::string mes_seguinte = somar_um_mes(hoje_txt).substr(0, 7);
-        rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
+    const bool ok = tentar_na_tela(
+        app_, &app_,
+        [&] {
+            std::unordered_map<std::string, std::string> conta_do_cartao;
+            for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
+            const std::vector<Despesa> despesas = db.listar_despesas("", "Todas", "Todos");
+            const std::string hoje_txt = hoje_iso();
+            const std::string mes_seguinte = somar_um_mes(hoje_txt).substr(0, 7);
+            rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
 
-        // Categorias, contas, cartões e situações se repetem de linha em linha: cada texto é
-        // convertido uma vez e as células compartilham a mesma cópia.
-        std::unordered_map<std::string, QString> textos;
-        const auto texto = [&textos](const std::string& t) -> const QString& {
-            auto it = textos.find(t);
-            if (it == textos.end()) it = textos.emplace(t, q(t)).first;
-            return it->second;
-        };
-        const QString paga = QStringLiteral("Paga");
-        const QString vazio = texto({});
-        struct CoresQt {
-            QColor texto;
-            QColor fundo;
-        };
-        const auto qt = [](const Cores& c) {
-            return CoresQt{QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))};
-        };
-        const CoresQt cor_paga = qt(COR_PAGA), cor_atrasada = qt(COR_ATRASADA), cor_10_dias = qt(COR_10_DIAS),
-                      cor_20_dias = qt(COR_20_DIAS), cor_longe = qt(COR_LONGE);
-        const QString longe = QStringLiteral("Longe");
-        std::unordered_map<int, QString> situacoes;
-        const auto situacao_em = [&situacoes](int dias) -> const QString& {
-            auto it = situacoes.find(dias);
-            if (it == situacoes.end())
-                it = situacoes
-                         .emplace(dias, dias < 0 ? QStringLiteral("Atrasada %1 dia(s)").arg(-dias)
-                                                 : QStringLiteral("Vence em %1 dia(s)").arg(dias))
-                         .first;
-            return it->second;
-        };
+            // Categorias, contas, cartões e situações se repetem de linha em linha: cada texto é
+            // convertido uma vez e as células compartilham a mesma cópia.
+            std::unordered_map<std::string, QString> textos;
+            const auto texto = [&textos](const std::string& t) -> const QString& {
+                auto it = textos.find(t);
+                if (it == textos.end()) it = textos.emplace(t, q(t)).first;
+                return it->second;
+            };
+            const QString paga = QStringLiteral("Paga");
+            const QString vazio = texto({});
+            struct CoresQt {
+                QColor texto;
+                QColor fundo;
+            };
+            const auto qt = [](const Cores& c) {
+                return CoresQt{QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))};
+            };
+            const CoresQt cor_paga = qt(COR_PAGA), cor_atrasada = qt(COR_ATRASADA), cor_10_dias = qt(COR_10_DIAS),
+                          cor_20_dias = qt(COR_20_DIAS), cor_longe = qt(COR_LONGE);
+            const QString longe = QStringLiteral("Longe");
+            std::unordered_map<int, QString> situacoes;
+            const auto situacao_em = [&situacoes](int dias) -> const QString& {
+                auto it = situacoes.find(dias);
+                if (it == situacoes.end())
+                    it = situacoes
+                             .emplace(dias, dias < 0 ? QStringLiteral("Atrasada %1 dia(s)").arg(-dias)
+                                                     : QStringLiteral("Vence em %1 dia(s)").arg(dias))
+                             .first;
+                return it->second;
+            };
 
-        linhas.reserve(despesas.size());
-        previas.reserve(despesas.size());
-        for (const Despesa& d : despesas) {
-            const std::string* conta = nullptr;
-            if (d.cartao_nome) {
-                const auto it = conta_do_cartao.find(*d.cartao_nome);
-                if (it != conta_do_cartao.end()) conta = &it->second;
-            }
-            if (!conta || conta->empty()) conta = &d.conta_vinculada;
+            linhas.reserve(despesas.size());
+            previas.reserve(despesas.size());
+            for (const Despesa& d : despesas) {
+                const std::string* conta = nullptr;
+                if (d.cartao_nome) {
+                    const auto it = conta_do_cartao.find(*d.cartao_nome);
+                    if (it != conta_do_cartao.end()) conta = &it->second;
+                }
+                if (!conta || conta->empty()) conta = &d.conta_vinculada;
 
-            const FigurasDespesa fig = Banco::calcular_despesa(d);
-            const QString* situacao = &longe;
-            const CoresQt* cor = &cor_longe;
-            const bool quitada = fig.status == "Quitada";
-            if (quitada) {
-                situacao = &paga;
-                cor = &cor_paga;
-            } else if (fig.dias && *fig.dias < 0) {
-                situacao = &situacao_em(*fig.dias);
-                cor = &cor_atrasada;
-            } else if (fig.dias && *fig.dias <= 20) {
-                situacao = &situacao_em(*fig.dias);
-                cor = *fig.dias <= 10 ? &cor_10_dias : &cor_20_dias;
+                const FigurasDespesa fig = Banco::calcular_despesa(d);
+                const QString* situacao = &longe;
+                const CoresQt* cor = &cor_longe;
+                const bool quitada = fig.status == "Quitada";
+                if (quitada) {
+                    situacao = &paga;
+                    cor = &cor_paga;
+                } else if (fig.dias && *fig.dias < 0) {
+                    situacao = &situacao_em(*fig.dias);
+                    cor = &cor_atrasada;
+                } else if (fig.dias && *fig.dias <= 20) {
+                    situacao = &situacao_em(*fig.dias);
+                    cor = *fig.dias <= 10 ? &cor_10_dias : &cor_20_dias;
+                }
+                QVariant pagamento;
+                if (quitada) {
+                    std::string data = d.data_pagamento.value_or("");
+                    if (data.empty()) data = d.atualizado_em;
+                    if (data.empty()) data = hoje_txt;
+                    pagamento = valor_data(data.substr(0, 10));
+                }
+                previas.push_back(d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte
+                                      ? std::max(0.0, d.valor_total - d.valor_pago)
+                                      : 0.0);
+                // Células postas uma a uma, no lugar: uma lista entre chaves copiaria cada valor.
+                std::vector<QVariant> v;
+                v.reserve(12);
+                v.emplace_back(QVariant::fromValue<qlonglong>(d.id));
+                v.emplace_back(q(d.nome));
+                v.emplace_back(texto(d.categoria));
+                v.emplace_back(d.valor_total);
+                v.emplace_back(d.valor_pago);
+                v.emplace_back(fig.juros);
+                v.emplace_back(fig.a_pagar);
+                v.emplace_back(d.vencimento ? valor_data(*d.vencimento) : QVariant());
+                v.emplace_back(std::move(pagamento));
+                v.emplace_back(*situacao);
+                v.emplace_back(texto(*conta));
+                v.emplace_back(d.cartao_nome ? texto(*d.cartao_nome) : vazio);
+                linhas.push_back({d.id, std::move(v), cor->texto, cor->fundo});
             }
-            QVariant pagamento;
-            if (quitada) {
-                std::string data = d.data_pagamento.value_or("");
-                if (data.empty()) data = d.atualizado_em;
-                if (data.empty()) data = hoje_txt;
-                pagamento = valor_data(data.substr(0, 10));
-            }
-            previas.push_back(d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte
-                                  ? std::max(0.0, d.valor_total - d.valor_pago)
-                                  : 0.0);
-            // Células postas uma a uma, no lugar: uma lista entre chaves copiaria cada valor.
-            std::vector<QVariant> v;
-            v.reserve(12);
-            v.emplace_back(QVariant::fromValue<qlonglong>(d.id));
-            v.emplace_back(q(d.nome));
-            v.emplace_back(texto(d.categoria));
-            v.emplace_back(d.valor_total);
-            v.emplace_back(d.valor_pago);
-            v.emplace_back(fig.juros);
-            v.emplace_back(fig.a_pagar);
-            v.emplace_back(d.vencimento ? valor_data(*d.vencimento) : QVariant());
-            v.emplace_back(std::move(pagamento));
-            v.emplace_back(*situacao);
-            v.emplace_back(texto(*conta));
-            v.emplace_back(d.cartao_nome ? texto(*d.cartao_nome) : vazio);
-            linhas.push_back({d.id, std::move(v), cor->texto, cor->fundo});
-        }
-    });
+        },
+        "ler as despesas");
     if (!ok) return;
     previa_linha_ = std::move(previas);
     aplicar_filtros(&linhas);

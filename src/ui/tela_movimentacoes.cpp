@@ -132,9 +132,10 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
             }
         }
         std::vector<Movimentacao> movs;
-        if (!tentar_na_tela(*pa, pa, [&] {
-                movs = pa->db().listar_movimentacoes(2000, aparar(busca->text().toStdString()), inicio, fim);
-            })) {
+        if (!tentar_na_tela(
+                *pa, pa,
+                [&] { movs = pa->db().listar_movimentacoes(2000, aparar(busca->text().toStdString()), inicio, fim); },
+                "ler as movimentações")) {
             resumo->clear();
             return;
         }
@@ -192,7 +193,9 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         if (!pa->dialogos().pergunta_sim_nao(
                 pa, "Confirmar", "Excluir " + std::to_string(ids.size()) + " movimentação(ões) selecionada(s)?"))
             return;
-        if (!tentar_na_tela(*pa, pa, [&] { pa->db().excluir_movimentacoes(ids); })) return;
+        if (!tentar_na_tela(
+                *pa, pa, [&] { pa->db().excluir_movimentacoes(ids); }, "excluir as movimentações"))
+            return;
         pa->positivo();
         carregar();
     };

@@ -183,9 +183,15 @@ void mostrar_tela_saldos(QuilloraApp& app) {
                                          ? std::string("Excluir saldo selecionado?")
                                          : "Excluir " + std::to_string(sel.size()) + " saldos selecionados?";
         if (!pa->dialogos().pergunta_sim_nao(pa, "Confirmar", pergunta)) return;
-        if (tentar_na_tela(*pa, pa, [&] {
-                for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
-            }))
+        if (tentar_na_tela(
+                *pa, pa,
+                [&] {
+                    for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
+                },
+                "excluir os saldos",
+                sel.size() == 1 ? std::string_view{}
+                                : "Não foi possível excluir todos os saldos escolhidos; os que foram excluídos antes "
+                                  "da falha não voltam."))
             pa->positivo();
         mostrar_tela_saldos(*pa);
     };
