@@ -658,3 +658,31 @@ TEST(TelaDespesas, FiltrosNaoRelemALoja) {
     j.app->mostrar_despesas();
     EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
 }
+
+// Excluir várias despesas que falha no meio não diz que nada foi gravado: diz que nem todas saíram,
+// e a lista recarregada mostra as que ficaram.
+TEST(TelaDespesas, ExclusaoEmLoteQueFalhaNoMeioDizOQueFicou) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água", "Gás"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    {
+        SQLite::Database raw(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        raw.exec(
+            "CREATE TRIGGER falha_forjada BEFORE DELETE ON despesas WHEN OLD.nome = 'Luz' "
+            "BEGIN SELECT RAISE(ABORT, 'delete refused by test trigger'); END");
+    }
+    j.app->mostrar_despesas();
+    QTableView* t = j.tabela();
+    for (const char* nome : {"Luz", "Gás"})
+        t->selectionModel()->select(j.modelo()->index(j.linha_de(QString::fromUtf8(nome)), 1),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_excluir_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Não foi possível excluir todas as despesas escolhidas; a lista mostra as que ficaram.\nO detalhe "
+              "técnico foi anotado no registro de falhas (quillora_migracao.log, na pasta de dados).");
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
+    EXPECT_NE(ler_arquivo(j.t.amb.caminhos.migration_log).find("delete refused by test trigger"), std::string::npos);
+}
