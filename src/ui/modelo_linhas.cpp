@@ -112,9 +112,9 @@ QVariant ModeloLinhas::data(const QModelIndex& indice, int papel) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(c.alinhamento | Qt::AlignVCenter);
         case Qt::ForegroundRole:
-            return l->texto ? QVariant(QBrush(*l->texto)) : QVariant();
+            return l->texto ? QVariant(QBrush(l->texto.cor())) : QVariant();
         case Qt::BackgroundRole:
-            return l->fundo ? QVariant(QBrush(*l->fundo)) : QVariant();
+            return l->fundo ? QVariant(QBrush(l->fundo.cor())) : QVariant();
         default:
             return {};
     }

@@ -41,6 +41,21 @@ struct Coluna {
     std::function<QString(const QVariant&)> formatar = {};  // when set, replaces formato
 };
 
+// A row colour that may be absent, in 8 bytes (a QColor with an optional flag takes 20, and a table
+// of two hundred thousand rows holds two per row).
+class CorOpcional {
+public:
+    CorOpcional() = default;
+    CorOpcional(std::nullopt_t) {}                                                   // like std::nullopt: no colour
+    CorOpcional(const QColor& cor) : rgba_(cor.rgba()), definida_(cor.isValid()) {}  // implicit, as a QColor is given
+    explicit operator bool() const { return definida_; }
+    QColor cor() const { return QColor::fromRgba(rgba_); }
+
+private:
+    QRgb rgba_ = 0;
+    bool definida_ = false;
+};
+
 // Returns the text the column shows for the value (vazio when the value is invalid).
 QString formatar_celula(const Coluna& coluna, const QVariant& valor);
 
@@ -50,8 +65,8 @@ public:
     struct Linha {
         std::int64_t id = 0;
         std::vector<QVariant> valores = {};  // one per column; missing ones are empty
-        std::optional<QColor> texto = {};    // text colour; none keeps the table's
-        std::optional<QColor> fundo = {};    // background; none keeps the table's
+        CorOpcional texto = {};              // text colour; none keeps the table's
+        CorOpcional fundo = {};              // background; none keeps the table's
     };
 
     explicit ModeloLinhas(std::vector<Coluna> colunas, QObject* pai = nullptr);

@@ -366,25 +366,24 @@ void QuilloraApp::tocar(const std::string& nome) {
 std::vector<std::string> QuilloraApp::nomes_pessoas_da_conta() {
     std::vector<std::string> nomes;
     if (!auth_ || user_.conta_id == 0) return nomes;
-    try {
+    const bool ok = passo_opcional_da_tela(*this, "nomes das pessoas da conta", [&] {
         for (const auto& a : auth_->listar_acessos(user_.conta_id)) {
             if (!aparar(a.nome_identificacao).empty()) nomes.push_back(a.nome_identificacao);
         }
-    } catch (...) {
-        return {};
-    }
+    });
+    if (!ok) return {};
     return nomes;
 }
 
 void QuilloraApp::mostrar_status_atualizacao_se_necessario() {
     std::string anterior;
-    try {
+    bool igual = false;
+    const bool ok = passo_opcional_da_tela(*this, "versão instalada", [&] {
         anterior = db_->get_config("app_version_instalada", "");
-        if (anterior == APP_VERSION) return;
-        db_->set_config("app_version_instalada", APP_VERSION);
-    } catch (...) {
-        return;
-    }
+        igual = anterior == APP_VERSION;
+        if (!igual) db_->set_config("app_version_instalada", APP_VERSION);
+    });
+    if (!ok || igual) return;
     // Loja nova (ou de antes desta configuração existir): nada a anunciar.
     if (anterior.empty()) return;
     mostrar_notas_atualizacao(true, anterior);

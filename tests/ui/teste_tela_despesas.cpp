@@ -428,12 +428,12 @@ TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
     QStringList primeira;
     for (int c = 0; c < m->columnCount(); ++c) primeira << m->texto(0, c);
     EXPECT_EQ(primeira, marco);
-    EXPECT_EQ(m->linha(0).texto->name(), qcor(COR_VERMELHO));
+    EXPECT_EQ(m->linha(0).texto.cor().name(), qcor(COR_VERMELHO));
     EXPECT_EQ(m->texto(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
     EXPECT_EQ(m->texto(1, 3), QStringLiteral("Vence em 48d"));
-    EXPECT_EQ(m->linha(1).texto->name(), QStringLiteral("#0f172a"));
+    EXPECT_EQ(m->linha(1).texto.cor().name(), QStringLiteral("#0f172a"));
     EXPECT_EQ(m->texto(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
-    EXPECT_EQ(m->linha(2).texto->name(), QStringLiteral("#94a3b8"));
+    EXPECT_EQ(m->linha(2).texto.cor().name(), QStringLiteral("#94a3b8"));
 
     auto* conta = filho<QComboBox>(p, "faturas_conta");
     conta->setCurrentText(QStringLiteral("Beto - Itaú"));
