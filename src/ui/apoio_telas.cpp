@@ -26,6 +26,11 @@ std::string mensagem_falha_inesperada(std::string_view acao, std::string_view fa
 }
 
 std::string texto_da_falha(QuilloraApp& app, std::string_view acao, std::exception_ptr e, std::string_view falha) {
+    return texto_da_falha(log_da_janela(app), acao, std::move(e), falha);
+}
+
+std::string texto_da_falha(const std::filesystem::path& log, std::string_view acao, std::exception_ptr e,
+                           std::string_view falha) {
     try {
         std::rethrow_exception(e);
     } catch (const ErroValidacao& v) {
@@ -35,7 +40,6 @@ std::string texto_da_falha(QuilloraApp& app, std::string_view acao, std::excepti
     } catch (...) {
         // Fora das nossas recusas a mensagem vem em inglês (SQLite, sistema de arquivos) e não diz
         // nada à pessoa: ela lê o que não deu certo, e quem investiga lê o detalhe no registro.
-        const std::filesystem::path& log = log_da_janela(app);
         registrar_falha(log, "tela: " + std::string(acao), descrever_excecao(e));
         return mensagem_falha_inesperada(acao, falha, log.empty() ? std::string() : texto_utf8(log.filename()));
     }

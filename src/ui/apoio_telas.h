@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ bool tentar_na_tela(QuilloraApp& app, QWidget* dono, const std::function<void()>
 // of our own refusals as it is; for anything else the detail goes to the failure log and the text
 // is the Portuguese summary below. tentar_na_tela shows this text.
 std::string texto_da_falha(QuilloraApp& app, std::string_view acao, std::exception_ptr e, std::string_view falha = {});
+// The same for windows without a main window (login, help), writing to the failure log at log (an
+// empty path: nothing is written and the text does not point to a log).
+std::string texto_da_falha(const std::filesystem::path& log, std::string_view acao, std::exception_ptr e,
+                           std::string_view falha = {});
 
 // Runs an optional read of a screen (suggestions, a preview, a side table) and returns whether it
 // finished; the screen goes on without it otherwise. A refusal of ours is expected there and

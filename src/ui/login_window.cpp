@@ -323,13 +323,14 @@ void LoginWindow::login() {
     RegistroPessoa pessoa;
     try {
         pessoa = auth_->login_por_senha(s(nome_->text()), s(senha_->text()));
-    } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+    } catch (...) {
+        ambiente_.dialogos->erro(this, "Erro no login",
+                                 texto_da_falha(ambiente_.caminhos.migration_log, "entrar", std::current_exception()));
         return;
     }
     try {
         if (ao_entrar_) ao_entrar_(pessoa);
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui.
         if (ambiente_.registrar_falha) {
             try {
@@ -337,7 +338,9 @@ void LoginWindow::login() {
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+        ambiente_.dialogos->erro(
+            this, "Erro no login",
+            texto_da_falha(ambiente_.caminhos.migration_log, "abrir a conta", std::current_exception()));
     }
 }
 
@@ -455,8 +458,9 @@ void LoginWindow::salvar_conta(QDialog* d) {
                                                    pessoas[0].confirmar, static_cast<int>(pessoas.size()));
         for (std::size_t i = 1; i < pessoas.size(); ++i)
             auth_->adicionar_acesso(conta_id, pessoas[i].nome, pessoas[i].senha, pessoas[i].confirmar);
-    } catch (const std::exception& e) {
-        dlg.erro(d, "Erro", e.what());
+    } catch (...) {
+        dlg.erro(d, "Erro",
+                 texto_da_falha(ambiente_.caminhos.migration_log, "criar a conta", std::current_exception()));
         return;
     }
     dlg.informacao(d, "Sucesso", "Conta criada com sucesso.");
@@ -498,8 +502,10 @@ QDialog* LoginWindow::recuperar_senha() {
         std::filesystem::path arquivo;
         try {
             arquivo = auth_->pedir_recuperacao_por_identificacao(s(conta->text()), s(ident->text()));
-        } catch (const std::exception& e) {
-            ambiente_.dialogos->erro(d, "Erro", e.what());
+        } catch (...) {
+            ambiente_.dialogos->erro(d, "Erro",
+                                     texto_da_falha(ambiente_.caminhos.migration_log, "gerar o código de recuperação",
+                                                    std::current_exception()));
             return;
         }
         ambiente_.dialogos->informacao(d, "Código gerado",
@@ -513,8 +519,10 @@ QDialog* LoginWindow::recuperar_senha() {
     connect(redefinir, &QPushButton::clicked, d, [this, d, conta, codigo, nova, confirmar] {
         try {
             auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()));
-        } catch (const std::exception& e) {
-            ambiente_.dialogos->erro(d, "Erro", e.what());
+        } catch (...) {
+            ambiente_.dialogos->erro(
+                d, "Erro",
+                texto_da_falha(ambiente_.caminhos.migration_log, "redefinir a senha", std::current_exception()));
             return;
         }
         ambiente_.dialogos->informacao(d, "Sucesso", "Senha redefinida com sucesso.");
@@ -601,8 +609,9 @@ QDialog* LoginWindow::admin_usuarios() {
         if (aparado.isEmpty() || aparado == q(atual).trimmed()) return;
         try {
             auth_->renomear_conta_login(t->item(r, 0)->data(Qt::UserRole).toLongLong(), s(aparado));
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "renomear a conta", std::current_exception()));
             return;
         }
         recarregar();
@@ -622,8 +631,9 @@ QDialog* LoginWindow::admin_usuarios() {
         std::filesystem::path caminho;
         try {
             caminho = auth_->excluir_conta_admin(t->item(r, 0)->data(Qt::UserRole).toLongLong(), true);
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "apagar a conta", std::current_exception()));
             return;
         }
         recarregar();
@@ -702,8 +712,9 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
                 return;
             }
             auth_->redefinir_admin(username, *nova, confirmar);
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "redefinir a senha", std::current_exception()));
             return;
         }
         dlg.informacao(d, "Sucesso", "Senha de " + nome + " redefinida.");
@@ -715,8 +726,9 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
         if (!dlg.pergunta_sim_nao(d, "Confirmar", "Remover '" + nome + "' desta conta?")) return;
         try {
             auth_->remover_acesso(t->item(r, 0)->data(Qt::UserRole).toLongLong());
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "remover a pessoa", std::current_exception()));
             return;
         }
         recarregar();
