@@ -130,8 +130,9 @@ public:
                                  double valor);
     // Older form: the name is taken as the bank, no holder.
     std::int64_t adicionar_saldo(std::string_view nome, std::string_view tipo = "Banco", double valor = 0.0);
-    // Edits an account and sets its balance; raises ErroValidacao for bad input, a missing
-    // account or a title already used by another account.
+    // Edits an account and sets its balance (a changed balance is logged as an adjustment:
+    // "Entrada de saldo" up, "Saída de saldo" down); raises ErroValidacao for bad input, a
+    // missing account or a title already used by another account.
     void atualizar_saldo(std::int64_t sid, std::string_view titular_nome, std::string_view banco_nome,
                          std::string_view tipo, double valor_atual);
     // Deletes an account row (references to it stay as they are).
@@ -150,9 +151,11 @@ public:
     // latest-dated anchor; no snapshot.
     void registrar_saldo_historico(std::int64_t saldo_id, std::string_view data_iso, double valor,
                                    std::string_view fonte = "");
-    // Returns (balance, anchor date) of the latest anchor not after the date; without one the
-    // current balance (0.0 for a missing account) and nothing.
-    std::pair<double, std::optional<std::string>> saldo_na_data(std::int64_t saldo_id, std::string_view data_iso);
+    // Returns the balance and anchor date of the latest anchor not after the date; without one,
+    // 0.0 and the account's creation date when the date comes before the account was created
+    // (and no statement shows it existed earlier), otherwise the current balance (0.0 for a
+    // missing account).
+    SaldoNaData saldo_na_data(std::int64_t saldo_id, std::string_view data_iso);
     // Returns the anchors of the account, oldest date first.
     std::vector<SaldoHistorico> listar_saldo_historico(std::int64_t saldo_id);
 
@@ -202,20 +205,24 @@ public:
     std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
                                          std::string_view status = "Todos");
     // Building block (no commit): takes the already-paid part of a new expense from an account
-    // or a card; raises ErroValidacao when the source is missing or short of money or limit.
+    // (logging "Pagamento de despesa") or a card; raises ErroValidacao when the source is
+    // missing or short of money or limit.
     void registrar_saida_pagamento(std::string_view nome, double valor, std::optional<std::string> forma,
                                    std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
                                    std::string_view prioridade = "Média");
-    // Adds one expense; returns its id; raises ErroValidacao for bad input, card limit or source.
+    // Adds one expense; returns its id; raises ErroValidacao for bad input (a paid part above the
+    // total included), card limit or source.
     std::int64_t adicionar_despesa(const DadosDespesa& dados);
-    // Adds an expense split into monthly instalments (each committed on its own); returns the
-    // ids; raises ErroValidacao for bad input (earlier instalments stay stored).
+    // Adds an expense split into monthly instalments, all of them or none (one transaction);
+    // returns the ids; raises ErroValidacao for bad input, a paid part above the total, a series
+    // past the year 9999 or a card limit that does not hold the whole purchase.
     std::vector<std::int64_t> adicionar_despesa_parcelada_cartao(std::string_view nome, std::string_view categoria,
                                                                  double total, double pago, std::string_view venc,
                                                                  std::string_view prio, std::string_view cartao,
                                                                  int parcelas, bool permanente = false,
                                                                  std::string_view conta_vinculada = "");
-    // Edits an expense (no money moves); raises ErroValidacao for bad input or card limit.
+    // Edits an expense (no money moves); raises ErroValidacao for bad input (a paid part above
+    // the total included) or card limit.
     void atualizar_despesa(std::int64_t did, const DadosDespesa& dados);
     // Creates the next monthly occurrence of a recurring expense unless it already exists.
     void gerar_proxima_ocorrencia_recorrente(std::int64_t did);
@@ -224,12 +231,14 @@ public:
     // Copies an expense (to the next month by default); returns the new id; raises
     // ErroValidacao "Despesa não encontrada." or the card limit message.
     std::int64_t copiar_despesa(std::int64_t did, bool proximo_mes = true);
-    // Pays an expense in full or in part from an account or by charging a card; raises
-    // ErroValidacao for a missing expense, a bad amount, a short account or card limit.
-    void quitar_despesa(std::int64_t did, double valor, std::string_view forma = "Saldo em conta",
-                        std::optional<std::string> saldo_nome = std::nullopt,
-                        std::optional<std::string> cartao_nome = std::nullopt,
-                        std::optional<double> juros_mes_contratado = std::nullopt);
+    // Pays an expense in full or in part from an account (logging "Pagamento de despesa") or by
+    // charging a card; returns a notice for the person ("" normally; set when a recurring
+    // expense has no next month to open); raises ErroValidacao for a missing expense, a bad
+    // amount, a short account or card limit.
+    std::string quitar_despesa(std::int64_t did, double valor, std::string_view forma = "Saldo em conta",
+                               std::optional<std::string> saldo_nome = std::nullopt,
+                               std::optional<std::string> cartao_nome = std::nullopt,
+                               std::optional<double> juros_mes_contratado = std::nullopt);
 
     // =========================================================================================
     // Cartões, limites compartilhados e faturas

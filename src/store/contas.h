@@ -40,6 +40,13 @@ struct SaldoHistorico {
     std::string criado_em;
 };
 
+// Quanto uma conta tinha numa data.
+struct SaldoNaData {
+    double valor = 0.0;
+    std::optional<std::string> ancora;     // data do extrato que deu o valor (AAAA-MM-DD)
+    std::optional<std::string> criada_em;  // só quando a data pedida é anterior à criação da conta
+};
+
 // Uma movimentação de dinheiro registrada (tabela movimentacoes).
 struct Movimentacao {
     std::int64_t id = 0;

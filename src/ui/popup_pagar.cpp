@@ -130,6 +130,7 @@ private:
     }
 
     void confirmar_pagamento() {
+        std::string aviso;
         const bool ok = tentar_na_tela(
             app_, janela_,
             [&] {
@@ -138,13 +139,15 @@ private:
                 if (parcial(valor)) taxa = parse_valor(s(rotativo_->text()));
                 const std::string conta = aparar(s(conta_->currentText()));
                 const std::string cartao = aparar(s(cartao_->currentText()));
-                app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
-                                         conta.empty() ? std::nullopt : std::optional<std::string>(conta),
-                                         cartao.empty() ? std::nullopt : std::optional<std::string>(cartao), taxa);
+                aviso =
+                    app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
+                                             conta.empty() ? std::nullopt : std::optional<std::string>(conta),
+                                             cartao.empty() ? std::nullopt : std::optional<std::string>(cartao), taxa);
             },
             "registrar o pagamento");
         if (!ok) return;
         app_.positivo();
+        if (!aviso.empty()) app_.dialogos().informacao(janela_, "Pronto", aviso);
         janela_->close();
         if (depois_) depois_();
     }

@@ -366,10 +366,13 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
         tentar_na_tela(
             *pa, resultado->window(),
             [&] {
-                const auto [valor, ancora] = pa->db().saldo_na_data(sid, iso);
+                const auto [valor, ancora, criada_em] = pa->db().saldo_na_data(sid, iso);
                 if (ancora)
                     resultado->setText(
                         QStringLiteral("%1 (segundo extrato de %2)").arg(qd(valor), q(iso_para_br(*ancora))));
+                else if (criada_em)
+                    resultado->setText(
+                        QStringLiteral("%1 (conta criada em %2)").arg(qd(valor), q(iso_para_br(*criada_em))));
                 else
                     resultado->setText(
                         qd(valor) +

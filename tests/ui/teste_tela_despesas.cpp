@@ -28,31 +28,8 @@ using namespace quillora::teste;
 
 namespace {
 
-struct Janela {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-    int sucessos = 0;
-
-    explicit Janela(const std::function<void(Banco&)>& preparar = {}) {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        if (preparar) {
-            Banco b(caminho_utf8(pessoa.db_path));
-            preparar(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->definir_tocador([this](const std::string& som) { sucessos += som == "success"; });
-        app->show();
-    }
-    ~Janela() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
-    }
-    Banco& db() { return app->db(); }
+struct Janela : JanelaSobreLoja {
+    using JanelaSobreLoja::JanelaSobreLoja;
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_despesas"); }
     ModeloLinhas* modelo() { return dynamic_cast<ModeloLinhas*>(tabela()->model()); }
     // Names (raw value of column "Despesa") of the rows shown, in order.
@@ -299,6 +276,29 @@ TEST(TelaDespesas, PagamentoParcialLiberaORotativoEDizQuantoSobra) {
     EXPECT_DOUBLE_EQ(d->valor_pago, 500.0);
     EXPECT_EQ(d->status, "Parcial");
     EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 1500.0);
+}
+
+TEST(TelaDespesas, PagarARecorrenteDoUltimoMesDizQueNaoHaProxima) {
+    Janela j([](Banco& b) {
+        b.adicionar_saldo("Ana", "Nubank", "Banco", 500.0);
+        b.adicionar_despesa(
+            {.nome = "IPTU", .categoria = "IPTU", .total = 120.0, .venc = "9999-12-15", .permanente = true});
+    });
+    j.app->mostrar_despesas();
+    int chamadas = 0;
+    QDialog* p = popup_quitar(*j.app, 1, [&] { ++chamadas; });
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    filho<QComboBox>(p, "campo_forma")->setCurrentText(QStringLiteral("Saldo em conta"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_confirmar_pagamento"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    EXPECT_EQ(chamadas, 1);
+    ASSERT_EQ(j.t.dialogos.contar("informacao"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Pagamento registrado. A próxima ocorrência desta despesa recorrente venceria depois do ano 9999 e não "
+              "foi criada.");
+    EXPECT_EQ(j.db().obter_despesa(1)->status, "Quitada");
+    EXPECT_FALSE(j.db().obter_despesa(2));
 }
 
 TEST(TelaDespesas, ExcluirTresPerguntaUmaVezEApagaAsEscolhidas) {
