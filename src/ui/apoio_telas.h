@@ -1,7 +1,7 @@
-// Pequenas peças comuns a todas as telas e popups da janela principal: a conversão de textos
-// entre a loja (UTF-8) e o Qt, textos de dinheiro e de números guardados, rótulos coloridos,
-// opções de combos e o único jeito de rodar uma ação da tela e mostrar a sua falha
-// (tentar_na_tela).
+// Pequenas peças comuns às telas e popups: a conversão de textos entre a loja (UTF-8) e o Qt,
+// textos de dinheiro e de números guardados, rótulos coloridos, opções de combos e o único jeito
+// de mostrar a falha de uma ação (tentar_na_tela e texto_da_falha; também a janela de login e a
+// ajuda, que não têm janela principal, passam por texto_da_falha).
 #pragma once
 
 #include <QComboBox>
