@@ -432,10 +432,18 @@ void TelaDespesas::aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas) {
         }
         return true;
     };
+    // Sem filtro nenhum a tabela mostra tudo sem guardar um índice por linha.
+    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == QStringLiteral("Todas");
+    std::function<bool(const ModeloLinhas::Linha&)> escolha;
+    if (sem_filtro) {
+        for (const double v : previa_linha_) previa += v;
+    } else {
+        escolha = mostrar;
+    }
     if (novas)
-        modelo_->definir(std::move(*novas), mostrar);
+        modelo_->definir(std::move(*novas), escolha);
     else
-        modelo_->filtrar(mostrar);
+        modelo_->filtrar(escolha);
     QString texto = QStringLiteral("Prévia de gastos de ") + rotulo_mes_seguinte_;
     if (com_conta) texto += QStringLiteral(" (%1)").arg(filtro_conta);
     previa_->setText(texto + QStringLiteral(": ") + qd(previa));
