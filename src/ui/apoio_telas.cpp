@@ -3,6 +3,7 @@
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/registro_falhas.h"
+#include "store/trava_conta.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
 
@@ -31,18 +32,23 @@ std::string texto_da_falha(QuilloraApp& app, std::string_view acao, std::excepti
 
 std::string texto_da_falha(const std::filesystem::path& log, std::string_view acao, std::exception_ptr e,
                            std::string_view falha) {
+    bool ocupado = false;
     try {
         std::rethrow_exception(e);
     } catch (const ErroValidacao& v) {
         return v.what();
     } catch (const ErroValor& v) {
         return v.what();
+    } catch (const std::exception& x) {
+        ocupado = erro_de_banco_ocupado(x);
     } catch (...) {
-        // Fora das nossas recusas a mensagem vem em inglês (SQLite, sistema de arquivos) e não diz
-        // nada à pessoa: ela lê o que não deu certo, e quem investiga lê o detalhe no registro.
-        registrar_falha(log, "tela: " + std::string(acao), descrever_excecao(e));
-        return mensagem_falha_inesperada(acao, falha, log.empty() ? std::string() : texto_utf8(log.filename()));
     }
+    registrar_falha(log, "tela: " + std::string(acao), descrever_excecao(e));
+    // Uma loja presa por outra janela além da espera não é defeito: a pessoa lê o que fazer.
+    if (ocupado) return std::string(MENSAGEM_BANCO_EM_USO);
+    // Fora das nossas recusas a mensagem vem em inglês (SQLite, sistema de arquivos) e não diz nada à
+    // pessoa: ela lê o que não deu certo, e quem investiga lê o detalhe no registro.
+    return mensagem_falha_inesperada(acao, falha, log.empty() ? std::string() : texto_utf8(log.filename()));
 }
 
 bool tentar_na_tela(QuilloraApp& app, QWidget* dono, const std::function<void()>& f, std::string_view acao,

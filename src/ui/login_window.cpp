@@ -22,6 +22,7 @@
 
 #include "core/avisos_partida.h"
 #include "core/caminhos.h"
+#include "store/trava_conta.h"
 #include "ui/ajuda.h"
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
@@ -339,7 +340,8 @@ void LoginWindow::login() {
     try {
         if (ao_entrar_) ao_entrar_(pessoa);
     } catch (...) {
-        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui.
+        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui, lendo o
+        // motivo (a conta aberta em outra janela, por exemplo).
         if (ambiente_.registrar_falha) {
             try {
                 ambiente_.registrar_falha(std::current_exception());
