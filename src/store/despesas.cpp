@@ -731,8 +731,12 @@ std::string Banco::quitar_despesa(std::int64_t did, double valor, std::string_vi
     }
 
     // Pagar o que resta grava exatamente o total: somar o restante ao já pago em ponto flutuante
-    // pode ficar um fio abaixo do total e deixar a despesa "Parcial" para sempre.
-    const bool paga_tudo = pagamento >= restante;
+    // pode ficar um fio abaixo do total e deixar a despesa "Parcial" para sempre. Os juros do dia
+    // não caem em centavos redondos (100,333) e o formulário propõe o valor com dois decimais
+    // (100,33): menos de meio centavo em aberto, que nenhuma tela mostra, não mantém a despesa aberta
+    // rendendo juros. A conta paga o que foi digitado.
+    constexpr double MEIO_CENTAVO = 0.005;
+    const bool paga_tudo = pagamento >= restante - MEIO_CENTAVO;
     const double novo_pago = paga_tudo ? total_com_juros : d->valor_pago + pagamento;
     const bool quitada = paga_tudo || novo_pago >= total_com_juros;
     double juros_dia = d->juros_dia;
