@@ -366,31 +366,41 @@ private:
         }
     }
 
-    std::size_t ultima_marca_item() const {
+    // Start of the last item of the buffer at or after `desde` (never position 0: the item there
+    // may still be open), or 0 when there is none.
+    std::size_t ultima_marca_item(std::size_t desde) const {
         std::size_t p = buf_.size();
-        while (p > 0) {
+        while (p > desde && p > 0) {
             p = buf_.rfind(marca_item_, p - 1);
-            if (p == std::string::npos) return 0;
+            if (p == std::string::npos || p < desde || p == 0) return 0;
             const std::size_t depois = p + marca_item_.size();
             if (depois < buf_.size() && fim_de_nome(buf_[depois])) return p;
         }
         return 0;
     }
 
+    // Parses the whole items at the front of the buffer. The scan resumes where the previous one
+    // stopped (less a marker's length), so one huge item costs linear time, not quadratic.
     void consumir(bool final) {
+        const std::size_t recuo = std::max(marca_fim_.size(), marca_item_.size()) + 1;
+        const std::size_t desde = varrido_ > recuo ? varrido_ - recuo : 0;
         std::size_t corte;
-        const auto fim = buf_.find(marca_fim_);
+        const auto fim = buf_.find(marca_fim_, desde);
         if (fim != std::string::npos) {
             corte = fim;
             acabou_ = true;
         } else if (final) {
             return;  // the container never closes: corrupt
         } else {
-            corte = ultima_marca_item();
-            if (corte == 0) return;  // one item larger than a fragment: wait for its end
+            corte = ultima_marca_item(desde);
+            if (corte == 0) {  // one item larger than a fragment: wait for its end
+                varrido_ = buf_.size();
+                return;
+            }
         }
         analisar(corte);
         buf_.erase(0, corte);
+        varrido_ = buf_.size();
     }
 
     void analisar(std::size_t n) {
@@ -411,6 +421,7 @@ private:
     std::function<bool(pugi::xml_node)> tratar_;
     std::string buf_, prefixo_, marca_item_, marca_fim_;
     std::size_t busca_ = 0;
+    std::size_t varrido_ = 0;
     bool dentro_ = false;
     bool acabou_ = false;
 };

@@ -406,7 +406,7 @@ TEST(LeitorXlsx, FragmentosGrandesNaoPerdemNemDuplicamLinhas) {
     // every row must arrive once, in its place.
     PastaTemp pasta;
     std::string aba;
-    const std::string longo(300'000, 'x');
+    const std::string longo(2'500'000, 'x');  // one item larger than a whole fragment
     for (int i = 1; i <= 30'000; ++i) {
         if (i == 17'000) {
             aba += "<row r=\"17000\"/>";
