@@ -31,8 +31,9 @@ constexpr unsigned FLAGS_XML = pugi::parse_default | pugi::parse_ws_pcdata_singl
 
 constexpr std::size_t BLOCO_INFLADO = 256 * 1024;
 constexpr std::size_t FRAGMENTO_XML = 1024 * 1024;
-constexpr std::size_t COLUNAS_MAXIMAS = 16384;  // XFD, the last column a workbook can have
-constexpr double ULTIMO_DIA = 2958465.0;        // 9999-12-31, in days since 1899-12-30
+constexpr std::size_t COLUNAS_MAXIMAS = 16384;     // XFD, the last column a workbook can have
+constexpr std::size_t LINHAS_POSSIVEIS = 1048576;  // the last row a workbook can have
+constexpr double ULTIMO_DIA = 2958465.0;           // 9999-12-31, in days since 1899-12-30
 
 std::string em_mb(std::uint64_t bytes) {
     char b[32];
@@ -589,7 +590,7 @@ public:
     bool linha(pugi::xml_node row) {
         std::size_t numero = anterior_ + 1;
         const char* r = row.attribute("r").value();
-        if (*r && (!ler_inteiro(std::string_view(r), numero) || numero == 0))
+        if (*r && (!ler_inteiro(std::string_view(r), numero) || numero == 0 || numero > LINHAS_POSSIVEIS))
             throw ErroXlsx("A aba '" + p_.nome + "' está corrompida (número de linha inválido).");
         anterior_ = numero;
         if (numero > d_.limites.linhas) {

@@ -312,6 +312,8 @@ TEST(LeitorXlsx, PacotesCorrompidosSaoRecusadosComMensagemClara) {
         {"referência sem número", PacoteTeste("<row r=\"1\"><c r=\"A1B\"><v>1</v></c></row>"), "referência de célula"});
     casos.push_back(
         {"número de linha inválido", PacoteTeste("<row r=\"-2\"><c><v>1</v></c></row>"), "número de linha inválido"});
+    casos.push_back({"linha além da última possível", PacoteTeste("<row r=\"1048577\"><c><v>1</v></c></row>"),
+                     "número de linha inválido"});
     casos.push_back({"texto compartilhado inexistente", PacoteTeste("<row><c t=\"s\"><v>5</v></c></row>"),
                      "texto compartilhado inexistente"});
     casos.push_back({"XML quebrado na aba", PacoteTeste("<row><c><v>1</v></row>"), "XML inválido"});
