@@ -3,11 +3,10 @@
 //
 // As planilhas são escritas uma vez pela libxlsxwriter (textos compartilhados, datas com formato,
 // como um banco exportaria). O pico de memória é medido num processo à parte (o próprio
-// programa com --ler), para não contar a memória de quem escreveu a planilha.
+// programa com --ler, que informa o seu VmHWM), para não contar a memória de quem escreveu a
+// planilha.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <chrono>
@@ -20,8 +19,6 @@
 
 #include "comum/pasta_temp.h"
 #include "importadores/xlsx.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,14 +78,15 @@ std::size_t ler_tudo(const std::string& caminho) {
     return n;
 }
 
-// Runs a program and returns its peak resident memory in MB, or -1 on failure.
-double pico_mb_de(const char* const* argv) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-    int status = 0;
-    rusage uso{};
-    if (wait4(pid, &status, 0, &uso) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(uso.ru_maxrss) / 1024.0;
+// Peak resident memory of this process in MB, from the kernel's high-water mark of the current
+// address space (VmHWM). getrusage would not do in the child: its figure survives exec and would
+// carry the benchmark process that spawned it.
+double pico_mb_proprio() {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen("/proc/self/status", "r"), std::fclose);
+    char linha[256];
+    while (f && std::fgets(linha, sizeof linha, f.get()))
+        if (std::strncmp(linha, "VmHWM:", 6) == 0) return std::atof(linha + 6) / 1024.0;
+    return -1;
 }
 
 std::string programa_atual() {
@@ -103,9 +101,11 @@ void BM_ler_xlsx(benchmark::State& state) {
     std::size_t celulas = 0;
     for (auto _ : state) celulas = ler_tudo(caminho);
     state.counters["celulas"] = static_cast<double>(celulas);
-    const std::string eu = programa_atual();
-    const char* argv[] = {eu.c_str(), "--ler", caminho.c_str(), nullptr};
-    state.counters["pico_MB"] = pico_mb_de(argv);
+    const std::string cmd = programa_atual() + " --ler " + caminho;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(popen(cmd.c_str(), "r"), pclose);
+    double pico = -1;
+    if (!f || std::fscanf(f.get(), "%lf", &pico) != 1) pico = -1;
+    state.counters["pico_MB"] = pico;
 }
 BENCHMARK(BM_ler_xlsx)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -148,7 +148,9 @@ BENCHMARK(BM_openpyxl_somente_leitura)
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--ler") == 0) {
-        return ler_tudo(argv[2]) > 0 ? 0 : 1;
+        if (ler_tudo(argv[2]) == 0) return 1;
+        std::printf("%.1f\n", pico_mb_proprio());
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
