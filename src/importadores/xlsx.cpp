@@ -31,6 +31,10 @@ constexpr unsigned FLAGS_XML = pugi::parse_default | pugi::parse_ws_pcdata_singl
 
 constexpr std::size_t BLOCO_INFLADO = 256 * 1024;
 constexpr std::size_t FRAGMENTO_XML = 1024 * 1024;
+// One row or one shared string, as XML. A real one is far smaller (16,384 cells, or 32,767
+// characters of text); the bound keeps the DOM of a single hostile item from growing with the
+// whole member.
+constexpr std::size_t ITEM_MAXIMO = 4 * 1024 * 1024;
 constexpr std::size_t COLUNAS_MAXIMAS = 16384;     // XFD, the last column a workbook can have
 constexpr std::size_t LINHAS_POSSIVEIS = 1048576;  // the last row a workbook can have
 constexpr double ULTIMO_DIA = 2958465.0;           // 9999-12-31, in days since 1899-12-30
@@ -395,6 +399,9 @@ private:
         } else {
             corte = ultima_marca_item(desde);
             if (corte == 0) {  // one item larger than a fragment: wait for its end
+                if (buf_.size() > ITEM_MAXIMO)
+                    throw ErroXlsx(rotulo_ + " tem uma linha ou um texto com mais de " + em_mb(ITEM_MAXIMO) +
+                                   " MB -- recusado por segurança.");
                 varrido_ = buf_.size();
                 return;
             }

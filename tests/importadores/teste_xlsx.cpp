@@ -391,6 +391,16 @@ TEST(LeitorXlsx, MembroQueMenteOTamanhoParaPelosBytesInflados) {
     EXPECT_EQ(mensagem_de(caminho), "");
 }
 
+TEST(LeitorXlsx, UmaLinhaGrandeDemaisERecusadaAntesDeVirarDom) {
+    PastaTemp pasta;
+    std::string linha = "<row r=\"1\">";
+    for (int i = 0; i < 700'000; ++i) linha += "<c/>";  // 2.8 MB of empty cells, 2.8 MB more below
+    linha += std::string(2'800'000, ' ') + "</row>";
+    EXPECT_NE(
+        mensagem_de(PacoteTeste(linha).gravar(pasta.caminho())).find("tem uma linha ou um texto com mais de 4 MB"),
+        std::string::npos);
+}
+
 TEST(LeitorXlsx, CelulasDemaisSaoRecusadas) {
     PastaTemp pasta;
     LimitesXlsx limites;
