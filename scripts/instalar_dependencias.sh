@@ -12,6 +12,7 @@ PACOTES=(
   libxlsxwriter-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core python3 ccache
+  locales clang-format
 )
 
 faltando=()
