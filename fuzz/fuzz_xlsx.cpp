@@ -2,6 +2,9 @@
 // ZIP, relações, partes); qualquer outra é o XML das partes separado por bytes 0x01 (aba, textos
 // compartilhados, estilos, pasta de trabalho), empacotado aqui num ZIP válido, para que o fuzzer
 // chegue ao XML sem ter de acertar um ZIP. Só ErroXlsx pode sair; qualquer outra coisa é falha.
+//
+// Sementes: as planilhas de tests/dados/xlsx (entram pelo caminho do arquivo inteiro). Para rodar:
+//   fuzz_xlsx -max_total_time=300 -rss_limit_mb=1024 -max_len=65536 <pasta de corpus> tests/dados/xlsx
 #include <unistd.h>
 #include <zip.h>
 
