@@ -326,15 +326,19 @@ private:
     // Finds the container's start tag; keeps the prefix its writer used (x:sheetData).
     bool achar_conteiner() {
         while (true) {
+            // What was scanned before the container is dropped: it holds nothing the reader uses.
             const auto lt = buf_.find('<', busca_);
             if (lt == std::string::npos) {
-                busca_ = buf_.size();
+                buf_.clear();
+                busca_ = 0;
                 return false;
             }
             std::size_t fim = lt + 1;
             while (fim < buf_.size() && !fim_de_nome(buf_[fim])) ++fim;
             if (fim >= buf_.size()) {
-                busca_ = lt;
+                if (fim - lt > 64 * 1024) throw ErroXlsx(rotulo_ + " está corrompido (XML inválido).");
+                buf_.erase(0, lt);
+                busca_ = 0;
                 return false;
             }
             const std::string_view nome(buf_.data() + lt + 1, fim - lt - 1);
@@ -358,7 +362,9 @@ private:
                 }
             }
             if (k >= buf_.size()) {
-                busca_ = lt;
+                if (k - lt > 64 * 1024) throw ErroXlsx(rotulo_ + " está corrompido (XML inválido).");
+                buf_.erase(0, lt);
+                busca_ = 0;
                 return false;
             }
             prefixo_ = dois == std::string_view::npos ? std::string() : std::string(nome.substr(0, dois + 1));

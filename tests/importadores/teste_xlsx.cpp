@@ -440,6 +440,21 @@ TEST(LeitorXlsx, FragmentosGrandesNaoPerdemNemDuplicamLinhas) {
     }
 }
 
+TEST(LeitorXlsx, PreambuloGrandeAntesDosDadosAtravessaBlocos) {
+    // Column widths fill more than two inflated blocks before the data starts, and the writer
+    // uses a namespace prefix: the start of the data must be found across block boundaries.
+    PastaTemp pasta;
+    std::string aba = "<x:worksheet xmlns:x=\"urn:x\"><x:cols>";
+    for (int i = 1; i <= 20'000; ++i)
+        aba += "<x:col min=\"" + std::to_string(i) + "\" max=\"" + std::to_string(i) + "\" width=\"9\"/>";
+    aba += "</x:cols><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>7</x:v></x:c></x:row></x:sheetData>";
+    aba += "<x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>";
+    LeitorXlsx l(PacoteTeste("").parte("xl/worksheets/sheet1.xml", aba).gravar(pasta.caminho()));
+    const PlanilhaXlsx p = l.ler_aba(0);
+    ASSERT_EQ(p.linhas.size(), 2u);
+    EXPECT_EQ(texto_celula(cel(p, 2, 2)), "7");
+}
+
 TEST(LeitorXlsx, ListaDeAbasSemLerAsAbas) {
     EXPECT_EQ(listar_abas_xlsx(fixture("libreoffice_fatura.xlsx")), (std::vector<std::string>{"Resumo", "Por Fatura"}));
 }
