@@ -34,13 +34,15 @@ public:
     using ErroValidacao::ErroValidacao;
 };
 
-// Bounds of one read. The defaults fit a bank's workbook with room to spare.
+// Bounds of one read. The defaults fit a bank's workbook with room to spare. The row bound counts
+// rows from the top of the sheet; an importer whose heading sits below a preamble raises it by
+// that many rows, and tells the user when PlanilhaXlsx::truncada says rows were left out.
 struct LimitesXlsx {
     std::uint64_t bytes_planilha = 64ull * 1024 * 1024;  // inflated bytes of one sheet member
     std::uint64_t bytes_textos = 32ull * 1024 * 1024;    // inflated bytes of the shared strings
     std::uint64_t bytes_outros = 8ull * 1024 * 1024;     // workbook, relationships, styles
     std::size_t celulas = 2'000'000;                     // cells kept from one sheet, blanks included
-    std::size_t linhas = 50'001;                         // rows kept from one sheet (by row number)
+    std::size_t linhas = 50'001;  // rows kept from one sheet, by row number: a heading plus 50,000
 };
 
 enum class TipoCelula : std::uint8_t { vazia, numero, texto, booleano, data, data_hora, hora, erro };
