@@ -262,6 +262,13 @@ std::string listar_linhas(const std::vector<std::size_t>& linhas) {
     return s;
 }
 
+// "50031" → "50.031".
+std::string com_milhares(std::size_t n) {
+    std::string s = std::to_string(n);
+    for (std::size_t i = s.size(); i > 3; i -= 3) s.insert(i - 3, 1, '.');
+    return s;
+}
+
 std::string valor_como_texto(const Celula& c) {
     // Número da planilha por extenso: "1e+13" não diz nada a quem lê o aviso.
     return c.numero ? fmt::format("{:.2f}", *c.numero) : aparar_campo(c.texto);
@@ -347,7 +354,7 @@ Tabela _ler_linhas_xlsx(const std::filesystem::path& caminho) {
             if (aba.truncada) {
                 t.avisos.push_back(fmt::format(
                     "A aba '{}' passa de {} linhas: só as primeiras foram lidas, o resto ficou de fora por segurança.",
-                    sanitizar_texto(aba.nome, 60), fmt::format("{}", limites.linhas)));
+                    sanitizar_texto(aba.nome, 60), com_milhares(limites.linhas)));
             }
             if (!t.linhas.empty()) alguma_com_linhas = true;
             const auto [cabecalho, colunas] = _achar_cabecalho(t.linhas);

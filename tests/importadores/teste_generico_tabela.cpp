@@ -38,6 +38,38 @@ const std::string AVISO_NENHUM =
     "Reconheci o cabeçalho, mas nenhuma linha tinha data e valor válidos ao mesmo tempo. Confira se a planilha tem "
     "mesmo os lançamentos (e não só um resumo).";
 
+// Writes a one-sheet workbook named "Extrato" with the given rows of sheet XML.
+void gravar_xlsx(const std::filesystem::path& caminho, const std::string& linhas) {
+    const std::vector<std::pair<std::string, std::string>> partes{
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"Extrato\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+         "</workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + linhas + "</sheetData></worksheet>"},
+    };
+    int erro = 0;
+    zip_t* z = zip_open(caminho.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [nome, xml] : partes) {
+        zip_source_t* fonte = zip_source_buffer(z, xml.data(), xml.size(), 0);
+        ASSERT_GE(zip_file_add(z, nome.c_str(), fonte, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// Row `n` of sheet XML with inline texts.
+std::string linha_xlsx(std::size_t n, const std::vector<std::string>& textos) {
+    std::string s = "<row r=\"" + std::to_string(n) + "\">";
+    for (const auto& t : textos) s += "<c t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+    return s + "</row>";
+}
+
 Leitura ler_texto(const PastaTemp& pasta, const std::string& texto, const std::string& nome = "tabela.csv") {
     gravar_arquivo(pasta / nome, texto);
     return gt::importar(pasta / nome);
@@ -482,4 +514,30 @@ TEST(GenericoTabela, RegistroCaiNoGenerico) {
     // Sem dono e sem cabeçalho: a recusa do genérico chega inteira.
     gravar_arquivo(pasta / "lixo.csv", "a;b\n1;2\n");
     EXPECT_TRUE(mensagem_de([&] { importar_arquivo(pasta / "lixo.csv"); }).starts_with("Não encontrei as colunas"));
+}
+
+TEST(GenericoTabela, PlanilhaGrandeSoAvisaQuandoCorta) {
+    PastaTemp pasta;
+    // Cabeçalho na linha 30, depois de um preâmbulo: os 50.000 lançamentos abaixo dele cabem inteiros.
+    std::string linhas;
+    for (std::size_t i = 1; i < 30; ++i) linhas += linha_xlsx(i, {"Relatório"});
+    linhas += linha_xlsx(30, {"Data", "Descrição", "Valor"});
+    for (std::size_t i = 31; i <= 50'030; ++i) linhas += linha_xlsx(i, {"05/08/2026", "LOJA", "1,00"});
+    gravar_xlsx(pasta / "cheia.xlsx", linhas);
+    const Leitura cheia = gt::importar(pasta / "cheia.xlsx");
+    EXPECT_EQ(cheia.lancamentos.size(), 50000u);
+    EXPECT_EQ(cheia.avisos, std::vector<std::string>{"50000" + AVISO_SEM_CATEGORIA});
+
+    // Linhas além do teto da aba: o corte é dito, e o dos lançamentos também.
+    for (std::size_t i = 50'031; i <= 50'040; ++i) linhas += linha_xlsx(i, {"06/08/2026", "LOJA", "1,00"});
+    gravar_xlsx(pasta / "grande.xlsx", linhas);
+    const Leitura grande = gt::importar(pasta / "grande.xlsx");
+    EXPECT_EQ(grande.lancamentos.size(), 50000u);
+    EXPECT_EQ(grande.avisos,
+              (std::vector<std::string>{
+                  "A aba 'Extrato' passa de 50.031 linhas: só as primeiras foram lidas, o resto ficou de fora por "
+                  "segurança.",
+                  "Arquivo truncado em 50.000 lançamentos por segurança.",
+                  "50000" + AVISO_SEM_CATEGORIA,
+              }));
 }
