@@ -7,10 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     namespace imp = quillora::importadores::generico_tabela;
-    // O primeiro byte escolhe o leitor; o resto é o arquivo.
-    if (tamanho == 0) return 0;
+    // Um pacote ZIP vai pelo leitor de planilhas; o resto, pelo de CSV. Assim as sementes de cada
+    // tipo chegam ao leitor certo sem byte de escolha na frente.
     static const auto csv = quillora::fuzz::arquivo_do_alvo("tabela.csv");
     static const auto xlsx = quillora::fuzz::arquivo_do_alvo("tabela.xlsx");
-    quillora::fuzz::exercitar((dados[0] & 1) ? xlsx : csv, dados + 1, tamanho - 1, imp::detectar, imp::importar);
+    const bool zip = tamanho >= 2 && dados[0] == 'P' && dados[1] == 'K';
+    quillora::fuzz::exercitar(zip ? xlsx : csv, dados, tamanho, imp::detectar, imp::importar);
     return 0;
 }

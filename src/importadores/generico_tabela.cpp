@@ -309,7 +309,12 @@ bool detectar(const std::filesystem::path&) {
 }
 
 Tabela _ler_linhas_csv(const std::filesystem::path& caminho) {
-    const std::string texto = decodificar(ler_bytes(caminho), Codificacao::utf8_ou_windows1252);
+    std::string texto;
+    try {
+        texto = decodificar(ler_bytes(caminho), Codificacao::utf8_ou_windows1252);
+    } catch (const ErroCodificacao& e) {
+        throw ArquivoInvalido(fmt::format("Não consegui ler o arquivo como texto (encoding): {}", e.what()));
+    }
     const char separador = detectar_separador(std::string_view(texto).substr(0, 8000));
     Tabela t;
     std::vector<RegistroCsv> registros = ler_csv(texto, separador);
