@@ -363,7 +363,9 @@ TEST(GenericoTabela, CabecalhoDepoisDeTitulosEColunasEmQualquerOrdem) {
     // Cabeçalho na linha 31 fica fora da procura; na 30 ainda é achado.
     std::string preambulo;
     for (int i = 0; i < 29; ++i) preambulo += "título " + std::to_string(i) + "\n";
-    EXPECT_EQ(ler_texto(pasta, preambulo + "Data;Valor\n05/08/2026;10,00\n").lancamentos.size(), 1u);
+    const Leitura na_30 = ler_texto(pasta, preambulo + "Data;Valor\n05/08/2026;10,00\n");
+    ASSERT_EQ(na_30.lancamentos.size(), 1u);
+    EXPECT_EQ(na_30.lancamentos[0].descricao, "Lançamento");  // sem coluna de descrição
     EXPECT_NE(mensagem_de([&] {
                   ler_texto(pasta, preambulo + "mais um\nData;Valor\n05/08/2026;10,00\n");
               }).find("Não encontrei as colunas necessárias"),
