@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/datas.h"
@@ -61,12 +63,18 @@ std::string em_parametros(std::size_t n) {
     return s;
 }
 
-// Data guardada AAAA-MM-DD de um texto do registro, ou nada quando não é uma data de verdade.
-std::optional<std::string> data_do_registro(std::string_view texto_data) {
-    if (texto_data.size() != 10) return std::nullopt;
-    const auto d = ler_data_iso(texto_data);
-    if (!d) return std::nullopt;
-    return formatar_iso(*d);
+// Whether the text is a real calendar date written AAAA-MM-DD (the form the store keeps).
+bool data_do_registro(std::string_view t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (t[i] < '0' || t[i] > '9') return false;
+    auto num = [&](std::size_t i, std::size_t n) {
+        int v = 0;
+        for (std::size_t k = i; k < i + n; ++k) v = v * 10 + (t[k] - '0');
+        return v;
+    };
+    const int ano = num(0, 4), mes = num(5, 2), dia = num(8, 2);
+    return ano >= 1 && mes >= 1 && mes <= 12 && dia >= 1 && dia <= _ultimo_dia_mes(ano, mes);
 }
 
 std::string rotulo(std::size_t indice, const Lancamento& l) {
@@ -91,6 +99,13 @@ void conferir_lancamentos(const std::vector<Lancamento>& lancamentos) {
             throw ErroValidacao(rotulo(i, l) + ": parcela " + std::to_string(l.parcela_atual) + "/" +
                                 std::to_string(l.parcelas_total) + " inválida.");
     }
+}
+
+// Situação de uma despesa ainda sem nada pago, como status_calculado a dá, comparando as datas
+// (já conferidas, AAAA-MM-DD) como texto: uma leitura do relógio por lote, não por linha.
+std::string situacao_sem_pagamento(double total, const std::string& vencimento, const std::string& hoje) {
+    if (total <= 0) return "Quitada";
+    return vencimento < hoje ? "Atrasada" : "Pendente";
 }
 
 // Um comando preparado uma vez e reaproveitado a cada registro do lote.
@@ -123,19 +138,30 @@ struct CreditoPendente {
 
 std::set<std::string> Banco::verificar_duplicatas_import(const std::vector<std::string>& origem_import_ids) {
     auto trava = travar();
-    std::vector<std::string> chaves;
-    chaves.reserve(origem_import_ids.size());
+    // Cada chave uma vez só, sem as vazias; as vistas apontam para a lista de quem chamou.
+    std::unordered_set<std::string_view> procuradas;
+    std::vector<const std::string*> chaves;
+    procuradas.reserve(origem_import_ids.size());
     for (const auto& c : origem_import_ids)
-        if (!c.empty()) chaves.push_back(c);
-    std::sort(chaves.begin(), chaves.end());
-    chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
+        if (!c.empty() && procuradas.insert(c).second) chaves.push_back(&c);
     std::set<std::string> achadas;
     if (chaves.empty()) return achadas;
 
     for (const char* tabela : {"despesas", "movimentacoes"}) {
         // O nome da tabela é um dos dois fixos acima; as chaves vão só por parâmetro.
-        const std::string base = std::string("SELECT origem_import_id FROM ") + tabela +
-                                 " WHERE origem_import_id <> '' AND origem_import_id IN (";
+        const std::string t(tabela);
+        // Com tantas chaves quanto linhas na tabela (um arquivo inteiro contra uma loja do mesmo
+        // tamanho), ler o índice das chaves importadas de ponta a ponta custa menos que procurar
+        // cada chave nele; com poucas chaves, a procura por blocos ganha.
+        const auto linhas = db().execAndGet("SELECT COALESCE(max(rowid), 0) FROM " + t).getInt64();
+        if (static_cast<std::int64_t>(procuradas.size()) * 4 >= linhas) {
+            Consulta st(db(), "SELECT origem_import_id FROM " + t + " WHERE origem_import_id <> ''");
+            while (st.passo())
+                if (const auto chave = st.vista(0); procuradas.count(chave)) achadas.emplace(chave);
+            continue;
+        }
+        const std::string base =
+            "SELECT origem_import_id FROM " + t + " WHERE origem_import_id <> '' AND origem_import_id IN (";
         std::optional<SQLite::Statement> cheia;
         for (std::size_t inicio = 0; inicio < chaves.size(); inicio += CHAVES_POR_CONSULTA) {
             const std::size_t n = std::min(CHAVES_POR_CONSULTA, chaves.size() - inicio);
@@ -149,7 +175,7 @@ std::set<std::string> Banco::verificar_duplicatas_import(const std::vector<std::
                 parcial.emplace(db(), base + em_parametros(n) + ")");
                 st = &*parcial;
             }
-            for (std::size_t k = 0; k < n; ++k) st->bind(static_cast<int>(k + 1), chaves[inicio + k]);
+            for (std::size_t k = 0; k < n; ++k) st->bindNoCopy(static_cast<int>(k + 1), *chaves[inicio + k]);
             while (st->executeStep()) achadas.insert(st->getColumn(0).getString());
         }
     }
@@ -252,24 +278,24 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
                                        bool parcelado, int total_parcelas, int parcela, const std::string& grupo,
                                        bool estimado, const std::string& chave) {
         refazer(inserir);
-        inserir.bind(1, nome);
-        inserir.bind(2, categoria);
+        inserir.bindNoCopy(1, nome);
+        inserir.bindNoCopy(2, categoria);
         inserir.bind(3, total);
         inserir.bind(4, pago);
-        inserir.bind(5, vencimento);
-        inserir.bind(6, status);
-        inserir.bind(7, cartao);
+        inserir.bindNoCopy(5, vencimento);
+        inserir.bindNoCopy(6, status);
+        inserir.bindNoCopy(7, cartao);
         ligar_texto_ou_nulo(inserir, 8, data_pagamento);
         inserir.bind(9, parcelado ? 1 : 0);
         inserir.bind(10, total_parcelas);
         inserir.bind(11, parcela);
-        inserir.bind(12, grupo);
-        inserir.bind(13, agora);
-        inserir.bind(14, agora);
+        inserir.bindNoCopy(12, grupo);
+        inserir.bindNoCopy(13, agora);
+        inserir.bindNoCopy(14, agora);
         inserir.bind(15, estimado ? 1 : 0);
-        inserir.bind(16, usuario);
-        inserir.bind(17, usuario);
-        inserir.bind(18, chave);
+        inserir.bindNoCopy(16, usuario);
+        inserir.bindNoCopy(17, usuario);
+        inserir.bindNoCopy(18, chave);
         inserir.bind(19, lote);
         inserir.exec();
     };
@@ -315,7 +341,7 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
                 pago = l.valor;
                 data_pagamento = l.data;
             } else {
-                status = status_calculado(l.valor, 0.0, vencimento, "Pendente");
+                status = situacao_sem_pagamento(l.valor, vencimento, hoje);
             }
             const bool em_serie = l.parcelado && !l.grupo_parcelamento.empty();
             std::optional<std::int64_t> estimada;
@@ -365,7 +391,7 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
                     if (grupo_tem_parcela(l.grupo_parcelamento, n)) continue;
                     const bool passada = d < hoje;
                     inserir_despesa_do_lote(l.descricao, categoria, l.valor, passada ? l.valor : 0.0, d,
-                                            passada ? "Quitada" : status_calculado(l.valor, 0.0, d, "Pendente"),
+                                            passada ? "Quitada" : situacao_sem_pagamento(l.valor, d, hoje),
                                             l.cartao_nome, passada ? std::optional<std::string>(d) : std::nullopt, true,
                                             l.parcelas_total, n, l.grupo_parcelamento, true,
                                             l.origem_import_id + "_ant" + std::to_string(n));
@@ -377,8 +403,8 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
                     d = somar_um_mes(d);
                     if (grupo_tem_parcela(l.grupo_parcelamento, n)) continue;
                     inserir_despesa_do_lote(l.descricao, categoria, l.valor, 0.0, d,
-                                            status_calculado(l.valor, 0.0, d, "Pendente"), l.cartao_nome, std::nullopt,
-                                            true, l.parcelas_total, n, l.grupo_parcelamento, true,
+                                            situacao_sem_pagamento(l.valor, d, hoje), l.cartao_nome, std::nullopt, true,
+                                            l.parcelas_total, n, l.grupo_parcelamento, true,
                                             l.origem_import_id + "_est" + std::to_string(n));
                     ++resumo.quantidade_estimadas;
                 }
@@ -387,17 +413,19 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
         }
         // Movimentação: guardada como veio, com sinal; o saldo das contas fica para quem confirma.
         refazer(inserir_mov);
-        inserir_mov.bind(1, "Importação - " + (l.categoria.empty() ? std::string("Pagamento de fatura") : l.categoria));
-        inserir_mov.bind(2, l.descricao);
+        const std::string tipo_mov =
+            "Importação - " + (l.categoria.empty() ? std::string("Pagamento de fatura") : l.categoria);
+        inserir_mov.bindNoCopy(1, tipo_mov);
+        inserir_mov.bindNoCopy(2, l.descricao);
         inserir_mov.bind(3, l.valor);
-        inserir_mov.bind(4, l.origem);
-        inserir_mov.bind(5, l.destino);
-        inserir_mov.bind(6, l.fonte);
-        inserir_mov.bind(7, l.data);
-        inserir_mov.bind(8, agora);
-        inserir_mov.bind(9, observacao);
-        inserir_mov.bind(10, usuario);
-        inserir_mov.bind(11, l.origem_import_id);
+        inserir_mov.bindNoCopy(4, l.origem);
+        inserir_mov.bindNoCopy(5, l.destino);
+        inserir_mov.bindNoCopy(6, l.fonte);
+        inserir_mov.bindNoCopy(7, l.data);
+        inserir_mov.bindNoCopy(8, agora);
+        inserir_mov.bindNoCopy(9, observacao);
+        inserir_mov.bindNoCopy(10, usuario);
+        inserir_mov.bindNoCopy(11, l.origem_import_id);
         inserir_mov.bind(12, lote);
         inserir_mov.exec();
         ++resumo.quantidade_movimentacoes;
