@@ -226,6 +226,9 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
     const std::string agora = agora_iso();
     const std::string hoje = hoje_iso();
     const std::string usuario = usuario_atual_;
+    // O lote guarda só o nome do arquivo: a pasta de quem importou não vai para a loja.
+    if (const auto barra = arquivo_nome.find_last_of("/\\"); barra != std::string_view::npos)
+        arquivo_nome.remove_prefix(barra + 1);
     const std::string observacao = "Importado de " + std::string(arquivo_nome);
     ResumoGravacao resumo;
     importadores::AvisoProgresso aviso(progresso, lancamentos.size());
@@ -523,8 +526,11 @@ void Banco::excluir_importacao_historico(std::int64_t importacao_id) {
 // Saldo pela importação do extrato
 // ---------------------------------------------------------------------------------------------
 
-SaldoDoExtrato Banco::atualizar_saldo_pelo_extrato(std::string_view conta_txt,
-                                                   const std::vector<std::int64_t>& importacoes) {
+SaldoDoExtrato Banco::atualizar_saldo_pelo_extrato(std::string_view conta_txt, const std::vector<std::int64_t>& lotes) {
+    // O mesmo lote duas vezes na lista conta uma.
+    std::vector<std::int64_t> importacoes(lotes);
+    std::sort(importacoes.begin(), importacoes.end());
+    importacoes.erase(std::unique(importacoes.begin(), importacoes.end()), importacoes.end());
     auto trava = travar();
     const std::string conta = aparar(conta_txt);
     const auto atual = obter_saldo_por_nome(conta);

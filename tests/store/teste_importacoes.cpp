@@ -252,7 +252,7 @@ TEST_F(Importacoes, MovimentosInvestimentosRdbECreditosDeFatura) {
     const auto r = banco->gravar_importacao(
         {pagamento, compra, cdb, cdb, acao_sem_ticker, movimento("Aplicação", -1500, "Aplicação RDB", "Ana - Nubank"),
          movimento("Aplicação", -700, "Aplicação RDB", "Externo"), pagamento_sem_cartao},
-        "nubank_csv", "fatura.csv");
+        "nubank_csv", "C:\\Users\\ana\\Downloads/fatura.csv");
     EXPECT_EQ(r.quantidade_despesas, 1);
     EXPECT_EQ(r.quantidade_movimentacoes, 4);
     // O mesmo CDB duas vezes entra uma; o tipo que pede código fica de fora sem derrubar o arquivo.
@@ -274,6 +274,8 @@ TEST_F(Importacoes, MovimentosInvestimentosRdbECreditosDeFatura) {
     EXPECT_EQ(m[0].tipo, "Importação - Pagamento de fatura");
     EXPECT_EQ(m[0].referencia, "nubank_extrato_csv");
     EXPECT_EQ(m[0].observacao, "Importado de fatura.csv");
+    // Só o nome do arquivo vai para a loja, nunca a pasta de quem importou.
+    EXPECT_EQ(banco->listar_importacoes().at(0).arquivo_nome, "fatura.csv");
     EXPECT_EQ(m[0].data_movimento, "2026-03-05");
     EXPECT_LT(m[0].valor, 0);
     // O lote não mexe no saldo.
@@ -405,7 +407,7 @@ TEST_F(Importacoes, SaldoPeloExtratoFechaComAHistoriaDaConta) {
         EXPECT_DOUBLE_EQ(d.valor_pago, d.valor_total) << d.nome;
         EXPECT_EQ(d.data_pagamento.value_or(""), "2026-03-06") << d.nome;
     }
-    const auto saldo = banco->atualizar_saldo_pelo_extrato(conta, {r.importacao_id});
+    const auto saldo = banco->atualizar_saldo_pelo_extrato(conta, {r.importacao_id, r.importacao_id});
     EXPECT_DOUBLE_EQ(saldo.anterior, 1000);
     EXPECT_DOUBLE_EQ(saldo.variacao, 3000 - 200.5 - 500 - 150.25 - 49.75);
     EXPECT_DOUBLE_EQ(saldo.novo, 3099.5);
