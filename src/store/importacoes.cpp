@@ -108,10 +108,10 @@ std::string situacao_sem_pagamento(double total, const std::string& vencimento, 
     return vencimento < hoje ? "Atrasada" : "Pendente";
 }
 
-// Um comando preparado uma vez e reaproveitado a cada registro do lote.
+// Um comando preparado uma vez e reaproveitado a cada registro do lote. Quem o reaproveita liga
+// de novo todos os parâmetros antes do passo seguinte, então não há ligação velha a apagar.
 void refazer(SQLite::Statement& st) {
     st.reset();
-    st.clearBindings();
 }
 
 void ligar_texto_ou_nulo(SQLite::Statement& st, int i, const std::optional<std::string>& v) {
