@@ -25,10 +25,18 @@ namespace quillora::importadores {
 
 namespace {
 
+// SHA-256 com o algoritmo buscado uma vez e um contexto por thread: a busca implícita a cada
+// chamada custava mais que o próprio resumo numa fatura de 50 mil linhas.
 std::string sha256_hex(std::string_view texto, std::size_t caracteres) {
+    static EVP_MD* const algoritmo = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int tamanho = 0;
-    EVP_Digest(texto.data(), texto.size(), digest, &tamanho, EVP_sha256(), nullptr);
+    if (algoritmo == nullptr || ctx == nullptr || EVP_DigestInit_ex2(ctx.get(), algoritmo, nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), texto.data(), texto.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx.get(), digest, &tamanho) != 1) {
+        throw std::runtime_error("SHA-256 indisponível na biblioteca de criptografia");
+    }
     static constexpr char HEX[] = "0123456789abcdef";
     std::string saida;
     saida.reserve(tamanho * 2);
@@ -40,9 +48,62 @@ std::string sha256_hex(std::string_view texto, std::size_t caracteres) {
     return saida;
 }
 
-// Descrição como entra nas chaves: aparada, em caixa baixa, espaços internos reduzidos a um.
-std::string descricao_de_chave(std::string_view descricao) {
-    return aparar(colapsar_espacos(minusculas(aparar(descricao))));
+// Acrescenta o número em decimal, sem formatação de biblioteca no caminho quente.
+void anexar_inteiro(std::string& s, long long n) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    s.append(buf, r.ptr);
+}
+
+bool espaco_ascii(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+}
+
+bool so_ascii(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Acrescenta o texto aparado e em caixa baixa; texto só ASCII (quase todo campo de banco) não
+// passa pelas tabelas Unicode.
+void anexar_minusculas(std::string& s, std::string_view t) {
+    const std::string aparado = aparar_campo(t);
+    if (!so_ascii(aparado)) {
+        s += minusculas(aparado);
+        return;
+    }
+    for (char c : aparado) s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
+
+// Acrescenta a descrição como entra nas chaves: aparada, em caixa baixa, espaços internos reduzidos a um.
+void anexar_descricao_de_chave(std::string& s, std::string_view descricao) {
+    if (!so_ascii(descricao)) {
+        // Uma decodificação só: caixa baixa Unicode, espaços Unicode reduzidos a um, pontas aparadas.
+        std::u32string saida;
+        saida.reserve(descricao.size());
+        bool espaco = false;
+        for (char32_t cp : decodificar_utf8(descricao)) {
+            if (eh_espaco(cp)) {
+                espaco = true;
+                continue;
+            }
+            if (espaco && !saida.empty()) saida.push_back(U' ');
+            espaco = false;
+            saida.push_back(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+        }
+        s += codificar_utf8(saida);
+        return;
+    }
+    const std::size_t inicio = s.size();
+    bool espaco = false;
+    for (char c : descricao) {
+        if (espaco_ascii(c)) {
+            espaco = true;
+            continue;
+        }
+        if (espaco && s.size() > inicio) s.push_back(' ');
+        espaco = false;
+        s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
 }
 
 std::string nome_do_arquivo(const std::filesystem::path& caminho) {
@@ -142,7 +203,36 @@ void validar_zip_seguro(const std::filesystem::path& caminho) {
     }
 }
 
+namespace {
+
+bool perigo_de_formula(std::string_view t) {
+    if (t.empty() || (t[0] != '=' && t[0] != '+' && t[0] != '-' && t[0] != '@')) return false;
+    if (t[0] != '-') return true;
+    // "-12,50" e "- 3.000,00" são números negativos, não fórmulas: ficam como vieram.
+    std::size_t i = 1;
+    while (i < t.size() && espaco_ascii(t[i])) ++i;
+    if (i == t.size()) return true;
+    for (; i < t.size(); ++i) {
+        if (!((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == ',')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string sanitizar_texto(std::string_view texto, std::size_t max_len) {
+    // Caminho curto para o caso comum, texto ASCII imprimível (TAB incluído): sem decodificar.
+    if (std::all_of(texto.begin(), texto.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; })) {
+        std::size_t ini = 0, fim = texto.size();
+        while (ini < fim && espaco_ascii(texto[ini])) ++ini;
+        while (fim > ini && espaco_ascii(texto[fim - 1])) --fim;
+        const std::string_view t = texto.substr(ini, fim - ini);
+        std::string saida;
+        if (perigo_de_formula(t)) saida.push_back('\'');
+        saida.append(t);
+        if (saida.size() > max_len) saida.resize(max_len);
+        return saida;
+    }
     std::u32string cps = decodificar_utf8(texto);
     std::u32string limpo;
     limpo.reserve(cps.size());
@@ -188,21 +278,33 @@ std::string sanitizar_texto(std::string_view texto, std::size_t max_len) {
 }
 
 bool eh_ultimos_digitos_validos(std::string_view texto) {
-    const std::string t = aparar(texto);
+    const std::string t = aparar_campo(texto);
     return t.size() == 4 && std::all_of(t.begin(), t.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 ValorLido ler_valor_brl(std::string_view texto) {
-    std::string t = aparar(texto);
-    t = substituir_tudo(t, "R$", "");
-    t = substituir_tudo(t, "r$", "");
-    t = substituir_tudo(t, "\xE2\x88\x92", "-");  // sinal de menos tipográfico
+    // Numa passada: tira "R$", espaços e espaços sem quebra; o menos tipográfico vira "-".
+    const std::string t = aparar_campo(texto);
     std::string s;
     s.reserve(t.size());
-    for (char c : t) {
-        if (c != ' ') s.push_back(c);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == ' ') continue;
+        if ((c == 'R' || c == 'r') && i + 1 < t.size() && t[i + 1] == '$') {
+            ++i;
+            continue;
+        }
+        if (c == '\xC2' && t.compare(i, 2, "\xC2\xA0") == 0) {
+            ++i;
+            continue;
+        }
+        if (c == '\xE2' && t.compare(i, 3, "\xE2\x88\x92") == 0) {
+            s.push_back('-');
+            i += 2;
+            continue;
+        }
+        s.push_back(c);
     }
-    s = substituir_tudo(s, "\xC2\xA0", "");
     if (s.empty()) return {EstadoValor::vazio, 0.0};
 
     // O sinal pode vir em qualquer ponta: "-10,00", "R$ -10,00", "10,00-" ou "(10,00)".
@@ -211,6 +313,7 @@ ValorLido ler_valor_brl(std::string_view texto) {
         negativo = true;
         s = s.substr(1, s.size() - 2);
     }
+    if (!s.empty() && s.front() == '+') s.erase(0, 1);
     std::size_t ini = 0;
     while (ini < s.size() && s[ini] == '-') ++ini;
     if (ini > 0) negativo = true;
@@ -271,16 +374,38 @@ std::string gerar_origem_import_id(std::string_view fonte, std::string_view cart
                                    std::string_view data, double valor, int parcela_atual, int parcelas_total) {
     // "-0.00" e "0.00" são o mesmo valor: a chave não pode depender do sinal de um zero.
     const double v = valor == 0.0 ? 0.0 : valor;
-    const std::string texto =
-        fmt::format("{}|{}|{}|{}|{:.2f}|{}|{}", minusculas(aparar(fonte)), minusculas(aparar(cartao_nome)),
-                    descricao_de_chave(descricao), data, v, parcela_atual, parcelas_total);
+    // Um só texto por thread, reaproveitado: numa fatura de 50 mil linhas as alocações pesavam.
+    thread_local std::string texto;
+    texto.clear();
+    anexar_minusculas(texto, fonte);
+    texto += '|';
+    anexar_minusculas(texto, cartao_nome);
+    texto += '|';
+    anexar_descricao_de_chave(texto, descricao);
+    texto += '|';
+    texto += data;
+    texto += '|';
+    // Duas casas com arredondamento exato do valor binário (o mesmo de "%.2f").
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    texto.append(buf, r.ec == std::errc() ? r.ptr : buf);
+    texto += '|';
+    anexar_inteiro(texto, parcela_atual);
+    texto += '|';
+    anexar_inteiro(texto, parcelas_total);
     return sha256_hex(texto, 24);
 }
 
 std::string gerar_grupo_parcelamento_estavel(std::string_view fonte, std::string_view cartao_nome,
                                              std::string_view descricao, int parcelas_total) {
-    const std::string texto = fmt::format("{}|{}|{}|{}", minusculas(aparar(fonte)), minusculas(aparar(cartao_nome)),
-                                          descricao_de_chave(descricao), parcelas_total);
+    std::string texto;
+    anexar_minusculas(texto, fonte);
+    texto += '|';
+    anexar_minusculas(texto, cartao_nome);
+    texto += '|';
+    anexar_descricao_de_chave(texto, descricao);
+    texto += '|';
+    anexar_inteiro(texto, parcelas_total);
     return sha256_hex(texto, 12);
 }
 
@@ -295,16 +420,26 @@ std::string chave_por_identificador(std::string_view fonte, std::string_view ide
 }
 
 void marcar_ocorrencias(std::vector<Lancamento>& lancamentos) {
-    std::unordered_map<std::string, int> vistas;
+    // As chaves guardadas no mapa são as das primeiras ocorrências, que nunca mudam aqui.
+    std::unordered_map<std::string_view, int> vistas;
     vistas.reserve(lancamentos.size());
     for (auto& l : lancamentos) {
         const int n = ++vistas[l.origem_import_id];
-        if (n > 1) l.origem_import_id += fmt::format("#{}", n);
+        if (n > 1) {
+            l.origem_import_id += '#';
+            anexar_inteiro(l.origem_import_id, n);
+        }
     }
 }
 
 std::tuple<std::string, int, int> extrair_parcela(std::string_view titulo) {
-    const std::string t = aparar(titulo);
+    const std::string t = aparar_campo(titulo);
+    // O sufixo termina num dígito e tem "/" ou "de": sem isso, nem vale rodar a expressão.
+    if (t.empty() || t.back() < '0' || t.back() > '9' ||
+        (t.find('/') == std::string::npos && t.find("de") == std::string::npos && t.find("DE") == std::string::npos &&
+         t.find("De") == std::string::npos && t.find("dE") == std::string::npos)) {
+        return {t, 1, 1};
+    }
     static const RE2 SUFIXO(
         "(?i)\\s*(?:-|–|\\|)\\s*(?:parcela\\s+|parc\\.?\\s*|p\\.?\\s*)?(\\d{1,3})\\s*(?:/"
         "|\\s+de\\s+)\\s*(\\d{1,3})\\s*$");
@@ -347,7 +482,13 @@ std::optional<std::string> data_iso_valida(int ano, int mes, int dia) {
     const std::chrono::year_month_day d{std::chrono::year{ano}, std::chrono::month{static_cast<unsigned>(mes)},
                                         std::chrono::day{static_cast<unsigned>(dia)}};
     if (!d.ok()) return std::nullopt;
-    return fmt::format("{:04d}-{:02d}-{:02d}", ano, mes, dia);
+    std::string iso = "0000-00-00";
+    for (int i = 3, a = ano; i >= 0; --i, a /= 10) iso[static_cast<std::size_t>(i)] = static_cast<char>('0' + a % 10);
+    iso[5] = static_cast<char>('0' + mes / 10);
+    iso[6] = static_cast<char>('0' + mes % 10);
+    iso[8] = static_cast<char>('0' + dia / 10);
+    iso[9] = static_cast<char>('0' + dia % 10);
+    return iso;
 }
 
 int ano_de_dois_digitos(int ano) {
@@ -355,7 +496,7 @@ int ano_de_dois_digitos(int ano) {
 }
 
 std::optional<std::string> ler_data_dia_mes_ano(std::string_view texto, char separador) {
-    const std::string t = aparar(texto);
+    const std::string t = aparar_campo(texto);
     const auto partes = dividir(t, std::string_view(&separador, 1));
     if (partes.size() != 3) return std::nullopt;
     auto so_digitos = [](const std::string& s, std::size_t minimo, std::size_t maximo) {
@@ -372,6 +513,18 @@ std::optional<std::string> ler_data_dia_mes_ano(std::string_view texto, char sep
         return std::nullopt;
     }
     return data_iso_valida(ano, std::stoi(partes[1]), std::stoi(partes[0]));
+}
+
+std::string aparar_campo(std::string_view texto) {
+    std::size_t ini = 0, fim = texto.size();
+    while (ini < fim && espaco_ascii(texto[ini])) ++ini;
+    while (fim > ini && espaco_ascii(texto[fim - 1])) --fim;
+    const std::string_view t = texto.substr(ini, fim - ini);
+    // Uma ponta fora do ASCII pode ser espaço Unicode (sem quebra, fino...): essa vai pelo caminho completo.
+    if (!t.empty() && (static_cast<unsigned char>(t.front()) >= 0x80 || static_cast<unsigned char>(t.back()) >= 0x80)) {
+        return aparar(t);
+    }
+    return std::string(t);
 }
 
 std::string normalizar_comparacao(std::string_view texto) {

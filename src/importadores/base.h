@@ -157,6 +157,10 @@ int ano_de_dois_digitos(int ano);
 // nothing when it is not such a text or not a real date.
 std::optional<std::string> ler_data_dia_mes_ano(std::string_view texto, char separador = '/');
 
+// Returns the text without leading and trailing white space (as aparar does), without decoding it
+// when its ends are plain ASCII: the common case for every field of a bank file.
+std::string aparar_campo(std::string_view texto);
+
 // Returns the text with NFKD decomposition, combining marks removed, white space runs made one
 // blank, trimmed and lower-cased (how headings and descriptions are compared).
 std::string normalizar_comparacao(std::string_view texto);
@@ -170,9 +174,9 @@ public:
     void passo(std::size_t feitos) {
         if (progresso_ && (feitos % 256 == 0)) informar(feitos);
     }
-    // Reports the end of the reading; raises ImportacaoCancelada when cancelled.
-    void fim(std::size_t feitos) {
-        if (progresso_) informar(feitos);
+    // Reports the end of the reading (all records done); raises ImportacaoCancelada when cancelled.
+    void fim() {
+        if (progresso_) informar(total_);
     }
 
 private:

@@ -137,6 +137,39 @@ std::string ler_inicio(const std::filesystem::path& caminho, std::size_t maximo)
     return bytes;
 }
 
+std::optional<std::string> ler_texto_inicial(const std::filesystem::path& caminho, Codificacao codificacao,
+                                             std::size_t maximo) {
+    std::ifstream arquivo(caminho, std::ios::binary);
+    if (!arquivo) return std::nullopt;
+    std::string bytes(maximo + 1, '\0');
+    arquivo.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (arquivo.bad()) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(arquivo.gcount()));
+    const bool cortado = bytes.size() > maximo;
+    if (cortado) bytes.resize(maximo);
+    const bool utf16 =
+        bytes.size() >= 2 &&
+        ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+         (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF));
+    try {
+        if (cortado && utf16) {
+            // Unidade de 16 bits inteira; o que sobrar de um par cortado vira U+FFFD no fim.
+            bytes.resize(bytes.size() & ~static_cast<std::size_t>(1));
+            std::string texto = decodificar(bytes, Codificacao::utf8_ou_windows1252);
+            const auto quebra = texto.find_last_of("\r\n");
+            if (quebra != std::string::npos) texto.resize(quebra + 1);
+            return texto;
+        }
+        if (cortado) {
+            const auto quebra = bytes.find_last_of("\r\n");
+            if (quebra != std::string::npos) bytes.resize(quebra + 1);
+        }
+        return decodificar(bytes, codificacao);
+    } catch (const ErroCodificacao&) {
+        return std::nullopt;
+    }
+}
+
 std::string windows1252_para_utf8(std::string_view bytes) {
     std::string saida;
     saida.reserve(bytes.size() + bytes.size() / 8);

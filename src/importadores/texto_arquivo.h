@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ std::string ler_bytes(const std::filesystem::path& caminho);
 // Returns at most `maximo` bytes from the start of the file, or nothing on a read failure (for the
 // cheap recognition tests).
 std::string ler_inicio(const std::filesystem::path& caminho, std::size_t maximo);
+
+// Returns the decoded text of the first bytes of the file (at most `maximo`), cut after its last
+// complete line when the file is longer, or nothing on a read or decoding failure. For the cheap
+// recognition tests, which must not read a whole file nor mistake a cut character for a bad one.
+std::optional<std::string> ler_texto_inicial(const std::filesystem::path& caminho, Codificacao codificacao,
+                                             std::size_t maximo = 64 * 1024);
 
 // Returns the bytes as UTF-8 text without the byte-order mark; UTF-16 with a mark is converted.
 // Raises ErroCodificacao when `codificacao` is utf8 and the bytes are not valid.

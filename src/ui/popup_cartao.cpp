@@ -53,7 +53,7 @@ public:
         tipo_ = f.combo(area, QStringLiteral("Tipo do cartão"), {QStringLiteral("Físico"), QStringLiteral("Virtual")},
                         0, 0);
         tipo_->setObjectName(QStringLiteral("campo_tipo"));
-        limite_ = f.entry(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
+        limite_ = f.entry_dinheiro(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
         limite_->setObjectName(QStringLiteral("campo_limite"));
         fechamento_ = f.entry_dia(area, QStringLiteral("Dia de fechamento da fatura"), 2, 0);
         fechamento_->setObjectName(QStringLiteral("campo_fechamento"));
@@ -94,14 +94,12 @@ public:
         linha_conta_ = rotulo(area, QStringLiteral("Escolha a conta vinculada ao cartão."), 10, false, COR_TEXTO_FRACO);
         linha_conta_->setObjectName(QStringLiteral("linha_conta"));
         linha_conta_->setWordWrap(true);
-        linha_conta_->setMaximumWidth(420);
         grade->addWidget(linha_conta_, 6, 0, 1, 3);
         digitos_ = f.entry(area, QStringLiteral("Últimos 4 dígitos do cartão (opcional)"), 7, 0);
         digitos_->setObjectName(QStringLiteral("campo_digitos"));
         linha_limite_ = rotulo(area, {}, 9, false, COR_TEXTO_FRACO);
         linha_limite_->setObjectName(QStringLiteral("linha_limite"));
         linha_limite_->setWordWrap(true);
-        linha_limite_->setMaximumWidth(420);
         grade->addWidget(linha_limite_, 9, 0, 1, 3);
         auto* salvar_b = f.botao(
             area, QStringLiteral("Salvar cartão"), [this] { salvar(); }, COR_AZUL);
@@ -147,7 +145,7 @@ private:
                 const auto c = db.obter_saldo_por_nome(conta);
                 const std::string t =
                     c ? texto_conta_com_saldo({c->titular_nome, c->banco_nome, c->nome, c->valor}) : conta;
-                linha(linha_conta_, QStringLiteral("Selecionado: ") + q(t), COR_DOURADO_CLARO);
+                linha(linha_conta_, texto_quebravel(QStringLiteral("Selecionado: ") + q(t)), COR_DOURADO_CLARO);
             } else if (db.listar_saldos().empty()) {
                 linha(linha_conta_,
                       QStringLiteral("Nenhuma conta cadastrada. Crie uma conta antes de salvar o cartão."),
@@ -182,8 +180,9 @@ private:
             const std::string vence = formatar_dia_texto(primeiro.vencimento.value_or(""));
             if (!fechamento_a_mao_ && !fecha.empty()) fechamento_->setText(q(fecha));
             if (!vencimento_a_mao_ && !vence.empty()) vencimento_->setText(q(vence));
-        } catch (const std::exception& e) {
-            linha(linha_conta_, QString::fromUtf8(e.what()), COR_VERMELHO);
+        } catch (...) {
+            linha(linha_conta_, q(texto_da_falha(app_, "ler a conta vinculada", std::current_exception())),
+                  COR_VERMELHO);
         }
     }
 
@@ -191,37 +190,37 @@ private:
         Banco& db = app_.db();
         std::string nome;
         std::string conta;
-        try {
-            conta = db.resolver_nome_saldo(s(conta_->currentText()));
-            if (conta.empty())
-                throw ErroValidacao(
-                    "Escolha uma conta vinculada para o cartão. Se ainda não tiver, clique em '+ Criar conta'.");
-            const double limite = parse_valor(s(limite_->text()));
-            const std::string digitos = aparar(s(digitos_->text()));
-            const std::string tipo = s(tipo_->currentText());
-            DadosCartao dados{.nome = {},
-                              .limite = limite,
-                              .juros = cartao_ ? cartao_->juros_mes : 0.0,
-                              .juros_parcelado = cartao_ ? cartao_->juros_parcelado_mes : 0.0,
-                              .fechamento = s(fechamento_->text()),
-                              .vencimento = s(vencimento_->text()),
-                              .banco_vinculado = conta,
-                              .ultimos_digitos = digitos,
-                              .tipo = tipo};
-            if (cartao_) {
-                db.atualizar_cartao(cartao_->id, dados);
-                const auto salvo = db.obter_cartao(cartao_->id);
-                nome = salvo ? salvo->nome : std::string();
-            } else {
-                dados.nome = db.gerar_nome_cartao(conta, tipo, digitos);
-                nome = dados.nome;
-                db.adicionar_cartao(dados);
-            }
-        } catch (const std::exception& e) {
-            app_.erro();
-            app_.dialogos().erro(janela_, "Erro", e.what());
-            return;
-        }
+        const bool ok = tentar_na_tela(
+            app_, janela_,
+            [&] {
+                conta = db.resolver_nome_saldo(s(conta_->currentText()));
+                if (conta.empty())
+                    throw ErroValidacao(
+                        "Escolha uma conta vinculada para o cartão. Se ainda não tiver, clique em '+ Criar conta'.");
+                const double limite = parse_valor(s(limite_->text()));
+                const std::string digitos = aparar(s(digitos_->text()));
+                const std::string tipo = s(tipo_->currentText());
+                DadosCartao dados{.nome = {},
+                                  .limite = limite,
+                                  .juros = cartao_ ? cartao_->juros_mes : 0.0,
+                                  .juros_parcelado = cartao_ ? cartao_->juros_parcelado_mes : 0.0,
+                                  .fechamento = s(fechamento_->text()),
+                                  .vencimento = s(vencimento_->text()),
+                                  .banco_vinculado = conta,
+                                  .ultimos_digitos = digitos,
+                                  .tipo = tipo};
+                if (cartao_) {
+                    db.atualizar_cartao(cartao_->id, dados);
+                    const auto salvo = db.obter_cartao(cartao_->id);
+                    nome = salvo ? salvo->nome : std::string();
+                } else {
+                    dados.nome = db.gerar_nome_cartao(conta, tipo, digitos);
+                    nome = dados.nome;
+                    db.adicionar_cartao(dados);
+                }
+            },
+            "salvar o cartão");
+        if (!ok) return;
         app_.positivo();
         janela_->close();
         if (depois_) {

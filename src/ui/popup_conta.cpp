@@ -18,15 +18,15 @@
 #include "core/erros.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 std::string t(const QString& s) {
     return s.toStdString();
@@ -104,13 +104,13 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     titular->setObjectName(QStringLiteral("conta_titular"));
     QComboBox* banco = f.combo(form, QStringLiteral("Banco / descrição"), bancos, 0, 2, 22, true);
     banco->setObjectName(QStringLiteral("conta_banco"));
-    QLineEdit* saldo =
-        f.entry(form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
+    QLineEdit* saldo = f.entry_dinheiro(
+        form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
     saldo->setObjectName(QStringLiteral("conta_saldo"));
 
-    auto* resumo = new QLabel(form);
+    // O título de uma conta de nome comprido é abreviado no meio: o valor do fim fica inteiro.
+    auto* resumo = new RotuloValor({}, 10, true, form, 10, Qt::ElideMiddle);
     resumo->setObjectName(QStringLiteral("conta_resumo"));
-    resumo->setFont(fonte(10, true));
     pintar(resumo, COR_CARD, COR_DOURADO_CLARO);
     grade->addWidget(resumo, 2, 0, 1, 4);
     auto* dica = new QLabel(QStringLiteral("Fluxo: escolha o tipo, selecione ou digite o usuário da conta, depois "
@@ -125,7 +125,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     programar->setFont(fonte(9, true));
     pintar(programar, COR_CARD, COR_TEXTO);
     grade->addWidget(programar, 4, 0, 1, 4);
-    QLineEdit* pag_valor = f.entry(form, QStringLiteral("Valor do pagamento"), 5, 0);
+    QLineEdit* pag_valor = f.entry_dinheiro(form, QStringLiteral("Valor do pagamento"), 5, 0);
     pag_valor->setObjectName(QStringLiteral("conta_pagamento_valor"));
     QLineEdit* pag_data = f.entry(form, QStringLiteral("Data do próximo pagamento"), 5, 1, 22, true);
     pag_data->setObjectName(QStringLiteral("conta_pagamento_data"));
@@ -155,11 +155,9 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     auto sugestoes = [pa, titular, banco, tipo] {
         const std::string dono = aparar(t(titular->currentText()));
         std::vector<std::string> lista;
-        try {
+        passo_opcional_da_tela(*pa, "sugerir bancos", [&] {
             lista = dono.empty() ? pa->db().listar_bancos_contas() : pa->db().listar_bancos_por_titular(dono);
-        } catch (const std::exception&) {
-            lista.clear();
-        }
+        });
         if (tipo_dinheiro_fisico(t(tipo->currentText()))) {
             const std::string chave = normalizar_texto_busca(TIPO_DINHEIRO_FISICO);
             std::erase_if(lista, [&](const std::string& b) { return normalizar_texto_busca(b) == chave; });
@@ -174,18 +172,18 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         if (bc.empty() && tipo_dinheiro_fisico(tp)) bc = std::string(TIPO_DINHEIRO_FISICO);
         const std::string titulo = texto_titulo_conta(aparar(t(titular->currentText())), bc, tp);
         if (titulo.empty()) {
-            resumo->clear();
+            resumo->definir_texto({});
             return;
         }
         QString valor;
         try {
-            valor = qdinheiro(parse_valor(t(saldo->text())));
+            valor = qd(parse_valor(t(saldo->text())));
         } catch (const ErroValidacao&) {
             valor = QStringLiteral("valor acima do limite");
         } catch (const std::exception&) {
             valor = QStringLiteral("valor inválido");
         }
-        resumo->setText(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
+        resumo->definir_texto(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
     };
     sugestoes();
     atualizar_resumo();
@@ -219,29 +217,32 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         const std::string dono = aparar(t(titular->currentText()));
         const std::string bc = aparar(t(banco->currentText()));
         std::string nome;
-        const bool ok = tentar_na_tela(*pa, pj, [&] {
-            const double valor = parse_valor(t(saldo->text()));
-            // O pagamento programado é lido antes de gravar a conta: um valor ou uma data
-            // ilegível não deixa a conta gravada pela metade.
-            const bool ativo = programar->isChecked();
-            double v_pag = 0.0;
-            std::string d_pag;
-            if (ativo) {
-                v_pag = parse_valor(t(pag_valor->text()));
-                d_pag = data_br_para_iso(aparar(t(pag_data->text())));
-            }
-            if (editando)
-                b.atualizar_saldo(*sid, dono, bc, tp, valor);
-            else
-                b.adicionar_saldo(dono, bc, tp, valor);
-            nome = texto_titulo_conta(dono, bc, tp);
-            const bool programado = ativo && v_pag > 0 && !d_pag.empty();
-            // Adicionar dinheiro a uma conta que já existe passa pelo mesmo formulário, que não
-            // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
-            // Uma conta nova já nasce sem pagamento programado.
-            if (editando || programado)
-                b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
-        });
+        const bool ok = tentar_na_tela(
+            *pa, pj,
+            [&] {
+                const double valor = parse_valor(t(saldo->text()));
+                // O pagamento programado é lido antes de gravar a conta: um valor ou uma data
+                // ilegível não deixa a conta gravada pela metade.
+                const bool ativo = programar->isChecked();
+                double v_pag = 0.0;
+                std::string d_pag;
+                if (ativo) {
+                    v_pag = parse_valor(t(pag_valor->text()));
+                    d_pag = data_br_para_iso(aparar(t(pag_data->text())));
+                }
+                if (editando)
+                    b.atualizar_saldo(*sid, dono, bc, tp, valor);
+                else
+                    b.adicionar_saldo(dono, bc, tp, valor);
+                nome = texto_titulo_conta(dono, bc, tp);
+                const bool programado = ativo && v_pag > 0 && !d_pag.empty();
+                // Adicionar dinheiro a uma conta que já existe passa pelo mesmo formulário, que não
+                // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
+                // Uma conta nova já nasce sem pagamento programado.
+                if (editando || programado)
+                    b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
+            },
+            "salvar a conta");
         if (!ok) return;
         pa->positivo();
         pj->close();

@@ -132,6 +132,7 @@ TEST(ValorBrl, FormasDeTextoESinal) {
          "3,00",
          3.0},
         {"999.999.999.999,99", 999999999999.99},
+        {"+5", 5.0},
     };
     for (const auto& [texto, esperado] : casos) {
         const ValorLido v = ler_valor_brl(texto);
@@ -199,6 +200,18 @@ TEST(Chaves, OrigemImportId) {
     EXPECT_NE(gerar_origem_import_id("nubank_csv", "4321", "Padaria Central", "2026-08-05", 12.5, 1, 1), base);
     EXPECT_EQ(gerar_origem_import_id("f", "", "AÇAÍ", "2026-01-01", 1, 1, 1),
               gerar_origem_import_id("f", "", "açaí", "2026-01-01", 1, 1, 1));
+    // Texto com acento ou espaço Unicode dá a mesma chave que a forma simples equivalente.
+    EXPECT_EQ(gerar_origem_import_id("f", "", "Padaria\xC2\xA0 Central", "2026-01-01", 1, 1, 1),
+              gerar_origem_import_id("f", "", "padaria central", "2026-01-01", 1, 1, 1));
+    EXPECT_EQ(gerar_origem_import_id("f", "", "\xE2\x80\x83\xC3\x81GUA  Mineral ", "2026-01-01", 1, 1, 1),
+              gerar_origem_import_id("f", "", "água mineral", "2026-01-01", 1, 1, 1));
+    EXPECT_EQ(gerar_grupo_parcelamento_estavel("f", "", "TV\tSALA", 3),
+              gerar_grupo_parcelamento_estavel("f", "", "tv sala", 3));
+    // Duas casas com o arredondamento do valor binário: 0,125 é 0.12; 2,675 é 2.67 (o binário fica abaixo).
+    EXPECT_EQ(gerar_origem_import_id("f", "", "x", "2026-01-01", 0.125, 1, 1),
+              gerar_origem_import_id("f", "", "x", "2026-01-01", 0.12, 1, 1));
+    EXPECT_EQ(gerar_origem_import_id("f", "", "x", "2026-01-01", 2.675, 1, 1),
+              gerar_origem_import_id("f", "", "x", "2026-01-01", 2.67, 1, 1));
     // Zero negativo e zero são o mesmo valor.
     EXPECT_EQ(gerar_origem_import_id("f", "", "x", "2026-01-01", -0.0, 1, 1),
               gerar_origem_import_id("f", "", "x", "2026-01-01", 0.0, 1, 1));
