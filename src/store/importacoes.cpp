@@ -455,7 +455,7 @@ ResumoGravacao Banco::gravar_importacao(const std::vector<Lancamento>& lancament
         st.exec();
     }
     // Cancelar no último instante ainda não deixa nada.
-    aviso.fim(lancamentos.size());
+    aviso.fim();
     snapshot_apos_mudanca();
     t.confirmar();
     return resumo;
