@@ -444,7 +444,6 @@ private:
                         const std::vector<TituloTesouro>& cache_tesouro);
     std::vector<Investimento> ler_investimentos(std::string_view where = "", std::string_view valor = "");
     ParteResgate parte_resgate(const Investimento& row, double frac, const IndicadoresMercado& ind);
-    void registrar_falha(const std::string& mensagem);
 
     // shared_ptr: o destrutor da loja (em outro arquivo) não precisa ver a Configuracao completa,
     // e as operações online copiam o ponteiro sob a trava e usam a cópia fora dela.
@@ -478,6 +477,18 @@ private:
 
     // Returns the connection (for statements of the other store files).
     SQLite::Database& db() { return *db_; }
+
+    // Runs an optional step (movement log, an estimate, a read with a fallback); when it throws,
+    // the failure goes to the failure log under etapa and false is returned, and the caller goes on
+    // without the step. Every swallowed failure in the store passes here. Defined in
+    // store/banco_interno.h.
+    template <class F>
+    bool passo_opcional(std::string_view etapa, F&& f) noexcept;
+    // Appends a failure to the failure log under etapa; never throws.
+    void registrar_falha(std::string_view etapa, std::string_view detalhe) noexcept;
+    // Returns the failure log file: the one set by definir_log_falhas, else the migration log next
+    // to the store.
+    std::filesystem::path arquivo_log_falhas() const;
 
     // Table creation and column addition used by criar/migrar.
     void criar_tabelas();
@@ -513,6 +524,22 @@ private:
     std::optional<EstadoDados> frescor_serie_;
     // O mesmo para os status das despesas (que só dependem dos dados e do dia).
     std::optional<EstadoDados> frescor_status_;
+    // As dívidas abertas reduzidas a números, guardadas pela série histórica com o estado dos
+    // dados em que foram lidas (definido em totais.cpp).
+    struct DividasDoEstado;
+    std::shared_ptr<const DividasDoEstado> cache_dividas_;
+    // A ordem de urgência da lista completa de despesas, com o estado em que foi calculada
+    // (definido em despesas.cpp).
+    struct OrdemDoEstado;
+    std::shared_ptr<const OrdemDoEstado> cache_ordem_;
+    // As despesas com algo a pagar já com o grupo do gráfico de dívidas, guardadas do mesmo jeito
+    // (definido em totais.cpp).
+    // Os totais de agora, com o estado em que foram somados: o painel os pede a cada troca de
+    // período.
+    std::optional<std::pair<EstadoDados, Totais>> cache_totais_;
+    struct AgrupadasDoEstado;
+    std::shared_ptr<const AgrupadasDoEstado> cache_agrupadas_;
+    std::shared_ptr<const AgrupadasDoEstado> ler_dividas_para_agrupar(std::int32_t hoje_dia, const EstadoDados& estado);
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
 };
