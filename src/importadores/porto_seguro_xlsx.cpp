@@ -81,13 +81,11 @@ struct DataLida {
 DataLida ler_data(const CelulaXlsx& c) {
     DataLida d;
     d.bruta = aparar_campo(texto_celula(c));
-    if (c.tipo == TipoCelula::data || c.tipo == TipoCelula::data_hora) {
-        const std::string iso = data_iso(c);
-        if (iso.size() == 10) d.iso = iso;
-        d.forma_de_data = true;
-        return d;
-    }
-    if (c.tipo != TipoCelula::texto) return d;
+    // Uma célula de data chega aqui como AAAA-MM-DD (com a hora depois de um "T") e passa pela mesma
+    // conferência do calendário que um texto: um serial absurdo não vira data.
+    const bool celula_de_data = c.tipo == TipoCelula::data || c.tipo == TipoCelula::data_hora;
+    if (!celula_de_data && c.tipo != TipoCelula::texto) return d;
+    d.forma_de_data = celula_de_data;
     std::string_view t = d.bruta;
     if (const auto p = t.find_first_of(" T"); p != std::string_view::npos) t = t.substr(0, p);
     if (t.size() == 10 && t[4] == '-' && t[7] == '-' && digitos(t.substr(0, 4)) && digitos(t.substr(5, 2)) &&
