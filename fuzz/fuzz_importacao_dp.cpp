@@ -125,7 +125,7 @@ void montar_modelos() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    quillora::fixar_relogio("2026-03-10T09:30:00");
+    quillora::fixar_relogio("2030-03-10T10:00:00");
     montar_modelos();
     return 0;
 }

@@ -57,7 +57,10 @@ void sementes_de_backup(const fs::path& saida, const fs::path& trabalho) {
     for (const char* pasta : {"importacao", "backup_dp"}) gravar(saida / pasta / "exportado.dp", bytes_dp);
     // Forma desmontada do alvo da importação: manifesto, separador, banco.
     const std::string sep = "\n--financeiro.db--\n";
+    // O alvo escolhe a pasta de partida (vazia ou com a conta) pela paridade do tamanho: uma
+    // semente de cada.
     gravar(saida / "importacao" / "desmontado", manifesto + sep + bytes_banco);
+    gravar(saida / "importacao" / "desmontado_par", manifesto + " " + sep + bytes_banco);
     gravar(saida / "importacao" / "outra_conta",
            R"({"formato": "quillora_dp", "versao": 1, "nome_login": "casa nova", "limite_acessos": 2,)"
            R"( "acessos": [{"username": "acesso_0011223344556677", "nome_identificacao": "Vovó", "salt": "s1",)"
@@ -106,7 +109,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        fixar_relogio("2026-03-10T09:30:00");
+        // Adiante do relógio de verdade: o backup gerado é sempre "mais novo" que o banco local
+        // que o alvo da importação monta, e a substituição de uma conta existente é exercitada.
+        fixar_relogio("2030-03-10T09:30:00");
         const fs::path saida = argv[1];
         for (const char* pasta : {"importacao", "backup_dp", "descoberta", "configuracao"})
             fs::create_directories(saida / pasta);
