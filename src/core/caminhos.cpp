@@ -150,7 +150,10 @@ void criar_pasta_privada(const fs::path& pasta) {
 #ifndef _WIN32
     // Senhas em hash, códigos de recuperação e as finanças da casa: só o dono da pasta entra.
     // Vale também para uma pasta criada aberta por uma versão anterior.
-    fs::permissions(pasta, fs::perms::owner_all, fs::perm_options::replace);
+    // Um disco sem permissões Unix (FAT, alguns compartilhamentos) recusa a troca: a pasta serve
+    // do mesmo jeito, e o programa não deixa de abrir por isso.
+    std::error_code ec;
+    fs::permissions(pasta, fs::perms::owner_all, fs::perm_options::replace, ec);
 #endif
 }
 

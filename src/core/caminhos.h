@@ -45,7 +45,8 @@ std::filesystem::path pasta_dados_app();
 std::filesystem::path pasta_relatorios_app();
 
 // Creates the folder (and missing parents) and makes it private to the user (0700 outside
-// Windows, where the per-user APPDATA already is); raises std::filesystem::filesystem_error.
+// Windows, where the per-user APPDATA already is; a file system that refuses modes keeps its
+// own); raises std::filesystem::filesystem_error when the folder cannot be created.
 void criar_pasta_privada(const std::filesystem::path& pasta);
 
 // Creates the file, empty and private to the user (0600 outside Windows), when it does not exist

@@ -128,7 +128,9 @@ void gravar_atomico(const fs::path& alvo, const std::string& texto, std::optiona
     tmp += ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, modo.value_or(0666));
     if (fd < 0) falha_gravar(tmp);
-    bool ok = !modo || ::fchmod(fd, *modo) == 0;
+    // O modo pedido vale mesmo com outra umask; um disco sem permissões Unix recusa, e tudo bem.
+    if (modo) (void)::fchmod(fd, *modo);
+    bool ok = true;
     std::size_t feito = 0;
     while (ok && feito < texto.size()) {
         const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
