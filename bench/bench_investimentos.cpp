@@ -7,7 +7,7 @@
 
 #include "comum/pasta_temp.h"
 #include "invest/servidor_teste.h"
-#include "store/investimentos.h"
+#include "store/banco.h"
 
 namespace quillora {
 namespace {

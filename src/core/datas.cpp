@@ -38,16 +38,33 @@ std::string so_digitos(std::string_view s) {
     return d;
 }
 
-std::optional<int> dia_de_texto(std::optional<std::string_view> texto) {
+// Um dia de fatura digitado: o valor para comparar e o dia para pôr num mês.
+struct DiaFatura {
+    std::string digitos;  // sem zeros à esquerda ("" quando é zero)
+    int ajustado = 0;     // o mesmo número, limitado a 99: qualquer dia além de 31 vai ao fim do mês
+};
+
+std::optional<DiaFatura> dia_de_texto(std::optional<std::string_view> texto) {
     if (!texto) return std::nullopt;
     std::string d = so_digitos(*texto);
     if (d.empty()) return std::nullopt;
-    // Um dia é ajustado ao tamanho do mês: muitos dígitos valem como um dia além de 31.
     const size_t primeiro = d.find_first_not_of('0');
-    if (primeiro == std::string::npos) return 0;
+    if (primeiro == std::string::npos) return DiaFatura{};
     d = d.substr(primeiro);
-    if (d.size() > 2) return 99;
-    return std::stoi(d);
+    const int ajustado = d.size() > 2 ? 99 : std::stoi(d);
+    return DiaFatura{d, ajustado};
+}
+
+// Compara dois dias pelo número inteiro que foi digitado (de qualquer tamanho): o limite a 99
+// só serve para pôr o dia num mês, não para decidir qual dos dois vem antes.
+bool menor_ou_igual(const DiaFatura& a, const DiaFatura& b) {
+    if (a.digitos.size() != b.digitos.size()) return a.digitos.size() < b.digitos.size();
+    return a.digitos <= b.digitos;
+}
+
+// Os anos que uma data guardada (AAAA-MM-DD, com quatro dígitos) pode ter.
+bool no_calendario(year_month_day d) {
+    return d.year() >= year{1} && d.year() <= year{9999};
 }
 
 year_month_day mes_seguinte(year_month_day d, int dia) {
@@ -68,6 +85,12 @@ int mes_de(year_month_day d) {
 }
 int ano_de(year_month_day d) {
     return static_cast<int>(d.year());
+}
+
+// Uma data de ano 10000 (ou 0) seria gravada com cinco dígitos (ou zero) e nunca mais lida.
+year_month_day dentro_do_calendario(year_month_day d) {
+    if (!no_calendario(d)) throw ErroValor(FORA_DO_CALENDARIO);
+    return d;
 }
 
 }  // namespace
@@ -172,8 +195,10 @@ std::string data_fatura_por_dia(std::string_view dia_txt, std::optional<year_mon
     if (dia.empty()) return hoje_iso();
     const year_month_day r = ref.value_or(hoje());
     const int d = std::stoi(dia);
-    if (d <= dia_de(r)) return formatar_iso(mes_seguinte(r, d));
-    return formatar_iso(data_ajustada(ano_de(r), mes_de(r), d));
+    if (d > dia_de(r)) return formatar_iso(data_ajustada(ano_de(r), mes_de(r), d));
+    const year_month_day proxima = mes_seguinte(r, d);
+    if (!no_calendario(proxima)) throw ErroValidacao(FORA_DO_CALENDARIO);
+    return formatar_iso(proxima);
 }
 
 std::optional<int> dias_ate(std::string_view data_iso) {
@@ -185,31 +210,34 @@ std::optional<int> dias_ate(std::string_view data_iso) {
 std::string somar_um_mes(std::string_view data_iso) {
     const auto d = ler_data_iso(data_iso);
     if (!d) throw ErroValor("Data inválida: " + std::string(data_iso));
-    return formatar_iso(mes_seguinte(*d, dia_de(*d)));
+    return formatar_iso(dentro_do_calendario(mes_seguinte(*d, dia_de(*d))));
 }
 
 std::string subtrair_um_mes(std::string_view data_iso) {
     const auto d = ler_data_iso(data_iso);
     if (!d) throw ErroValor("Data inválida: " + std::string(data_iso));
-    return formatar_iso(mes_anterior(*d, dia_de(*d)));
+    return formatar_iso(dentro_do_calendario(mes_anterior(*d, dia_de(*d))));
 }
 
 std::string proximo_vencimento_recorrente(std::string_view data_iso) {
     const auto d = ler_data_iso(data_iso);
     if (!d) throw ErroValor("Data inválida: " + std::string(data_iso));
-    if (dia_de(*d) == _ultimo_dia_mes(ano_de(*d), mes_de(*d))) return formatar_iso(mes_seguinte(*d, 31));
-    return formatar_iso(mes_seguinte(*d, dia_de(*d)));
+    const int dia = dia_de(*d) == _ultimo_dia_mes(ano_de(*d), mes_de(*d)) ? 31 : dia_de(*d);
+    return formatar_iso(dentro_do_calendario(mes_seguinte(*d, dia)));
 }
 
 std::optional<std::string> data_fechamento_da_fatura(std::string_view vencimento_iso,
                                                      std::optional<std::string_view> dia_fechamento) {
     if (vencimento_iso.empty()) return std::nullopt;
     const auto fech = dia_de_texto(dia_fechamento);
-    if (!fech || *fech < 1) return std::nullopt;
+    if (!fech || fech->ajustado < 1) return std::nullopt;
     const auto venc = ler_data_iso(vencimento_iso);
     if (!venc) return std::nullopt;
-    if (*fech < dia_de(*venc)) return formatar_iso(data_ajustada(ano_de(*venc), mes_de(*venc), *fech));
-    return formatar_iso(mes_anterior(*venc, *fech));
+    if (fech->ajustado < dia_de(*venc))
+        return formatar_iso(data_ajustada(ano_de(*venc), mes_de(*venc), fech->ajustado));
+    const year_month_day fechamento = mes_anterior(*venc, fech->ajustado);
+    if (!no_calendario(fechamento)) return std::nullopt;
+    return formatar_iso(fechamento);
 }
 
 std::optional<std::string> calcular_vencimento_fatura_para_compra(std::string_view data_compra_iso,
@@ -218,15 +246,16 @@ std::optional<std::string> calcular_vencimento_fatura_para_compra(std::string_vi
     if (data_compra_iso.empty()) return std::nullopt;
     const auto fech = dia_de_texto(dia_fechamento);
     const auto venc = dia_de_texto(dia_vencimento);
-    if (!fech || !venc || *fech < 1 || *venc < 1) return std::nullopt;
+    if (!fech || !venc || fech->ajustado < 1 || venc->ajustado < 1) return std::nullopt;
     const auto compra = ler_data_iso(data_compra_iso);
     if (!compra) return std::nullopt;
-    const year_month_day fechamento_mes = data_ajustada(ano_de(*compra), mes_de(*compra), *fech);
+    const year_month_day fechamento_mes = data_ajustada(ano_de(*compra), mes_de(*compra), fech->ajustado);
     year_month_day mes_fechamento = fechamento_mes;
     if (sys_days{*compra} > sys_days{fechamento_mes}) mes_fechamento = mes_seguinte(*compra, 1);
     year_month_day base = mes_fechamento;
-    if (*venc <= *fech) base = mes_seguinte(mes_fechamento, 1);
-    return formatar_iso(data_ajustada(ano_de(base), mes_de(base), *venc));
+    if (menor_ou_igual(*venc, *fech)) base = mes_seguinte(mes_fechamento, 1);
+    if (!no_calendario(base)) return std::nullopt;
+    return formatar_iso(data_ajustada(ano_de(base), mes_de(base), venc->ajustado));
 }
 
 }  // namespace quillora

@@ -10,6 +10,9 @@
 
 namespace quillora {
 
+// Message of the month arithmetic when a result would leave the years 0001 to 9999.
+inline constexpr const char* FORA_DO_CALENDARIO = "A data ficaria fora do calendário (anos 0001 a 9999).";
+
 // Returns the date of a stored text YYYY-MM-DD (month and day with one or two digits; a
 // date-time counts by its date part), or nothing when it is not a real date.
 std::optional<std::chrono::year_month_day> ler_data_iso(std::string_view texto);
@@ -35,7 +38,8 @@ std::string formatar_dia_texto(std::string_view texto);
 std::string validar_dia_fatura(std::string_view texto, std::string_view campo);
 
 // Returns the first date with the typed day strictly after ref (today when absent); an empty
-// day gives today; raises ErroValidacao as validar_dia_fatura with "Vencimento da fatura".
+// day gives today; raises ErroValidacao as validar_dia_fatura with "Vencimento da fatura", or
+// FORA_DO_CALENDARIO when that date would fall after the year 9999.
 std::string data_fatura_por_dia(std::string_view dia_txt,
                                 std::optional<std::chrono::year_month_day> ref = std::nullopt);
 
@@ -45,21 +49,25 @@ std::optional<int> dias_ate(std::string_view data_iso);
 // Returns the days from a to b (b - a).
 int dias_entre(std::chrono::year_month_day a, std::chrono::year_month_day b);
 
-// Returns the same day one month later (earlier), clamped; raises ErroValor for a bad date.
+// Returns the same day one month later (earlier), clamped; raises ErroValor for a bad date or,
+// with FORA_DO_CALENDARIO, for a result outside the years 0001 to 9999.
 std::string somar_um_mes(std::string_view data_iso);
 std::string subtrair_um_mes(std::string_view data_iso);
 
 // Returns the length of the month (28 to 31).
 int _ultimo_dia_mes(int ano, int mes);
 
-// Returns the next monthly occurrence; month ends stay on month ends.
+// Returns the next monthly occurrence; month ends stay on month ends; raises ErroValor as
+// somar_um_mes.
 std::string proximo_vencimento_recorrente(std::string_view data_iso);
 
-// Returns the closing date of the invoice due on vencimento_iso, or nothing.
+// Returns the closing date of the invoice due on vencimento_iso, or nothing (also when it would
+// fall before the year 0001).
 std::optional<std::string> data_fechamento_da_fatura(std::string_view vencimento_iso,
                                                      std::optional<std::string_view> dia_fechamento);
 
-// Returns the due date of the invoice a purchase falls into, or nothing.
+// Returns the due date of the invoice a purchase falls into, or nothing (also when it would fall
+// after the year 9999). Days compare by the whole number typed; beyond 31 they mean month end.
 std::optional<std::string> calcular_vencimento_fatura_para_compra(std::string_view data_compra_iso,
                                                                   std::optional<std::string_view> dia_fechamento,
                                                                   std::optional<std::string_view> dia_vencimento);

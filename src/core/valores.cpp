@@ -2,6 +2,7 @@
 // exato indo para o par), e só depois troca os separadores para a forma brasileira.
 #include "core/valores.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,42 @@
 namespace quillora {
 
 namespace {
+
+// A potência de dez do primeiro dígito não nulo de um número já validado (1e-400 dá -400,
+// 12.5e3 dá 4); o expoente é lido com saturação, porque pode ter qualquer tamanho.
+long long ordem_decimal(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    long long ordem = 0;
+    bool achou = false;
+    long long inteiros = 0;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        if (achou || s[i] != '0') {
+            achou = true;
+            ++inteiros;
+        }
+    }
+    if (achou) ordem = inteiros - 1;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        for (long long pos = -1; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, --pos) {
+            if (!achou && s[i] != '0') {
+                achou = true;
+                ordem = pos;
+            }
+        }
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negativo = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        long long expoente = 0;
+        constexpr long long teto = 1'000'000'000'000LL;
+        for (; i < s.size(); ++i) expoente = std::min(teto, expoente * 10 + (s[i] - '0'));
+        ordem += negativo ? -expoente : expoente;
+    }
+    return ordem;
+}
 
 // Lê um número decimal simples: sinal opcional, dígitos, fração opcional e expoente opcional.
 std::optional<double> ler_decimal(std::string_view s) {
@@ -49,7 +86,11 @@ std::optional<double> ler_decimal(std::string_view s) {
     if (*ini == '+') ++ini;
     double v = 0.0;
     const auto [fim, ec] = std::from_chars(ini, s.data() + s.size(), v);
-    if (ec != std::errc() || fim != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    if (fim != s.data() + s.size()) return std::nullopt;
+    // Fora da faixa pode ser grande demais (erro) ou pequeno demais: um número tão perto de zero
+    // que nenhum double o representa ainda é um número, e vale zero (com o sinal digitado).
+    if (ec == std::errc::result_out_of_range && ordem_decimal(s) < 0) return s[0] == '-' ? -0.0 : 0.0;
+    if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -489,20 +489,10 @@ std::vector<RelatorioGerado> Banco::listar_relatorios(int limite) {
     auto trava = travar();
     if (limite <= 0) limite = 80;
     std::vector<RelatorioGerado> lista;
-    SQLite::Statement st(db(),
-                         "SELECT id, tipo, caminho, periodo_inicio, periodo_fim, criado_em FROM relatorios_gerados "
-                         "ORDER BY id DESC LIMIT ?");
+    SQLite::Statement st(
+        db(), std::string("SELECT ") + COLUNAS_RELATORIO + " FROM relatorios_gerados ORDER BY id DESC LIMIT ?");
     st.bind(1, limite);
-    while (st.executeStep()) {
-        RelatorioGerado r;
-        r.id = st.getColumn(0).getInt64();
-        r.tipo = texto(st.getColumn(1));
-        r.caminho = texto(st.getColumn(2));
-        r.periodo_inicio = texto_opcional(st.getColumn(3));
-        r.periodo_fim = texto_opcional(st.getColumn(4));
-        r.criado_em = texto(st.getColumn(5));
-        lista.push_back(std::move(r));
-    }
+    while (st.executeStep()) lista.push_back(ler_relatorio(st));
     return lista;
 }
 

@@ -8,6 +8,11 @@
 // Threads: uma conexão por loja, que pode ser usada de outra thread além da que a abriu. Cada
 // operação pública segura o mutex (recursivo) da loja do começo ao fim, então a thread da tela e
 // a thread de atualização online nunca se intercalam dentro de uma operação.
+//
+// Os registros de cada área (linhas das tabelas, registros calculados, argumentos das operações)
+// ficam no cabeçalho da área, incluído aqui: store/contas.h, store/despesas.h, store/cartoes.h,
+// store/totais.h, store/investimentos.h e store/relatorios_gerados.h. A classe não se divide entre
+// arquivos; suas operações seguem a mesma ordem de áreas, uma seção por área.
 #pragma once
 
 #include <chrono>
@@ -22,245 +27,19 @@
 #include <utility>
 #include <vector>
 
+#include "store/cartoes.h"
+#include "store/contas.h"
+#include "store/despesas.h"
+#include "store/investimentos.h"
+#include "store/relatorios_gerados.h"
+#include "store/totais.h"
+
 namespace SQLite {
 class Database;
 class Statement;
 }  // namespace SQLite
 
 namespace quillora {
-
-// ---------------------------------------------------------------------------------------------
-// Registros das tabelas (colunas sem valor padrão que podem ser NULL viram std::optional;
-// colunas com padrão leem NULL como o padrão).
-// ---------------------------------------------------------------------------------------------
-
-// Uma conta (tabela saldos).
-struct Conta {
-    std::int64_t id = 0;
-    std::string nome;
-    std::string titular_nome;
-    std::string banco_nome;
-    std::string tipo = "Banco";
-    double valor = 0.0;
-    std::string criado_em;
-    std::string atualizado_em;
-    bool proximo_pagamento_ativo = false;
-    double proximo_pagamento_valor = 0.0;
-    std::optional<std::string> proximo_pagamento_data;
-    std::string proximo_pagamento_descricao;
-    std::string criado_por;
-    std::string atualizado_por;
-};
-
-// Uma despesa, conta a pagar, compra no cartão ou parcela (tabela despesas).
-struct Despesa {
-    std::int64_t id = 0;
-    std::string nome;
-    std::string categoria;
-    double valor_total = 0.0;
-    double valor_pago = 0.0;
-    std::optional<std::string> vencimento;
-    std::string status = "Pendente";
-    std::string prioridade = "Média";
-    double juros_dia = 0.0;
-    std::optional<std::string> cartao_nome;
-    bool permanente = false;
-    std::optional<std::string> data_pagamento;
-    bool parcelado = false;
-    int parcelas_total = 1;
-    int parcela_atual = 1;
-    std::optional<std::string> grupo_parcelamento;
-    double juros_parcelado_mes = 0.0;
-    std::string criado_em;
-    std::string atualizado_em;
-    bool estimado = false;
-    std::string conta_vinculada;
-    std::string criado_por;
-    std::string atualizado_por;
-    std::string origem_import_id;
-    std::optional<std::int64_t> importacao_id;
-};
-
-// Um cartão de crédito (tabela cartoes).
-struct Cartao {
-    std::int64_t id = 0;
-    std::string nome;
-    double limite_total = 0.0;
-    double juros_mes = 0.0;
-    double juros_parcelado_mes = 0.0;
-    std::optional<std::string> fechamento;
-    std::optional<std::string> vencimento;
-    std::string banco_vinculado;
-    std::string criado_em;
-    std::string atualizado_em;
-    std::string ultimos_digitos;
-    std::string tipo = "Físico";
-    std::string criado_por;
-    std::string atualizado_por;
-};
-
-// Uma movimentação de dinheiro registrada (tabela movimentacoes).
-struct Movimentacao {
-    std::int64_t id = 0;
-    std::string tipo;
-    std::string descricao;
-    double valor = 0.0;
-    std::string origem;
-    std::string destino;
-    std::string referencia;
-    std::string data_movimento;
-    std::string criado_em;
-    std::string observacao;
-    std::string criado_por;
-    std::string atualizado_por;
-    std::string origem_import_id;
-    std::optional<std::int64_t> importacao_id;
-};
-
-// Um saldo conhecido de uma conta numa data (tabela saldo_historico).
-struct SaldoHistorico {
-    std::int64_t id = 0;
-    std::int64_t saldo_id = 0;
-    std::string data;
-    double valor = 0.0;
-    std::string fonte;
-    std::string criado_em;
-};
-
-// Uma foto diária dos totais (tabela historico).
-struct LinhaHistorico {
-    std::string data;
-    double saldo_total = 0.0;
-    double divida_total = 0.0;
-    std::optional<double> investimento_total;
-    std::optional<double> limite_total;
-    std::optional<double> limite_disponivel;
-    double situacao_liquida = 0.0;
-};
-
-// Um relatório gerado (tabela relatorios_gerados).
-struct RelatorioGerado {
-    std::int64_t id = 0;
-    std::string tipo;
-    std::string caminho;
-    std::optional<std::string> periodo_inicio;
-    std::optional<std::string> periodo_fim;
-    std::string criado_em;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Registros calculados
-// ---------------------------------------------------------------------------------------------
-
-// O que se deve de uma despesa hoje.
-struct FigurasDespesa {
-    double base_aberta = 0.0;
-    std::optional<int> dias;  // dias até o vencimento (negativo no passado); nada sem data legível
-    int dias_atraso = 0;
-    double juros_dia = 0.0;
-    double juros = 0.0;
-    double a_pagar = 0.0;
-    std::string status;
-};
-
-// Uma conta no resumo por titular.
-struct ContaDoTitular {
-    std::string banco;
-    double valor = 0.0;
-    std::string tipo;
-};
-
-// Saldo de um titular e suas contas.
-struct ResumoTitular {
-    std::string titular;
-    double total = 0.0;
-    std::vector<ContaDoTitular> contas;
-};
-
-// Limite, uso e disponível de um cartão (da conta, quando o cartão tem conta).
-struct LimiteCartao {
-    double limite = 0.0;
-    double usado = 0.0;
-    double disponivel = 0.0;
-};
-
-// Resumo de um cartão para as telas.
-struct ResumoCartao {
-    std::int64_t id = 0;
-    std::string nome;
-    std::string tipo;
-    double limite = 0.0;
-    double usado = 0.0;
-    double disponivel = 0.0;
-    double usado_no_cartao = 0.0;
-    double juros = 0.0;
-    double juros_parcelado = 0.0;
-    std::string fechamento;
-    std::string vencimento;
-    std::string banco_vinculado;
-};
-
-// A posição da família agora.
-struct Totais {
-    double saldo = 0.0;
-    double dividas = 0.0;
-    double investimentos = 0.0;
-    double limite_total = 0.0;
-    double limite_disponivel = 0.0;
-    double liquido = 0.0;
-};
-
-// Um ponto da série histórica. limite_total guarda o limite DISPONÍVEL do dia.
-struct PontoHistorico {
-    std::string data;
-    double saldo_total = 0.0;
-    double divida_total = 0.0;
-    double limite_total = 0.0;
-    double investimento_total = 0.0;
-    double situacao_liquida = 0.0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Argumentos das operações longas (use inicializadores designados: {.nome = "Luz", ...})
-// ---------------------------------------------------------------------------------------------
-
-// Dados de uma despesa ao adicionar ou editar.
-struct DadosDespesa {
-    std::string nome{};
-    std::string categoria{};
-    double total = 0.0;
-    double pago = 0.0;
-    std::string venc{};  // AAAA-MM-DD ou vazio
-    std::string status = "Pendente";
-    std::string prio = "Média";
-    double juros = 0.0;  // juros de atraso em % ao dia
-    std::string cartao{};
-    bool permanente = false;
-    // De onde saiu o valor já pago (só ao adicionar): "Saldo em conta", "Cartão de débito",
-    // "Cartão de crédito" ou nada.
-    std::optional<std::string> forma_pago{};
-    std::optional<std::string> saldo_pago{};
-    std::optional<std::string> cartao_pago{};
-    bool parcelado = false;
-    int parcelas_total = 1;
-    int parcela_atual = 1;
-    std::string grupo_parcelamento{};
-    double juros_parcelado_mes = 0.0;
-    std::string conta_vinculada{};
-};
-
-// Dados de um cartão ao adicionar ou editar.
-struct DadosCartao {
-    std::string nome{};  // vazio: o nome é gerado
-    double limite = 0.0;
-    double juros = 0.0;
-    double juros_parcelado = 0.0;
-    std::string fechamento{};
-    std::string vencimento{};
-    std::string banco_vinculado{};
-    std::string ultimos_digitos{};
-    std::string tipo = "Físico";
-};
 
 class Banco {
 public:
@@ -351,8 +130,9 @@ public:
                                  double valor);
     // Older form: the name is taken as the bank, no holder.
     std::int64_t adicionar_saldo(std::string_view nome, std::string_view tipo = "Banco", double valor = 0.0);
-    // Edits an account and sets its balance; raises ErroValidacao for bad input, a missing
-    // account or a title already used by another account.
+    // Edits an account and sets its balance (a changed balance is logged as an adjustment:
+    // "Entrada de saldo" up, "Saída de saldo" down); raises ErroValidacao for bad input, a
+    // missing account or a title already used by another account.
     void atualizar_saldo(std::int64_t sid, std::string_view titular_nome, std::string_view banco_nome,
                          std::string_view tipo, double valor_atual);
     // Deletes an account row (references to it stay as they are).
@@ -371,9 +151,11 @@ public:
     // latest-dated anchor; no snapshot.
     void registrar_saldo_historico(std::int64_t saldo_id, std::string_view data_iso, double valor,
                                    std::string_view fonte = "");
-    // Returns (balance, anchor date) of the latest anchor not after the date; without one the
-    // current balance (0.0 for a missing account) and nothing.
-    std::pair<double, std::optional<std::string>> saldo_na_data(std::int64_t saldo_id, std::string_view data_iso);
+    // Returns the balance and anchor date of the latest anchor not after the date; without one,
+    // 0.0 and the account's creation date when the date comes before the account was created
+    // (and no statement shows it existed earlier), otherwise the current balance (0.0 for a
+    // missing account).
+    SaldoNaData saldo_na_data(std::int64_t saldo_id, std::string_view data_iso);
     // Returns the anchors of the account, oldest date first.
     std::vector<SaldoHistorico> listar_saldo_historico(std::int64_t saldo_id);
 
@@ -400,6 +182,11 @@ public:
     // Returns the investment-related movements, newest first, at most limite (<= 0 means 120).
     std::vector<Movimentacao> listar_movimentacoes_investimentos(int limite = 120);
 
+    // Returns every movement of the account: origin or destination equal to the name, or the
+    // name inside the description or details (taken literally, % and _ included); newest
+    // criado_em first, then highest id; no limit.
+    std::vector<Movimentacao> listar_movimentacoes_da_conta(std::string_view nome);
+
     // =========================================================================================
     // Despesas e pagamentos
     // =========================================================================================
@@ -418,20 +205,24 @@ public:
     std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
                                          std::string_view status = "Todos");
     // Building block (no commit): takes the already-paid part of a new expense from an account
-    // or a card; raises ErroValidacao when the source is missing or short of money or limit.
+    // (logging "Pagamento de despesa") or a card; raises ErroValidacao when the source is
+    // missing or short of money or limit.
     void registrar_saida_pagamento(std::string_view nome, double valor, std::optional<std::string> forma,
                                    std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
                                    std::string_view prioridade = "Média");
-    // Adds one expense; returns its id; raises ErroValidacao for bad input, card limit or source.
+    // Adds one expense; returns its id; raises ErroValidacao for bad input (a paid part above the
+    // total included), card limit or source.
     std::int64_t adicionar_despesa(const DadosDespesa& dados);
-    // Adds an expense split into monthly instalments (each committed on its own); returns the
-    // ids; raises ErroValidacao for bad input (earlier instalments stay stored).
+    // Adds an expense split into monthly instalments, all of them or none (one transaction);
+    // returns the ids; raises ErroValidacao for bad input, a paid part above the total, a series
+    // past the year 9999 or a card limit that does not hold the whole purchase.
     std::vector<std::int64_t> adicionar_despesa_parcelada_cartao(std::string_view nome, std::string_view categoria,
                                                                  double total, double pago, std::string_view venc,
                                                                  std::string_view prio, std::string_view cartao,
                                                                  int parcelas, bool permanente = false,
                                                                  std::string_view conta_vinculada = "");
-    // Edits an expense (no money moves); raises ErroValidacao for bad input or card limit.
+    // Edits an expense (no money moves); raises ErroValidacao for bad input (a paid part above
+    // the total included) or card limit.
     void atualizar_despesa(std::int64_t did, const DadosDespesa& dados);
     // Creates the next monthly occurrence of a recurring expense unless it already exists.
     void gerar_proxima_ocorrencia_recorrente(std::int64_t did);
@@ -440,12 +231,14 @@ public:
     // Copies an expense (to the next month by default); returns the new id; raises
     // ErroValidacao "Despesa não encontrada." or the card limit message.
     std::int64_t copiar_despesa(std::int64_t did, bool proximo_mes = true);
-    // Pays an expense in full or in part from an account or by charging a card; raises
-    // ErroValidacao for a missing expense, a bad amount, a short account or card limit.
-    void quitar_despesa(std::int64_t did, double valor, std::string_view forma = "Saldo em conta",
-                        std::optional<std::string> saldo_nome = std::nullopt,
-                        std::optional<std::string> cartao_nome = std::nullopt,
-                        std::optional<double> juros_mes_contratado = std::nullopt);
+    // Pays an expense in full or in part from an account (logging "Pagamento de despesa") or by
+    // charging a card; returns a notice for the person ("" normally; set when a recurring
+    // expense has no next month to open); raises ErroValidacao for a missing expense, a bad
+    // amount, a short account or card limit.
+    std::string quitar_despesa(std::int64_t did, double valor, std::string_view forma = "Saldo em conta",
+                               std::optional<std::string> saldo_nome = std::nullopt,
+                               std::optional<std::string> cartao_nome = std::nullopt,
+                               std::optional<double> juros_mes_contratado = std::nullopt);
 
     // =========================================================================================
     // Cartões, limites compartilhados e faturas
@@ -522,145 +315,9 @@ public:
     // Same as serie_historica.
     std::vector<PontoHistorico> historico_periodo(int dias);
 
-    // Apoio às telas de saldos
-    // Returns every movement of the account: origin or destination equal to the name, or the
-    // name inside the description or details (taken literally, % and _ included); newest
-    // criado_em first, then highest id; no limit.
-    std::vector<Movimentacao> listar_movimentacoes_da_conta(std::string_view nome);
-
-    // ---- Investimentos e proventos ----
-    // (Registros aninhados porque esta seção vive dentro da classe; store/investimentos.h dá os
-    // mesmos nomes no espaço quillora.)
-
-    // Um lote de investimento (tabela investimentos).
-    struct Investimento {
-        std::int64_t id = 0;
-        std::string tipo;
-        std::string nome;
-        std::string ticker;
-        double quantidade = 0.0;
-        double preco_medio = 0.0;
-        double valor_aplicado = 0.0;
-        double taxa_anual = 0.0;
-        std::string vencimento;
-        std::optional<std::string> data_aplicacao;
-        std::string conta_vinculada;
-        double cotacao_atual = 0.0;
-        std::optional<std::string> atualizado_em;
-        std::string criado_em;
-        std::optional<std::string> rentabilidade_tipo;
-        std::optional<double> rentabilidade_valor;
-        double preco_atual = 0.0;
-        double valor_atual = 0.0;
-        double rendimento_bruto_estimado = 0.0;
-        double rendimento_liquido_estimado = 0.0;
-        double imposto_estimado = 0.0;
-        double iof_estimado = 0.0;
-        std::string observacao;
-        std::string fonte_atualizacao;
-        std::string classe_tributaria;
-        double selic_comparacao = 0.0;
-        double taxa_atual = 0.0;
-        std::string criado_por;
-        std::string atualizado_por;
-    };
-
-    // Dados de um lote ao adicionar ou editar (use inicializadores designados).
-    struct DadosInvestimento {
-        std::string tipo{};
-        std::string nome{};
-        std::string ticker{};
-        double quantidade = 0.0;
-        double preco_medio = 0.0;
-        double valor_aplicado = 0.0;
-        double taxa_anual = 0.0;
-        std::string vencimento{};
-        std::string data_aplicacao{};                 // vazio: hoje
-        std::string rentabilidade_tipo{};             // vazio: o padrão do tipo
-        std::optional<double> rentabilidade_valor{};  // nada: taxa_anual
-        std::string observacao{};
-        std::string conta_vinculada{};
-    };
-
-    // Resultado da atualização online de tudo.
-    struct ResultadoAtualizacaoOnline {
-        int atualizados = 0;
-        std::vector<std::string> mensagens;
-        std::vector<std::string> erros;
-    };
-
-    // Os lotes de um ativo somados.
-    struct GrupoInvestimento {
-        std::string tipo;
-        std::string nome;
-        std::string ticker;
-        double aplicado = 0.0;
-        double atual = 0.0;  // valor líquido
-        double quantidade = 0.0;
-    };
-
-    // A parte de um lote tomada num resgate.
-    struct ParteResgate {
-        std::int64_t id = 0;
-        Investimento row;
-        std::string data;
-        double frac = 0.0;
-        double qtd_lote = 0.0;
-        double aplicado_lote = 0.0;
-        double bruto_lote = 0.0;
-        double qtd_parte = 0.0;
-        double aplicado = 0.0;
-        double bruto = 0.0;
-        double rendimento = 0.0;
-        double liquido = 0.0;
-        double ir = 0.0;
-        double iof = 0.0;
-    };
-
-    // Estimativa de um resgate pelos lotes mais antigos primeiro.
-    struct EstimativaResgate {
-        double bruto = 0.0;
-        double aplicado = 0.0;
-        double rendimento = 0.0;
-        double ir = 0.0;
-        double iof = 0.0;
-        double qtd = 0.0;
-        double liquido = 0.0;
-        double liquido_calculado = 0.0;
-        std::vector<ParteResgate> partes;
-        double disponivel_bruto = 0.0;
-        double disponivel_liquido = 0.0;
-        double disponivel_qtd = 0.0;
-    };
-
-    // Resultado de um resgate feito.
-    struct ResultadoResgate {
-        double bruto = 0.0;
-        double aplicado = 0.0;
-        double liquido = 0.0;
-        double rendimento = 0.0;
-        double ir = 0.0;
-        double iof = 0.0;
-        std::vector<std::string> lotes;
-    };
-
-    // Um evento de provento (tabela proventos).
-    struct Provento {
-        std::int64_t id = 0;
-        std::string ticker;
-        std::string nome;
-        std::string data_com;
-        std::string data_pagamento;
-        double valor = 0.0;
-        std::string status;
-        std::string fonte;
-        std::string conta_destino;
-        bool creditado_saldo = false;
-        std::string criado_em;
-        std::string atualizado_em;
-        std::string criado_por;
-        std::string atualizado_por;
-    };
+    // =========================================================================================
+    // Investimentos, resgate, cotações e proventos (registros em store/investimentos.h)
+    // =========================================================================================
 
     // Configuracao (core/configuracao.h) e TituloTesouro (invest/tesouro.h) entram aqui pelo
     // especificador elaborado "struct X", que os declara no espaço quillora sem incluir nada.
@@ -787,10 +444,6 @@ private:
     std::shared_ptr<const Configuracao> config_mercado_;
     std::filesystem::path log_falhas_;
 
-public:
-    // ---- fim: investimentos ----
-
-private:
     // ---- Peças compartilhadas pelos arquivos da loja ----
     using Trava = std::unique_lock<std::recursive_mutex>;
     // Returns a lock on the store mutex; every public operation takes one first.

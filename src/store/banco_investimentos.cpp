@@ -35,41 +35,6 @@ using namespace interno;
 
 namespace interno {
 
-Investimento ler_investimento(SQLite::Statement& st) {
-    Investimento r;
-    int i = 0;
-    r.id = inteiro(st.getColumn(i++));
-    r.tipo = texto(st.getColumn(i++));
-    r.nome = texto(st.getColumn(i++));
-    r.ticker = texto(st.getColumn(i++));
-    r.quantidade = numero(st.getColumn(i++));
-    r.preco_medio = numero(st.getColumn(i++));
-    r.valor_aplicado = numero(st.getColumn(i++));
-    r.taxa_anual = numero(st.getColumn(i++));
-    r.vencimento = texto(st.getColumn(i++));
-    r.data_aplicacao = texto_opcional(st.getColumn(i++));
-    r.conta_vinculada = texto(st.getColumn(i++));
-    r.cotacao_atual = numero(st.getColumn(i++));
-    r.atualizado_em = texto_opcional(st.getColumn(i++));
-    r.criado_em = texto(st.getColumn(i++));
-    r.rentabilidade_tipo = texto_opcional(st.getColumn(i++));
-    r.rentabilidade_valor = numero_opcional(st.getColumn(i++));
-    r.preco_atual = numero(st.getColumn(i++));
-    r.valor_atual = numero(st.getColumn(i++));
-    r.rendimento_bruto_estimado = numero(st.getColumn(i++));
-    r.rendimento_liquido_estimado = numero(st.getColumn(i++));
-    r.imposto_estimado = numero(st.getColumn(i++));
-    r.iof_estimado = numero(st.getColumn(i++));
-    r.observacao = texto(st.getColumn(i++));
-    r.fonte_atualizacao = texto(st.getColumn(i++));
-    r.classe_tributaria = texto(st.getColumn(i++));
-    r.selic_comparacao = numero(st.getColumn(i++));
-    r.taxa_atual = numero(st.getColumn(i++));
-    r.criado_por = texto(st.getColumn(i++));
-    r.atualizado_por = texto(st.getColumn(i++));
-    return r;
-}
-
 std::string data_do_lote(const Investimento& row) {
     if (row.data_aplicacao && !aparar(*row.data_aplicacao).empty()) return aparar(*row.data_aplicacao);
     return row.criado_em.substr(0, std::min<size_t>(10, row.criado_em.size()));
@@ -128,7 +93,7 @@ struct LoteNormalizado {
 };
 
 // Normaliza e valida um lote; pode buscar a cotação da data (sem trava da loja).
-LoteNormalizado normalizar_lote(const Banco::DadosInvestimento& d, bool inclusao, const Configuracao& config) {
+LoteNormalizado normalizar_lote(const DadosInvestimento& d, bool inclusao, const Configuracao& config) {
     LoteNormalizado n;
     n.tipo = normalizar_tipo_investimento(d.tipo);
     n.nome = aparar(d.nome);

@@ -47,7 +47,7 @@ void Banco::definir_log_falhas(const std::filesystem::path& arquivo) {
 // Atualização online de tudo
 // ---------------------------------------------------------------------------------------------
 
-Banco::ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
+ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
     ResultadoAtualizacaoOnline r;
     const Configuracao config = configuracao_mercado();
     std::vector<Investimento> lotes;
@@ -216,20 +216,9 @@ int Banco::buscar_tesouro_online_e_salvar() {
 std::vector<TituloTesouro> Banco::listar_tesouro_cache() {
     auto trava = travar();
     std::vector<TituloTesouro> v;
-    SQLite::Statement st(db(),
-                         "SELECT nome, vencimento, data_base, taxa, preco, fonte, atualizado_em FROM tesouro_titulos "
-                         "ORDER BY nome, vencimento, id");
-    while (st.executeStep()) {
-        TituloTesouro t;
-        t.nome = texto(st.getColumn(0));
-        t.vencimento = texto(st.getColumn(1));
-        t.data_base = texto(st.getColumn(2));
-        t.taxa = numero(st.getColumn(3));
-        t.preco = numero(st.getColumn(4));
-        t.fonte = texto(st.getColumn(5));
-        t.atualizado_em = texto(st.getColumn(6));
-        v.push_back(std::move(t));
-    }
+    SQLite::Statement st(db(), std::string("SELECT ") + interno::COLUNAS_TITULO_TESOURO +
+                                   " FROM tesouro_titulos ORDER BY nome, vencimento, id");
+    while (st.executeStep()) v.push_back(interno::ler_titulo_tesouro(st));
     return v;
 }
 

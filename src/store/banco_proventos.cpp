@@ -156,29 +156,11 @@ std::vector<Provento> Banco::listar_proventos(int limite) {
     auto trava = travar();
     std::vector<Provento> v;
     try {
-        SQLite::Statement st(db(),
-                             "SELECT id, ticker, nome, data_com, data_pagamento, valor, status, fonte, conta_destino, "
-                             "creditado_saldo, criado_em, atualizado_em, criado_por, atualizado_por FROM proventos "
-                             "ORDER BY COALESCE(NULLIF(data_pagamento, ''), data_com) DESC, id DESC LIMIT ?");
+        SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_PROVENTO +
+                                       " FROM proventos "
+                                       "ORDER BY COALESCE(NULLIF(data_pagamento, ''), data_com) DESC, id DESC LIMIT ?");
         st.bind(1, std::max(0, limite));
-        while (st.executeStep()) {
-            Provento p;
-            p.id = inteiro(st.getColumn(0));
-            p.ticker = texto(st.getColumn(1));
-            p.nome = texto(st.getColumn(2));
-            p.data_com = texto(st.getColumn(3));
-            p.data_pagamento = texto(st.getColumn(4));
-            p.valor = numero(st.getColumn(5));
-            p.status = texto(st.getColumn(6));
-            p.fonte = texto(st.getColumn(7));
-            p.conta_destino = texto(st.getColumn(8));
-            p.creditado_saldo = inteiro(st.getColumn(9)) != 0;
-            p.criado_em = texto(st.getColumn(10));
-            p.atualizado_em = texto(st.getColumn(11));
-            p.criado_por = texto(st.getColumn(12));
-            p.atualizado_por = texto(st.getColumn(13));
-            v.push_back(std::move(p));
-        }
+        while (st.executeStep()) v.push_back(ler_provento(st));
     } catch (const std::exception&) {
         return {};
     }

@@ -251,11 +251,11 @@ void Banco::aplicar_credito_fatura(std::string_view cartao_txt, double valor_cre
 
     std::vector<Despesa> abertas;
     {
-        SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_DESPESA +
-                                       " FROM despesas WHERE cartao_nome = ? AND status <> 'Quitada' "
-                                       "ORDER BY COALESCE(vencimento, ''), id");
+        Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA +
+                              " FROM despesas WHERE cartao_nome = ? AND status <> 'Quitada' "
+                              "ORDER BY COALESCE(vencimento, ''), id");
         st.bind(1, cartao);
-        while (st.executeStep()) abertas.push_back(ler_despesa(st));
+        while (st.passo()) abertas.push_back(ler_despesa(st));
     }
     std::vector<const Despesa*> escolhidas;
     if (vencimento_fatura.empty()) {

@@ -298,6 +298,18 @@ void Banco::atualizar_saldo(std::int64_t sid, std::string_view titular_nome, std
         throw ErroValidacao("Já existe uma conta com esse usuário e banco.");
 
     Transacao t(*this);
+    // Corrigir o saldo à mão também é dinheiro que entra ou sai: sem o registro, a história da
+    // conta deixaria de somar o saldo que ela mostra.
+    if (const double diferenca = valor_atual - atual->valor; diferenca != 0) {
+        const std::string obs = "Saldo da conta " + nome + " corrigido de " + dinheiro(atual->valor) + " para " +
+                                dinheiro(valor_atual) + ".";
+        if (diferenca > 0)
+            registrar_movimentacao("Entrada de saldo", "Saldo ajustado em " + nome, diferenca, "Ajuste manual", nome,
+                                   "", obs);
+        else
+            registrar_movimentacao("Saída de saldo", "Saldo ajustado em " + nome, -diferenca, nome, "Ajuste manual", "",
+                                   obs);
+    }
     {
         SQLite::Statement st(db(),
                              "UPDATE saldos SET nome = ?, titular_nome = ?, banco_nome = ?, tipo = ?, valor = ?, "
@@ -466,35 +478,38 @@ void Banco::registrar_saldo_historico(std::int64_t saldo_id, std::string_view da
     t.confirmar();
 }
 
-std::pair<double, std::optional<std::string>> Banco::saldo_na_data(std::int64_t saldo_id, std::string_view data_iso) {
+SaldoNaData Banco::saldo_na_data(std::int64_t saldo_id, std::string_view data_iso) {
     auto trava = travar();
-    SQLite::Statement st(db(),
-                         "SELECT valor, data FROM saldo_historico WHERE saldo_id = ? AND date(data) <= date(?) "
-                         "ORDER BY date(data) DESC, id DESC LIMIT 1");
-    st.bind(1, saldo_id);
-    st.bind(2, std::string(data_iso));
-    if (st.executeStep()) return {numero(st.getColumn(0)), texto(st.getColumn(1))};
+    {
+        SQLite::Statement st(db(),
+                             "SELECT valor, data FROM saldo_historico WHERE saldo_id = ? AND date(data) <= date(?) "
+                             "ORDER BY date(data) DESC, id DESC LIMIT 1");
+        st.bind(1, saldo_id);
+        st.bind(2, std::string(data_iso));
+        if (st.executeStep()) return {numero(st.getColumn(0)), texto(st.getColumn(1)), std::nullopt};
+    }
     const auto c = obter_saldo_por_id(saldo_id);
-    return {c ? c->valor : 0.0, std::nullopt};
+    if (!c) return {};
+    // Antes de ser cadastrada a conta não tinha nada aqui, a menos que um extrato importado mostre
+    // que ela já existia no banco antes disso (então o saldo daquela época é só desconhecido).
+    const auto pedida = ler_data_iso(data_iso);
+    const auto criada = ler_data_iso(c->criado_em);
+    if (pedida && criada && *pedida < *criada) {
+        SQLite::Statement st(db(), "SELECT 1 FROM saldo_historico WHERE saldo_id = ? AND date(data) < date(?) LIMIT 1");
+        st.bind(1, saldo_id);
+        st.bind(2, formatar_iso(*criada));
+        if (!st.executeStep()) return {0.0, std::nullopt, formatar_iso(*criada)};
+    }
+    return {c->valor, std::nullopt, std::nullopt};
 }
 
 std::vector<SaldoHistorico> Banco::listar_saldo_historico(std::int64_t saldo_id) {
     auto trava = travar();
     std::vector<SaldoHistorico> lista;
-    SQLite::Statement st(db(),
-                         "SELECT id, saldo_id, data, valor, fonte, criado_em FROM saldo_historico WHERE saldo_id = ? "
-                         "ORDER BY date(data), id");
+    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_SALDO_HISTORICO +
+                                   " FROM saldo_historico WHERE saldo_id = ? ORDER BY date(data), id");
     st.bind(1, saldo_id);
-    while (st.executeStep()) {
-        SaldoHistorico h;
-        h.id = st.getColumn(0).getInt64();
-        h.saldo_id = st.getColumn(1).getInt64();
-        h.data = texto(st.getColumn(2));
-        h.valor = numero(st.getColumn(3));
-        h.fonte = texto(st.getColumn(4));
-        h.criado_em = texto(st.getColumn(5));
-        lista.push_back(std::move(h));
-    }
+    while (st.executeStep()) lista.push_back(ler_saldo_historico(st));
     return lista;
 }
 
@@ -571,20 +586,25 @@ void Banco::verificar_proximos_pagamentos() {
     Transacao t(*this);
     SQLite::Statement up(db(),
                          "UPDATE saldos SET valor = COALESCE(valor, 0) + ?, proximo_pagamento_data = ?, "
-                         "atualizado_em = ? WHERE id = ?");
+                         "proximo_pagamento_ativo = ?, atualizado_em = ? WHERE id = ?");
     for (const auto& c : devidas) {
         const double valor = c.proximo_pagamento_valor;
         if (valor <= 0) continue;
-        std::string proxima;
+        std::string proxima = *c.proximo_pagamento_data;
+        bool continua = true;
         try {
             proxima = proximo_vencimento_recorrente(*c.proximo_pagamento_data);
         } catch (const ErroValor&) {
-            continue;  // data ilegível guardada por outro programa: não há como saber o próximo mês
+            // Data ilegível guardada por outro programa: não há como saber o próximo mês.
+            if (!ler_data_iso(*c.proximo_pagamento_data)) continue;
+            // Dezembro de 9999: este crédito entra, mas não há mês seguinte para programar.
+            continua = false;
         }
         up.bind(1, valor);
         up.bind(2, proxima);
-        up.bind(3, agora_iso());
-        up.bind(4, c.id);
+        up.bind(3, continua ? 1 : 0);
+        up.bind(4, agora_iso());
+        up.bind(5, c.id);
         up.exec();
         up.reset();
         const std::string d = aparar(c.proximo_pagamento_descricao);

@@ -80,16 +80,16 @@ std::string Banco::status_calculado(double total, double pago, std::string_view 
 
 std::optional<Despesa> Banco::obter_despesa(std::int64_t did) {
     auto trava = travar();
-    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE id = ?");
+    Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas WHERE id = ?");
     st.bind(1, did);
-    if (!st.executeStep()) return std::nullopt;
+    if (!st.passo()) return std::nullopt;
     return ler_despesa(st);
 }
 
 std::vector<Despesa> Banco::todas_despesas(std::string_view where) {
     std::vector<Despesa> lista;
-    SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas " + std::string(where));
-    while (st.executeStep()) lista.push_back(ler_despesa(st));
+    Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + " FROM despesas " + std::string(where));
+    while (st.passo()) lista.push_back(ler_despesa(st));
     return lista;
 }
 
@@ -108,6 +108,15 @@ void exigir_finito(double v) {
 void validar_vencimento(std::string_view venc) {
     if (!venc.empty() && !ler_data_iso(venc)) throw ErroValidacao("Data de vencimento inválida.");
 }
+
+// O que passa do total não seria de nenhuma despesa: sairia da conta e sumiria.
+void exigir_pago_ate_o_total(double total, double pago) {
+    if (pago > total) throw ErroValidacao("O valor já pago não pode ser maior que o valor total.");
+}
+
+// Movimentação de uma conta que pagou (toda ou em parte) uma despesa: o dinheiro sai da família.
+constexpr const char* TIPO_PAGAMENTO_DESPESA = "Pagamento de despesa";
+constexpr const char* DESTINO_FORA = "Fora do aplicativo";
 
 std::string chave_grupo_aleatoria() {
     unsigned char bytes[6];
@@ -144,6 +153,7 @@ DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
     exigir_finito(d.juros);
     if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
     if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
+    exigir_pago_ate_o_total(d.total, d.pago);
     validar_vencimento(d.venc);
     n.venc = vencimento_canonico(d.venc);
     if (!n.cartao.empty()) n.conta_vinculada.clear();
@@ -377,6 +387,8 @@ void Banco::registrar_saida_pagamento(std::string_view nome, double valor, std::
         st.bind(2, agora_iso());
         st.bind(3, c->id);
         st.exec();
+        registrar_movimentacao(TIPO_PAGAMENTO_DESPESA, nome, valor, c->nome, DESTINO_FORA, "",
+                               "Valor já pago informado no cadastro da despesa.");
     } else if (*forma == "Cartão de débito") {
         const std::string nome_cartao = aparar(cartao_nome.value_or(""));
         if (nome_cartao.empty()) throw ErroValidacao("Escolha qual cartão de débito foi usado.");
@@ -393,6 +405,9 @@ void Banco::registrar_saida_pagamento(std::string_view nome, double valor, std::
         st.bind(2, agora_iso());
         st.bind(3, c->id);
         st.exec();
+        registrar_movimentacao(
+            TIPO_PAGAMENTO_DESPESA, nome, valor, c->nome, DESTINO_FORA, "",
+            "Valor já pago no cartão de débito " + cartao->nome + ", informado no cadastro da despesa.");
     } else if (*forma == "Cartão de crédito") {
         const std::string nome_cartao = aparar(cartao_nome.value_or(""));
         if (nome_cartao.empty()) throw ErroValidacao("Escolha qual cartão de crédito pagou o valor já pago.");
@@ -464,45 +479,72 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
                                    .permanente = permanente,
                                    .conta_vinculada = conta_vinculada})};
     }
+    const std::string categoria_parcela = categoria.empty() ? std::string("Cartão") : std::string(categoria);
+    if (eh_categoria_cartao(categoria_parcela) && cartao.empty())
+        throw ErroValidacao("Para parcelar uma despesa de categoria Cartão, escolha um cartão relacionado.");
     if (!cartao.empty() && !obter_cartao_por_nome(cartao)) throw ErroValidacao("Cartão não encontrado.");
-    // As verificações de cada parcela valem para a primeira; falhar nela não deixa nada gravado.
+    // Tudo é conferido antes da primeira linha: a série entra inteira ou não entra.
     if (nome.empty()) throw ErroValidacao("Digite o nome.");
     exigir_finito(total);
     exigir_finito(pago);
     if (total <= 0) throw ErroValidacao("Digite o valor total.");
     if (pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
+    exigir_pago_ate_o_total(total, pago);
     validar_vencimento(venc);
+    // Cada vencimento é um mês depois do anterior (já ajustado ao fim do mês).
+    std::vector<std::string> vencimentos{vencimento_canonico(venc)};
+    for (int k = 2; k <= n; ++k) {
+        const std::string& anterior = vencimentos.back();
+        if (anterior.empty()) {
+            vencimentos.emplace_back();
+            continue;
+        }
+        try {
+            vencimentos.push_back(somar_um_mes(anterior));
+        } catch (const ErroValor&) {
+            throw ErroValidacao("As parcelas passariam do ano 9999. Escolha um vencimento anterior ou menos parcelas.");
+        }
+    }
+    // A compra inteira precisa caber no limite, não só as primeiras parcelas.
+    validar_limite_para_despesa(total, pago, cartao);
 
     const double valor_parcela = total / n;
     const std::string grupo = chave_grupo_aleatoria();
-    std::string d = vencimento_canonico(venc);
+    const std::string agora = agora_iso();
     double pago_restante = pago;
     std::vector<std::int64_t> ids;
+    Transacao t(*this);
     for (int k = 1; k <= n; ++k) {
         double pago_parcela = 0;
         if (pago_restante > 0) {
             pago_parcela = std::min(valor_parcela, pago_restante);
             pago_restante = std::max(0.0, pago_restante - pago_parcela);
         }
-        ids.push_back(
-            adicionar_despesa({.nome = nome + " (" + std::to_string(k) + "/" + std::to_string(n) + ")",
-                               .categoria = categoria.empty() ? std::string("Cartão") : std::string(categoria),
-                               .total = valor_parcela,
-                               .pago = pago_parcela,
-                               .venc = d,
-                               .status = status_calculado(valor_parcela, pago_parcela, d),
-                               .prio = std::string(prio),
-                               .juros = 0,
-                               .cartao = cartao,
-                               .permanente = permanente,
-                               .parcelado = true,
-                               .parcelas_total = n,
-                               .parcela_atual = k,
-                               .grupo_parcelamento = grupo,
-                               .juros_parcelado_mes = 0,
-                               .conta_vinculada = conta_vinculada}));
-        if (!d.empty()) d = somar_um_mes(d);
+        const std::string& vencimento = vencimentos[static_cast<size_t>(k - 1)];
+        Despesa d;
+        d.nome = nome + " (" + std::to_string(k) + "/" + std::to_string(n) + ")";
+        d.categoria = categoria_parcela;
+        d.valor_total = valor_parcela;
+        d.valor_pago = pago_parcela;
+        if (!vencimento.empty()) d.vencimento = vencimento;
+        d.status = status_calculado(valor_parcela, pago_parcela, vencimento);
+        d.prioridade = std::string(prio);
+        d.juros_dia = 0;
+        if (!cartao.empty()) d.cartao_nome = cartao;
+        d.permanente = permanente;
+        if (d.status == "Quitada") d.data_pagamento = hoje_iso();
+        d.parcelado = true;
+        d.parcelas_total = n;
+        d.parcela_atual = k;
+        d.grupo_parcelamento = grupo;
+        d.juros_parcelado_mes = 0;
+        d.conta_vinculada = cartao.empty() ? conta_vinculada : std::string();
+        d.criado_em = d.atualizado_em = agora;
+        d.criado_por = d.atualizado_por = usuario_atual_;
+        ids.push_back(inserir_despesa(d));
     }
+    snapshot_apos_mudanca();
+    t.confirmar();
     return ids;
 }
 
@@ -621,6 +663,7 @@ std::int64_t Banco::copiar_despesa(std::int64_t did, bool proximo_mes) {
         try {
             venc = somar_um_mes(venc);
         } catch (const ErroValor&) {
+            if (ler_data_iso(venc)) throw ErroValidacao("O mês seguinte passaria do ano 9999: a cópia não foi criada.");
             throw ErroValidacao("Data de vencimento inválida.");
         }
     }
@@ -636,9 +679,9 @@ std::int64_t Banco::copiar_despesa(std::int64_t did, bool proximo_mes) {
                               .permanente = d->permanente});
 }
 
-void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view forma,
-                           std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
-                           std::optional<double> juros_mes_contratado) {
+std::string Banco::quitar_despesa(std::int64_t did, double valor, std::string_view forma,
+                                  std::optional<std::string> saldo_nome, std::optional<std::string> cartao_nome,
+                                  std::optional<double> juros_mes_contratado) {
     auto trava = travar();
     const auto d = obter_despesa(did);
     if (!d) throw ErroValidacao("Despesa não encontrada.");
@@ -676,6 +719,19 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
     else if (juros_mes_contratado)
         juros_dia = std::max(0.0, std::isfinite(*juros_mes_contratado) ? *juros_mes_contratado : 0.0) / 30.0;
 
+    // Uma despesa recorrente quitada abre o mês seguinte; no fim do calendário ele não existe, e
+    // o pagamento vale assim mesmo (quem paga precisa saber que não há próxima).
+    std::string aviso;
+    if (quitada && d->permanente && d->vencimento && ler_data_iso(*d->vencimento)) {
+        try {
+            proximo_vencimento_recorrente(*d->vencimento);
+        } catch (const ErroValor&) {
+            aviso =
+                "Pagamento registrado. A próxima ocorrência desta despesa recorrente venceria depois do ano 9999 "
+                "e não foi criada.";
+        }
+    }
+
     Transacao t(*this);
     if (conta) {
         SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) - ?, atualizado_em = ? WHERE id = ?");
@@ -683,6 +739,10 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
         st.bind(2, agora_iso());
         st.bind(3, conta->id);
         st.exec();
+        registrar_movimentacao(TIPO_PAGAMENTO_DESPESA, d->nome, pagamento, conta->nome, DESTINO_FORA, "",
+                               quitada
+                                   ? std::string("Pagamento que quitou a despesa.")
+                                   : "Pagamento parcial; ainda faltam " + dinheiro(total_com_juros - novo_pago) + ".");
     }
     if (cartao)
         lancar_pagamento_no_cartao("Pagamento no cartão - " + d->nome, "Diversos", pagamento, *cartao, d->prioridade);
@@ -706,6 +766,7 @@ void Banco::quitar_despesa(std::int64_t did, double valor, std::string_view form
     if (quitada && d->permanente) gerar_proxima_ocorrencia_recorrente(did);
     snapshot_apos_mudanca();
     t.confirmar();
+    return aviso;
 }
 
 }  // namespace quillora

@@ -5,19 +5,12 @@
 
 #include <string>
 
+#include "core/configuracao.h"
+#include "invest/tesouro.h"
 #include "store/banco_interno.h"
 #include "store/investimentos.h"
 
 namespace quillora::interno {
-
-inline constexpr const char* COLUNAS_INVESTIMENTO =
-    "id, tipo, nome, ticker, quantidade, preco_medio, valor_aplicado, taxa_anual, vencimento, data_aplicacao, "
-    "conta_vinculada, cotacao_atual, atualizado_em, criado_em, rentabilidade_tipo, rentabilidade_valor, "
-    "preco_atual, valor_atual, rendimento_bruto_estimado, rendimento_liquido_estimado, imposto_estimado, "
-    "iof_estimado, observacao, fonte_atualizacao, classe_tributaria, selic_comparacao, taxa_atual, criado_por, "
-    "atualizado_por";
-
-Investimento ler_investimento(SQLite::Statement& st);
 
 // Application date of a lot: data_aplicacao, or the date part of criado_em where absent.
 std::string data_do_lote(const Investimento& row);

@@ -1,5 +1,5 @@
-// Leitura das linhas do arquivo para os registros da loja e a consulta direta usada nos laços
-// sobre todas as despesas.
+// Leitura das linhas do arquivo para os registros da loja (um leitor por tabela) e a consulta
+// direta usada nos laços sobre todas as despesas.
 #include <sqlite3.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -146,36 +146,6 @@ Conta ler_conta(SQLite::Statement& st) {
     return c;
 }
 
-Despesa ler_despesa(SQLite::Statement& st) {
-    Despesa d;
-    d.id = st.getColumn(0).getInt64();
-    d.nome = texto(st.getColumn(1));
-    d.categoria = texto(st.getColumn(2));
-    d.valor_total = numero(st.getColumn(3));
-    d.valor_pago = numero(st.getColumn(4));
-    d.vencimento = texto_opcional(st.getColumn(5));
-    d.status = texto(st.getColumn(6));
-    d.prioridade = texto(st.getColumn(7));
-    d.juros_dia = numero(st.getColumn(8));
-    d.cartao_nome = texto_opcional(st.getColumn(9));
-    d.permanente = inteiro(st.getColumn(10)) != 0;
-    d.data_pagamento = texto_opcional(st.getColumn(11));
-    d.parcelado = inteiro(st.getColumn(12)) != 0;
-    d.parcelas_total = static_cast<int>(inteiro(st.getColumn(13), 1));
-    d.parcela_atual = static_cast<int>(inteiro(st.getColumn(14), 1));
-    d.grupo_parcelamento = texto_opcional(st.getColumn(15));
-    d.juros_parcelado_mes = numero(st.getColumn(16));
-    d.criado_em = texto(st.getColumn(17));
-    d.atualizado_em = texto(st.getColumn(18));
-    d.estimado = inteiro(st.getColumn(19)) != 0;
-    d.conta_vinculada = texto(st.getColumn(20));
-    d.criado_por = texto(st.getColumn(21));
-    d.atualizado_por = texto(st.getColumn(22));
-    d.origem_import_id = texto(st.getColumn(23));
-    d.importacao_id = inteiro_opcional(st.getColumn(24));
-    return d;
-}
-
 Cartao ler_cartao(SQLite::Statement& st) {
     Cartao c;
     c.id = st.getColumn(0).getInt64();
@@ -212,6 +182,94 @@ Movimentacao ler_movimentacao(SQLite::Statement& st) {
     m.origem_import_id = texto(st.getColumn(12));
     m.importacao_id = inteiro_opcional(st.getColumn(13));
     return m;
+}
+
+Investimento ler_investimento(SQLite::Statement& st) {
+    Investimento r;
+    int i = 0;
+    r.id = inteiro(st.getColumn(i++));
+    r.tipo = texto(st.getColumn(i++));
+    r.nome = texto(st.getColumn(i++));
+    r.ticker = texto(st.getColumn(i++));
+    r.quantidade = numero(st.getColumn(i++));
+    r.preco_medio = numero(st.getColumn(i++));
+    r.valor_aplicado = numero(st.getColumn(i++));
+    r.taxa_anual = numero(st.getColumn(i++));
+    r.vencimento = texto(st.getColumn(i++));
+    r.data_aplicacao = texto_opcional(st.getColumn(i++));
+    r.conta_vinculada = texto(st.getColumn(i++));
+    r.cotacao_atual = numero(st.getColumn(i++));
+    r.atualizado_em = texto_opcional(st.getColumn(i++));
+    r.criado_em = texto(st.getColumn(i++));
+    r.rentabilidade_tipo = texto_opcional(st.getColumn(i++));
+    r.rentabilidade_valor = numero_opcional(st.getColumn(i++));
+    r.preco_atual = numero(st.getColumn(i++));
+    r.valor_atual = numero(st.getColumn(i++));
+    r.rendimento_bruto_estimado = numero(st.getColumn(i++));
+    r.rendimento_liquido_estimado = numero(st.getColumn(i++));
+    r.imposto_estimado = numero(st.getColumn(i++));
+    r.iof_estimado = numero(st.getColumn(i++));
+    r.observacao = texto(st.getColumn(i++));
+    r.fonte_atualizacao = texto(st.getColumn(i++));
+    r.classe_tributaria = texto(st.getColumn(i++));
+    r.selic_comparacao = numero(st.getColumn(i++));
+    r.taxa_atual = numero(st.getColumn(i++));
+    r.criado_por = texto(st.getColumn(i++));
+    r.atualizado_por = texto(st.getColumn(i++));
+    return r;
+}
+
+SaldoHistorico ler_saldo_historico(SQLite::Statement& st) {
+    SaldoHistorico h;
+    h.id = st.getColumn(0).getInt64();
+    h.saldo_id = st.getColumn(1).getInt64();
+    h.data = texto(st.getColumn(2));
+    h.valor = numero(st.getColumn(3));
+    h.fonte = texto(st.getColumn(4));
+    h.criado_em = texto(st.getColumn(5));
+    return h;
+}
+
+RelatorioGerado ler_relatorio(SQLite::Statement& st) {
+    RelatorioGerado r;
+    r.id = st.getColumn(0).getInt64();
+    r.tipo = texto(st.getColumn(1));
+    r.caminho = texto(st.getColumn(2));
+    r.periodo_inicio = texto_opcional(st.getColumn(3));
+    r.periodo_fim = texto_opcional(st.getColumn(4));
+    r.criado_em = texto(st.getColumn(5));
+    return r;
+}
+
+Provento ler_provento(SQLite::Statement& st) {
+    Provento p;
+    p.id = inteiro(st.getColumn(0));
+    p.ticker = texto(st.getColumn(1));
+    p.nome = texto(st.getColumn(2));
+    p.data_com = texto(st.getColumn(3));
+    p.data_pagamento = texto(st.getColumn(4));
+    p.valor = numero(st.getColumn(5));
+    p.status = texto(st.getColumn(6));
+    p.fonte = texto(st.getColumn(7));
+    p.conta_destino = texto(st.getColumn(8));
+    p.creditado_saldo = inteiro(st.getColumn(9)) != 0;
+    p.criado_em = texto(st.getColumn(10));
+    p.atualizado_em = texto(st.getColumn(11));
+    p.criado_por = texto(st.getColumn(12));
+    p.atualizado_por = texto(st.getColumn(13));
+    return p;
+}
+
+TituloTesouro ler_titulo_tesouro(SQLite::Statement& st) {
+    TituloTesouro t;
+    t.nome = texto(st.getColumn(0));
+    t.vencimento = texto(st.getColumn(1));
+    t.taxa = numero(st.getColumn(2));
+    t.preco = numero(st.getColumn(3));
+    t.data_base = texto(st.getColumn(4));
+    t.fonte = texto(st.getColumn(5));
+    t.atualizado_em = texto(st.getColumn(6));
+    return t;
 }
 
 void ligar(SQLite::Statement& st, int indice, const std::optional<std::string>& v) {

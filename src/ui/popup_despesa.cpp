@@ -392,8 +392,8 @@ void FormDespesa::salvar() {
                 venc = *fatura;
         }
         if (adicionando() && parcelado_->isChecked() && parcelas > 1) {
-            // A loja grava parcela por parcela (sem desfazer as anteriores): a compra inteira é
-            // conferida contra o limite antes, para que nada fique pela metade.
+            // A loja grava a série inteira ou nada; conferir a compra inteira contra o limite aqui
+            // só dá a mesma mensagem antes das outras verificações da série.
             if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
             db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
                                                   "Média", cartao, parcelas, permanente_->isChecked(), conta_vinculada);

@@ -16,7 +16,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "invest/regras.h"
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {

@@ -130,21 +130,23 @@ private:
     }
 
     void confirmar_pagamento() {
+        std::string aviso;
         try {
             const double valor = parse_valor(s(valor_->text()));
             std::optional<double> taxa;
             if (parcial(valor)) taxa = parse_valor(s(rotativo_->text()));
             const std::string conta = aparar(s(conta_->currentText()));
             const std::string cartao = aparar(s(cartao_->currentText()));
-            app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
-                                     conta.empty() ? std::nullopt : std::optional<std::string>(conta),
-                                     cartao.empty() ? std::nullopt : std::optional<std::string>(cartao), taxa);
+            aviso = app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
+                                             conta.empty() ? std::nullopt : std::optional<std::string>(conta),
+                                             cartao.empty() ? std::nullopt : std::optional<std::string>(cartao), taxa);
         } catch (const std::exception& e) {
             app_.erro();
             app_.dialogos().erro(janela_, "Erro", e.what());
             return;
         }
         app_.positivo();
+        if (!aviso.empty()) app_.dialogos().informacao(janela_, "Pronto", aviso);
         janela_->close();
         if (depois_) depois_();
     }

@@ -356,10 +356,13 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
             return;
         }
         try {
-            const auto [valor, ancora] = pa->db().saldo_na_data(sid, iso);
+            const auto [valor, ancora, criada_em] = pa->db().saldo_na_data(sid, iso);
             if (ancora)
                 resultado->setText(
                     QStringLiteral("%1 (segundo extrato de %2)").arg(qdinheiro(valor), q(iso_para_br(*ancora))));
+            else if (criada_em)
+                resultado->setText(
+                    QStringLiteral("%1 (conta criada em %2)").arg(qdinheiro(valor), q(iso_para_br(*criada_em))));
             else
                 resultado->setText(
                     qdinheiro(valor) +

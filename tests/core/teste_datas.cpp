@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/datas.h"
 #include "core/erros.h"
 #include "core/relogio.h"
@@ -79,6 +81,36 @@ TEST(Datas, AritmeticaDeMeses) {
     EXPECT_EQ(proximo_vencimento_recorrente("2026-04-30"), "2026-05-31");
 }
 
+TEST(Datas, AritmeticaDeMesesNaoSaiDosAnos0001a9999) {
+    // O último e o primeiro mês do calendário ainda andam para dentro dele.
+    EXPECT_EQ(somar_um_mes("9999-11-30"), "9999-12-30");
+    EXPECT_EQ(subtrair_um_mes("0001-02-28"), "0001-01-28");
+    EXPECT_EQ(proximo_vencimento_recorrente("9999-11-30"), "9999-12-31");
+    // Um passo para fora seria gravado como 10000-01-15 ou 0000-12-15, que nada mais lê.
+    const std::function<std::string()> fora[] = {
+        [] { return somar_um_mes("9999-12-15"); },
+        [] { return subtrair_um_mes("0001-01-15"); },
+        [] { return proximo_vencimento_recorrente("9999-12-31"); },
+        [] { return proximo_vencimento_recorrente("9999-12-15"); },
+    };
+    for (const auto& f : fora) {
+        try {
+            const std::string r = f();
+            ADD_FAILURE() << "deu " << r;
+        } catch (const ErroValor& e) {
+            EXPECT_STREQ(e.what(), FORA_DO_CALENDARIO);
+        }
+    }
+    // O próximo vencimento pelo dia também: em dezembro de 9999 não há mês seguinte.
+    EXPECT_EQ(data_fatura_por_dia("20", ymd(9999, 12, 10)), "9999-12-20");
+    try {
+        data_fatura_por_dia("5", ymd(9999, 12, 10));
+        ADD_FAILURE() << "sem erro";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(), FORA_DO_CALENDARIO);
+    }
+}
+
 TEST_F(RelogioFixo, HojeVemDoRelogioUnico) {
     EXPECT_EQ(hoje_iso(), "2026-03-10");
     EXPECT_EQ(agora_iso(), "2026-03-10T09:30:00");
@@ -124,6 +156,35 @@ TEST(Datas, CalendarioDaFatura) {
     EXPECT_EQ(calcular_vencimento_fatura_para_compra("2026-09-05", "", "15"), std::nullopt);
     EXPECT_EQ(calcular_vencimento_fatura_para_compra("2026-09-05", std::nullopt, "15"), std::nullopt);
     EXPECT_EQ(calcular_vencimento_fatura_para_compra("ruim", "8", "15"), std::nullopt);
+
+    // Dias de três ou mais dígitos caem no fim do mês, mas a comparação entre fechamento e
+    // vencimento usa o número digitado: 456 vem depois de 100, então a fatura vence no mês em
+    // que fecha (e não no seguinte, como se os dois fossem 99).
+    const struct {
+        const char* fech;
+        const char* venc;
+        const char* esperado;
+    } grandes[] = {
+        {"100", "456", "2026-03-31"},
+        {"456", "100", "2026-04-30"},
+        {"100", "100", "2026-04-30"},
+        {"100", "99", "2026-04-30"},
+        {"99", "100", "2026-03-31"},
+        {"0100", "456", "2026-03-31"},
+        {"31", "100", "2026-03-31"},
+        {"100", "5", "2026-04-05"},
+        {"12345678901234567890", "12345678901234567891", "2026-03-31"},
+    };
+    for (const auto& c : grandes)
+        EXPECT_EQ(calcular_vencimento_fatura_para_compra("2026-03-15", c.fech, c.venc), c.esperado)
+            << c.fech << " / " << c.venc;
+
+    // Faturas que fechariam ou venceriam fora dos anos 0001 a 9999 não têm data.
+    EXPECT_EQ(calcular_vencimento_fatura_para_compra("9999-12-05", "10", "20"), "9999-12-20");
+    EXPECT_EQ(calcular_vencimento_fatura_para_compra("9999-12-05", "10", "5"), std::nullopt);
+    EXPECT_EQ(calcular_vencimento_fatura_para_compra("9999-12-20", "10", "25"), std::nullopt);
+    EXPECT_EQ(data_fechamento_da_fatura("0001-01-20", "10"), "0001-01-10");
+    EXPECT_EQ(data_fechamento_da_fatura("0001-01-05", "10"), std::nullopt);
 
     EXPECT_EQ(data_fechamento_da_fatura("2026-09-15", "8"), "2026-09-08");
     EXPECT_EQ(data_fechamento_da_fatura("2026-03-08", "31"), "2026-02-28");

@@ -93,6 +93,19 @@ TEST(ParseValor, TextoQueNaoENumeroEErro) {
         EXPECT_THROW(parse_valor(std::string_view(ruim)), ErroValor) << ruim;
 }
 
+TEST(ParseValor, PequenoDemaisEZeroGrandeDemaisEErro) {
+    // Abaixo do menor double o número arredonda para zero; acima do maior não há o que guardar.
+    for (const char* quase_zero :
+         {"1e-400", "-1e-400", "0,5e-400", "2e-324", "0.000000001e-320", "123e-99999999999999999999"}) {
+        double v = 1.0;
+        EXPECT_NO_THROW(v = parse_valor(std::string_view(quase_zero))) << quase_zero;
+        EXPECT_EQ(v, 0.0) << quase_zero;
+    }
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("1e-310")), 1e-310);
+    for (const char* enorme : {"1e400", "-1e400", "0,001e312", "1e99999999999999999999"})
+        EXPECT_THROW(parse_valor(std::string_view(enorme)), ErroValor) << enorme;
+}
+
 TEST(NormalizarTextoBusca, MinusculasSemAcentoEUmBrancoSo) {
     EXPECT_EQ(normalizar_texto_busca("  ÁGUA\t\t  Conta   ÇÃO  "), "agua conta cao");
     EXPECT_EQ(normalizar_texto_busca("JOSÉ  Ñandú\u00a0Über"), "jose nandu uber");

@@ -170,13 +170,17 @@ TEST_F(Contas, AncorasDeSaldo) {
     banco->registrar_saldo_historico(id, "2026-03-31", 1000, "extrato");
     banco->registrar_saldo_historico(id, "2022-01-31", 200);
     EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 1000);
-    auto [v, d] = banco->saldo_na_data(id, "2024-06-30");
+    auto [v, d, c] = banco->saldo_na_data(id, "2024-06-30");
     EXPECT_DOUBLE_EQ(v, 200);
     EXPECT_EQ(d, "2022-01-31");
-    auto [v2, d2] = banco->saldo_na_data(id, "2021-12-31");
+    EXPECT_FALSE(c);
+    // Antes do extrato mais antigo o saldo é desconhecido: a conta já existia no banco em 2022,
+    // antes de ser cadastrada aqui.
+    auto [v2, d2, c2] = banco->saldo_na_data(id, "2021-12-31");
     EXPECT_DOUBLE_EQ(v2, 1000);
     EXPECT_FALSE(d2);
-    EXPECT_DOUBLE_EQ(banco->saldo_na_data(99, "2024-01-01").first, 0);
+    EXPECT_FALSE(c2);
+    EXPECT_DOUBLE_EQ(banco->saldo_na_data(99, "2024-01-01").valor, 0);
     // Reescrever a mesma data troca o valor; um saldo negativo declarado é aceito.
     banco->registrar_saldo_historico(id, "2026-03-31", -25.5, "extrato 2");
     EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), -25.5);
@@ -216,6 +220,20 @@ TEST_F(Contas, PagamentoProgramadoCreditaUmaVezPorAbertura) {
     EXPECT_DOUBLE_EQ(c->proximo_pagamento_valor, 3000);
 }
 
+TEST_F(Contas, PagamentoProgramadoDoUltimoMesCreditaEDesliga) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 0);
+    banco->definir_pagamento_programado("Ana - Inter", true, 100, "9999-12-15", "Holerite");
+    fixar_relogio("9999-12-20T08:00:00");
+    reabrir();
+    auto c = banco->obter_saldo_por_nome("Ana - Inter");
+    EXPECT_DOUBLE_EQ(c->valor, 100);
+    EXPECT_FALSE(c->proximo_pagamento_ativo) << "não há janeiro de 10000 para programar";
+    EXPECT_EQ(c->proximo_pagamento_data, "9999-12-15");
+    EXPECT_EQ(banco->listar_movimentacoes(1).at(0).tipo, "Pagamento programado");
+    reabrir();
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 100);
+}
+
 TEST_F(Contas, ListagemEExclusaoDeMovimentacoes) {
     banco->adicionar_saldo("Ana", "Inter", "Banco", 100);
     banco->registrar_movimentacao("Aplicação em investimento", "Aplicação em CDB", 10, "Ana - Inter", "CDB");
@@ -232,4 +250,54 @@ TEST_F(Contas, ListagemEExclusaoDeMovimentacoes) {
     banco->excluir_movimentacao(3);
     EXPECT_EQ(contar("movimentacoes"), 0);
     EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 100);
+}
+
+TEST_F(Contas, SaldoAntesDeACriacaoDaContaEZero) {
+    // A conta é cadastrada hoje (10/03/2026) com R$ 500.
+    const auto id = banco->adicionar_saldo("Ana", "Inter", "Banco", 500);
+    const struct {
+        const char* data;
+        double valor;
+        std::optional<std::string> criada_em;
+    } casos[] = {
+        {"2020-01-01", 0, "2026-03-10"},   {"2026-03-09", 0, "2026-03-10"},  {"2026-03-10", 500, std::nullopt},
+        {"2027-01-01", 500, std::nullopt}, {"data ruim", 500, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const auto r = banco->saldo_na_data(id, c.data);
+        EXPECT_DOUBLE_EQ(r.valor, c.valor) << c.data;
+        EXPECT_EQ(r.criada_em, c.criada_em) << c.data;
+        EXPECT_FALSE(r.ancora) << c.data;
+    }
+    // Um extrato de depois do cadastro não muda o que havia antes dele.
+    banco->registrar_saldo_historico(id, "2026-03-31", 800, "extrato");
+    EXPECT_EQ(banco->saldo_na_data(id, "2020-01-01").criada_em, "2026-03-10");
+    EXPECT_DOUBLE_EQ(banco->saldo_na_data(id, "2020-01-01").valor, 0);
+    // Uma loja antiga sem data de criação legível responde como antes (o saldo atual).
+    sql("UPDATE saldos SET criado_em = '' WHERE id = " + std::to_string(id));
+    EXPECT_DOUBLE_EQ(banco->saldo_na_data(id, "2020-01-01").valor, 800);
+    EXPECT_FALSE(banco->saldo_na_data(id, "2020-01-01").criada_em);
+}
+
+TEST_F(Contas, CorrigirOSaldoAMaoFicaRegistrado) {
+    const auto id = banco->adicionar_saldo("Ana", "Inter", "Banco", 100);
+    banco->atualizar_saldo(id, "Ana", "Inter", "Banco", 70);
+    auto m = banco->listar_movimentacoes(1).at(0);
+    EXPECT_EQ(m.tipo, "Saída de saldo");
+    EXPECT_EQ(m.descricao, "Saldo ajustado em Ana - Inter");
+    EXPECT_DOUBLE_EQ(m.valor, 30);
+    EXPECT_EQ(m.origem, "Ana - Inter");
+    EXPECT_EQ(m.destino, "Ajuste manual");
+    EXPECT_EQ(m.observacao, "Saldo da conta Ana - Inter corrigido de R$ 100,00 para R$ 70,00.");
+    // Para cima, com troca de nome: a entrada vai para o nome novo.
+    banco->atualizar_saldo(id, "Ana", "Itaú", "Banco", 95.5);
+    m = banco->listar_movimentacoes(1).at(0);
+    EXPECT_EQ(m.tipo, "Entrada de saldo");
+    EXPECT_DOUBLE_EQ(m.valor, 25.5);
+    EXPECT_EQ(m.origem, "Ajuste manual");
+    EXPECT_EQ(m.destino, "Ana - Itaú");
+    // Só trocar o tipo, sem mexer no saldo, não é movimento.
+    const auto antes = contar("movimentacoes");
+    banco->atualizar_saldo(id, "Ana", "Itaú", "Empresa", 95.5);
+    EXPECT_EQ(contar("movimentacoes"), antes);
 }

@@ -1,5 +1,7 @@
 // Despesas: figuras, status, ordem de urgência, adicionar, parcelar, editar, recorrência, copiar,
 // excluir e pagar.
+#include <functional>
+#include <map>
 #include <set>
 
 #include "core/erros.h"
@@ -182,14 +184,16 @@ TEST_F(Despesas, ParcelasAtravessandoFevereiro) {
               "Para parcelar uma despesa de categoria Cartão, escolha um cartão relacionado.");
     EXPECT_EQ(erro([&] { banco->adicionar_despesa_parcelada_cartao("X", "Cartão", 10, 0, "", "Média", "Nada", 3); }),
               "Cartão não encontrado.");
-    // O limite é conferido a cada parcela: a que não cabe para, as anteriores ficam.
+    // O limite comporta só a primeira parcela (4.000 de 4.000 disponíveis): a compra inteira é
+    // recusada, e nenhuma parcela fica gravada.
     const auto antes = contar("despesas");
-    EXPECT_NE(erro([&] {
-                  banco->adicionar_despesa_parcelada_cartao("Sofá", "Cartão", 12000, 0, "2027-01-10", "Média",
-                                                            "Ana - Inter - Físico", 3);
-              }).find("Limite insuficiente"),
-              std::string::npos);
-    EXPECT_EQ(contar("despesas"), antes + 1);
+    const std::string msg = erro([&] {
+        banco->adicionar_despesa_parcelada_cartao("Sofá", "Cartão", 12000, 0, "2027-01-10", "Média",
+                                                  "Ana - Inter - Físico", 3);
+    });
+    EXPECT_NE(msg.find("Limite insuficiente"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Necessário: R$ 12.000,00"), std::string::npos) << msg;
+    EXPECT_EQ(contar("despesas"), antes);
 }
 
 TEST_F(Despesas, RecorrenteGeraUmaProximaOcorrencia) {
@@ -277,4 +281,233 @@ TEST(DespesasRestoFlutuante, PagarOuCreditarORestoQuita) {
     EXPECT_EQ(paga->status, "Quitada");
     EXPECT_EQ(paga->valor_pago, paga->valor_total);
     quillora::liberar_relogio();
+}
+
+TEST_F(Despesas, ValorJaPagoAcimaDoTotalRecusadoSemGravarNada) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 500);
+    banco->adicionar_cartao({.limite = 1000, .banco_vinculado = "Ana - Inter"});
+    const auto luz = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 50, .venc = "2026-03-20"});
+    const auto despesas = contar("despesas");
+    const auto movimentos = contar("movimentacoes");
+    const std::string msg = "O valor já pago não pode ser maior que o valor total.";
+    const std::function<void()> casos[] = {
+        // R$ 80 de uma conta numa conta de R$ 50: R$ 30 sairiam da conta sem estar em lugar nenhum.
+        [&] {
+            banco->adicionar_despesa({.nome = "Água",
+                                      .categoria = "Água",
+                                      .total = 50,
+                                      .pago = 80,
+                                      .forma_pago = "Saldo em conta",
+                                      .saldo_pago = "Ana - Inter"});
+        },
+        [&] {
+            banco->adicionar_despesa({.nome = "Água",
+                                      .categoria = "Água",
+                                      .total = 50,
+                                      .pago = 80,
+                                      .forma_pago = "Cartão de débito",
+                                      .cartao_pago = "Ana - Inter - Físico"});
+        },
+        [&] {
+            banco->adicionar_despesa({.nome = "Água",
+                                      .categoria = "Água",
+                                      .total = 50,
+                                      .pago = 80,
+                                      .forma_pago = "Cartão de crédito",
+                                      .cartao_pago = "Ana - Inter - Físico"});
+        },
+        [&] {
+            banco->adicionar_despesa(
+                {.nome = "Tênis", .categoria = "Cartão", .total = 50, .pago = 50.01, .cartao = "Ana - Inter - Físico"});
+        },
+        [&] { banco->atualizar_despesa(luz, {.nome = "Luz", .categoria = "Luz", .total = 50, .pago = 80}); },
+        [&] { banco->adicionar_despesa_parcelada_cartao("TV", "Diversos", 100, 150, "2026-04-10", "Média", "", 3); },
+        [&] {
+            banco->adicionar_despesa_parcelada_cartao("TV", "Cartão", 100, 150, "2026-04-10", "Média",
+                                                      "Ana - Inter - Físico", 3);
+        },
+        [&] { banco->adicionar_despesa_parcelada_cartao("TV", "Diversos", 100, 150, "2026-04-10", "Média", "", 1); },
+    };
+    for (size_t i = 0; i < std::size(casos); ++i) EXPECT_EQ(erro(casos[i]), msg) << "caso " << i;
+    EXPECT_EQ(contar("despesas"), despesas);
+    EXPECT_EQ(contar("movimentacoes"), movimentos);
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 500);
+    EXPECT_DOUBLE_EQ(banco->obter_despesa(luz)->valor_pago, 0);
+
+    // Baixar o total para menos do que já foi pago também deixaria dinheiro sem dono.
+    banco->quitar_despesa(luz, 30, "Saldo em conta", "Ana - Inter");
+    EXPECT_EQ(
+        erro([&] { banco->atualizar_despesa(luz, {.nome = "Luz", .categoria = "Luz", .total = 20, .pago = 30}); }),
+        msg);
+    EXPECT_DOUBLE_EQ(banco->obter_despesa(luz)->valor_total, 50);
+    // Pago igual ao total é uma despesa quitada, aceita nos dois caminhos.
+    EXPECT_EQ(
+        erro([&] { banco->atualizar_despesa(luz, {.nome = "Luz", .categoria = "Luz", .total = 30, .pago = 30}); }), "");
+    EXPECT_EQ(banco->obter_despesa(luz)->status, "Quitada");
+    const auto gas = banco->adicionar_despesa({.nome = "Gás",
+                                               .categoria = "Diversos",
+                                               .total = 40,
+                                               .pago = 40,
+                                               .forma_pago = "Saldo em conta",
+                                               .saldo_pago = "Ana - Inter"});
+    EXPECT_EQ(banco->obter_despesa(gas)->status, "Quitada");
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 430);
+}
+
+namespace {
+
+// Sentido de cada tipo de movimentação para a conta que aparece nela: quem lê o registro decide
+// pelo tipo (e, entre contas da família, pelo lado em que a conta está).
+double com_sinal(const Movimentacao& m, const std::string& conta) {
+    static const std::map<std::string, int> sentido = {
+        {"Entrada de saldo", +1},     {"Pagamento programado", +1}, {"Pagamento de despesa", -1},
+        {"Retirada em dinheiro", -1}, {"Saída de saldo", -1},
+    };
+    if (m.tipo == "Transferência entre contas") {
+        if (m.origem == conta) return -m.valor;
+        if (m.destino == conta) return m.valor;
+        return 0;
+    }
+    const auto it = sentido.find(m.tipo);
+    if (it == sentido.end()) {
+        ADD_FAILURE() << "tipo sem sentido conhecido: " << m.tipo;
+        return 0;
+    }
+    EXPECT_GT(m.valor, 0) << m.tipo << ": o valor guardado é sempre positivo";
+    // O lado da conta concorda com o sentido: quem perde dinheiro é a origem.
+    EXPECT_EQ(it->second < 0 ? m.origem : m.destino, conta) << m.tipo << " " << m.descricao;
+    return it->second * m.valor;
+}
+
+}  // namespace
+
+TEST_F(Despesas, TodaMudancaDeSaldoDeixaMovimentacaoQueSomaOSaldo) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 1000);
+    banco->adicionar_saldo("Beto", "Nubank", "Banco", 300);
+    banco->adicionar_cartao({.limite = 2000, .banco_vinculado = "Beto - Nubank"});
+    const std::string ana = "Ana - Inter", beto = "Beto - Nubank";
+
+    // Já pago no cadastro, pela conta e pelo débito.
+    const auto agua = banco->adicionar_despesa({.nome = "Água",
+                                                .categoria = "Água",
+                                                .total = 100,
+                                                .pago = 30,
+                                                .venc = "2026-03-25",
+                                                .forma_pago = "Saldo em conta",
+                                                .saldo_pago = ana});
+    banco->adicionar_despesa({.nome = "Gás",
+                              .categoria = "Diversos",
+                              .total = 45,
+                              .pago = 45,
+                              .forma_pago = "Cartão de débito",
+                              .cartao_pago = "Beto - Nubank - Físico"});
+    // Pagamento parcial e depois o resto, pedindo mais do que falta (só o que falta sai).
+    banco->quitar_despesa(agua, 20, "Saldo em conta", ana);
+    banco->quitar_despesa(agua, 500, "Saldo em conta", ana);
+    // Editar o valor pago não move dinheiro; quitar por edição também não.
+    const auto luz = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 80, .venc = "2026-03-30"});
+    banco->atualizar_despesa(luz, {.nome = "Luz", .categoria = "Luz", .total = 80, .pago = 80, .venc = "2026-03-30"});
+    // Uma conta recorrente paga por inteiro.
+    const auto net = banco->adicionar_despesa(
+        {.nome = "Internet", .categoria = "Internet", .total = 99.9, .venc = "2026-03-15", .permanente = true});
+    banco->quitar_despesa(net, 99.9, "Saldo em conta", beto);
+    // O resto da vida da conta: transferência, saque, correção manual nos dois sentidos, salário.
+    banco->transferir_saldo(ana, beto, 150);
+    banco->sacar_em_dinheiro(ana, 40);
+    banco->atualizar_saldo(banco->obter_saldo_por_nome(beto)->id, "Beto", "Nubank", "Banco", 250);
+    banco->atualizar_saldo(banco->obter_saldo_por_nome(ana)->id, "Ana", "Inter", "Banco", 800);
+    banco->definir_pagamento_programado(ana, true, 500, "2026-03-10", "Salário");
+    reabrir();
+
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel(ana), 1300);
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel(beto), 250);
+    for (const auto& conta : {ana, beto}) {
+        double soma = 0;
+        for (const auto& m : banco->listar_movimentacoes_da_conta(conta)) soma += com_sinal(m, conta);
+        EXPECT_NEAR(soma, banco->saldo_disponivel(conta), 1e-9) << conta;
+    }
+
+    // Cada pagamento fica escrito como os demais movimentos do programa.
+    const auto pagamentos = banco->listar_movimentacoes(120, "Pagamento de despesa");
+    ASSERT_EQ(pagamentos.size(), 5u);
+    const auto& resto = pagamentos[1];  // o resto da água (a Internet veio depois)
+    EXPECT_EQ(resto.tipo, "Pagamento de despesa");
+    EXPECT_EQ(resto.descricao, "Água");
+    EXPECT_DOUBLE_EQ(resto.valor, 50);
+    EXPECT_EQ(resto.origem, ana);
+    EXPECT_EQ(resto.destino, "Fora do aplicativo");
+    EXPECT_EQ(resto.data_movimento, "2026-03-10");
+    EXPECT_EQ(resto.criado_por, "Ana");
+    EXPECT_EQ(resto.observacao, "Pagamento que quitou a despesa.");
+    EXPECT_EQ(pagamentos[2].observacao, "Pagamento parcial; ainda faltam R$ 50,00.");
+    EXPECT_EQ(pagamentos[3].origem, beto);
+    EXPECT_EQ(pagamentos[3].descricao, "Gás");
+}
+
+TEST_F(Despesas, FimDoCalendarioNaoGravaDatasDeCincoDigitos) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 1000);
+    // Recorrente vencendo no último mês possível: o pagamento vale, o mês seguinte não existe.
+    const auto iptu = banco->adicionar_despesa(
+        {.nome = "IPTU", .categoria = "IPTU", .total = 100, .venc = "9999-12-15", .permanente = true});
+    std::string aviso;
+    EXPECT_EQ(erro([&] { aviso = banco->quitar_despesa(iptu, 100, "Saldo em conta", "Ana - Inter"); }), "");
+    EXPECT_EQ(aviso,
+              "Pagamento registrado. A próxima ocorrência desta despesa recorrente venceria depois do ano 9999 e não "
+              "foi criada.");
+    EXPECT_EQ(banco->obter_despesa(iptu)->status, "Quitada");
+    EXPECT_DOUBLE_EQ(banco->saldo_disponivel("Ana - Inter"), 900);
+    // Quitar pela edição (e a atualização de status) também segue sem criar nada.
+    const auto taxa = banco->adicionar_despesa(
+        {.nome = "Taxa", .categoria = "Diversos", .total = 10, .venc = "9999-12-31", .permanente = true});
+    EXPECT_EQ(erro([&] {
+                  banco->atualizar_despesa(taxa, {.nome = "Taxa",
+                                                  .categoria = "Diversos",
+                                                  .total = 10,
+                                                  .pago = 10,
+                                                  .venc = "9999-12-31",
+                                                  .permanente = true});
+              }),
+              "");
+    banco->listar_despesas();
+    EXPECT_EQ(contar("despesas"), 2);
+    // Um pagamento comum devolve aviso vazio.
+    const auto luz = banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 10, .permanente = true});
+    EXPECT_EQ(banco->quitar_despesa(luz, 10), "");
+
+    // Copiar para o mês seguinte também não tem para onde ir.
+    EXPECT_EQ(erro([&] { banco->copiar_despesa(iptu); }),
+              "O mês seguinte passaria do ano 9999: a cópia não foi criada.");
+
+    // Parcelas: duas a partir de novembro cabem (nov e dez); três sairiam do calendário e a série
+    // inteira é recusada antes de gravar qualquer uma.
+    const auto antes = contar("despesas");
+    EXPECT_EQ(erro([&] {
+                  banco->adicionar_despesa_parcelada_cartao("TV", "Diversos", 300, 0, "9999-11-15", "Média", "", 3);
+              }),
+              "As parcelas passariam do ano 9999. Escolha um vencimento anterior ou menos parcelas.");
+    EXPECT_EQ(contar("despesas"), antes);
+    const auto ids =
+        banco->adicionar_despesa_parcelada_cartao("Sofá", "Diversos", 300, 0, "9999-11-30", "Média", "", 2);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(banco->obter_despesa(ids[1])->vencimento, "9999-12-30");
+    EXPECT_EQ(numero("SELECT count(*) FROM despesas WHERE length(vencimento) <> 10"), 0);
+}
+
+TEST_F(Despesas, ParcelamentoEntraInteiroOuNada) {
+    banco->adicionar_saldo("Ana", "Inter", "Banco", 0);
+    banco->adicionar_cartao({.limite = 3000, .banco_vinculado = "Ana - Inter"});
+    // Qualquer falha no meio da série (aqui o arquivo recusa a terceira linha) desfaz as anteriores.
+    sql("CREATE TRIGGER recusa_terceira BEFORE INSERT ON despesas WHEN NEW.nome LIKE '% (3/4)' "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    EXPECT_ANY_THROW(banco->adicionar_despesa_parcelada_cartao("Geladeira", "Cartão", 2000, 0, "2026-04-10", "Média",
+                                                               "Ana - Inter - Físico", 4));
+    EXPECT_EQ(contar("despesas"), 0);
+    EXPECT_DOUBLE_EQ(banco->limite_cartao("Ana - Inter - Físico").disponivel, 3000);
+    sql("DROP TRIGGER recusa_terceira");
+    // Sem a falha a mesma série entra toda, e o limite cobre a compra inteira até o último centavo.
+    const auto ids = banco->adicionar_despesa_parcelada_cartao("Geladeira", "Cartão", 3000, 0, "2026-04-10", "Média",
+                                                               "Ana - Inter - Físico", 7);
+    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(contar("despesas"), 7);
+    EXPECT_NEAR(banco->limite_cartao("Ana - Inter - Físico").disponivel, 0, 1e-9);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "invest/regras.h"
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "store/loja_teste.h"
 
 namespace quillora {
@@ -56,7 +56,7 @@ TEST_F(Investimentos, CdbNoCdiUmAno) {
 
 TEST_F(Investimentos, ValidacoesNaoGravamNada) {
     const struct {
-        Banco::DadosInvestimento dados;
+        DadosInvestimento dados;
         const char* mensagem;
     } casos[] = {
         {{.tipo = "CDB", .nome = "  ", .valor_aplicado = 10}, "Informe o nome do investimento."},
@@ -92,12 +92,12 @@ TEST_F(Investimentos, TiposDeRentabilidadeForcados) {
         {"Outro", "", "Manual", "% ao ano"},
     };
     for (const auto& c : casos) {
-        Banco::DadosInvestimento d{.tipo = c.tipo,
-                                   .nome = "X",
-                                   .ticker = "XPTO11",
-                                   .quantidade = 1,
-                                   .preco_medio = 10,
-                                   .rentabilidade_tipo = c.dado};
+        DadosInvestimento d{.tipo = c.tipo,
+                            .nome = "X",
+                            .ticker = "XPTO11",
+                            .quantidade = 1,
+                            .preco_medio = 10,
+                            .rentabilidade_tipo = c.dado};
         const auto id = banco->adicionar_investimento(d);
         EXPECT_EQ(lote(id).rentabilidade_tipo, c.esperado_inclusao) << c.tipo << " / " << c.dado;
         banco->atualizar_investimento(id, d);
@@ -243,13 +243,13 @@ class AplicarDoSaldo : public teste::LojaTeste {};
 
 TEST_F(AplicarDoSaldo, DebitaIncluiERegistraOuNadaMuda) {
     banco->adicionar_saldo("Nubank", "Banco", 999.99);
-    const Banco::DadosInvestimento cdb{.tipo = "CDB", .nome = "CDB Nubank", .valor_aplicado = 1000, .taxa_anual = 100};
+    const DadosInvestimento cdb{.tipo = "CDB", .nome = "CDB Nubank", .valor_aplicado = 1000, .taxa_anual = 100};
     EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Nubank", cdb, "Aplicação em CDB Nubank", "CDB", ""); }),
               "Saldo insuficiente em Nubank. Disponível: R$ 999,99");
     EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Inter", cdb, "x", "x", ""); }),
               "Banco de origem não encontrado.");
     // A inclusão recusa (sem nome): o débito é desfeito.
-    Banco::DadosInvestimento sem_nome = cdb;
+    DadosInvestimento sem_nome = cdb;
     sem_nome.nome = "";
     sem_nome.valor_aplicado = 500;
     EXPECT_EQ(erro([&] { banco->aplicar_investimento_de_saldo("Nubank", sem_nome, "x", "x", ""); }),
@@ -257,7 +257,7 @@ TEST_F(AplicarDoSaldo, DebitaIncluiERegistraOuNadaMuda) {
     EXPECT_DOUBLE_EQ(banco->obter_saldo_por_nome("Nubank")->valor, 999.99);
     EXPECT_EQ(contar("investimentos"), 0);
 
-    Banco::DadosInvestimento ok = cdb;
+    DadosInvestimento ok = cdb;
     ok.valor_aplicado = 500;
     const auto id = banco->aplicar_investimento_de_saldo("Nubank", ok, "Aplicação em CDB Nubank", "CDB Nubank",
                                                          "Valor saiu do saldo e foi lançado em investimentos.");

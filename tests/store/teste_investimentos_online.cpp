@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "invest/servidor_teste.h"
-#include "store/investimentos.h"
+#include "invest/tesouro.h"
+#include "store/banco.h"
 #include "store/loja_teste.h"
 
 namespace quillora {
@@ -202,7 +203,7 @@ TEST_F(OnlineConcorrente, LojaLivreDuranteOsPedidos) {
                                    .preco_medio = 30,
                                    .data_aplicacao = "2026-01-02"});
     std::atomic<bool> terminou{false};
-    Banco::ResultadoAtualizacaoOnline r;
+    ResultadoAtualizacaoOnline r;
     std::thread trabalhador([&] {
         r = banco->atualizar_investimentos_online();
         terminou = true;

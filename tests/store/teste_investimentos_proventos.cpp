@@ -1,6 +1,6 @@
 // Proventos: registro único, crédito só nas contas que tinham o ativo na data, eventos futuros,
 // total recebido e o dinheiro de proventos movido por transferências e retiradas.
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "store/loja_teste.h"
 
 namespace quillora {

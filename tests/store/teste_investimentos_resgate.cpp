@@ -2,7 +2,7 @@
 // modo por quantidade, impostos por família, e que a estimativa não grava e o resgate é tudo ou nada.
 #include <cmath>
 
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "store/loja_teste.h"
 
 namespace quillora {

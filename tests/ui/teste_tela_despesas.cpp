@@ -297,6 +297,29 @@ TEST(TelaDespesas, PagamentoParcialLiberaORotativoEDizQuantoSobra) {
     EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 1500.0);
 }
 
+TEST(TelaDespesas, PagarARecorrenteDoUltimoMesDizQueNaoHaProxima) {
+    Janela j([](Banco& b) {
+        b.adicionar_saldo("Ana", "Nubank", "Banco", 500.0);
+        b.adicionar_despesa(
+            {.nome = "IPTU", .categoria = "IPTU", .total = 120.0, .venc = "9999-12-15", .permanente = true});
+    });
+    j.app->mostrar_despesas();
+    int chamadas = 0;
+    QDialog* p = popup_quitar(*j.app, 1, [&] { ++chamadas; });
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    filho<QComboBox>(p, "campo_forma")->setCurrentText(QStringLiteral("Saldo em conta"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_confirmar_pagamento"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    EXPECT_EQ(chamadas, 1);
+    ASSERT_EQ(j.t.dialogos.contar("informacao"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Pagamento registrado. A próxima ocorrência desta despesa recorrente venceria depois do ano 9999 e não "
+              "foi criada.");
+    EXPECT_EQ(j.db().obter_despesa(1)->status, "Quitada");
+    EXPECT_FALSE(j.db().obter_despesa(2));
+}
+
 TEST(TelaDespesas, ExcluirTresPerguntaUmaVezEApagaAsEscolhidas) {
     Janela j([](Banco& b) {
         const char* nomes[] = {"A", "B", "C", "D", "E"};

@@ -14,7 +14,7 @@
 #include <QTableView>
 
 #include "core/relogio.h"
-#include "store/investimentos.h"
+#include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
@@ -431,6 +431,15 @@ TEST(TelaSaldos, DetalhesComSaldoNaDataEResumoPorTitular) {
         EXPECT_TRUE(linha(movs, i).join(QLatin1Char('|')).contains(QStringLiteral("Ana - Nubank")));
     filho<QPushButton>(p, "botao_fechar")->click();
     QApplication::processEvents();
+
+    // Uma conta sem extratos, cadastrada hoje: antes disso não havia nada nela.
+    QDialog* inter = popup_detalhes_conta(*s.app, "Ana - Inter");
+    ASSERT_TRUE(inter);
+    filho<QLineEdit>(inter, "data_consulta")->setText(QStringLiteral("01/01/2020"));
+    filho<QPushButton>(inter, "botao_consultar")->click();
+    EXPECT_EQ(filho<QLabel>(inter, "resultado_consulta")->text(),
+              QStringLiteral("R$ 0,00 (conta criada em 10/03/2026)"));
+    filho<QPushButton>(inter, "botao_fechar")->click();
 
     EXPECT_EQ(popup_detalhes_conta(*s.app, ""), nullptr);
     EXPECT_EQ(popup_detalhes_conta(*s.app, "Não existe"), nullptr);
