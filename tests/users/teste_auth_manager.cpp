@@ -580,7 +580,15 @@ TEST_F(AuthManagerTeste, CodigosErradosSemDizerDeQuemTambemTemEspera) {
                   i < 4 ? "Código inválido ou já usado." : espera)
             << i;
     EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }), espera);
+    // O relógio atrasou depois do erro: a espera recomeça da hora nova em vez de durar até o
+    // relógio alcançar o erro; passada ela, o código (agora "do futuro") é recusado como vencido.
+    fixar_relogio("2026-03-10T09:00:00");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }), espera);
+    fixar_relogio("2026-03-10T09:00:30");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }),
+              "Código expirado. Peça um novo -- ele vale por 30 minutos.");
     // Quem diz de quem é o código responde só pelos próprios erros.
+    fixar_relogio("2026-03-10T10:00:05");
     auth.redefinir(codigo, "pai-nova", "pai-nova", "casa", "Papai");
     EXPECT_EQ(auth.login_por_senha("casa", "pai-nova").nome_identificacao, "Papai");
 }
