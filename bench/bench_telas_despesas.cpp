@@ -16,10 +16,10 @@
 #include <QPainter>
 #include <random>
 
-#include "loja_referencia.h"
 #include "comum/pasta_temp.h"
 #include "core/datas.h"
 #include "core/relogio.h"
+#include "loja_referencia.h"
 #include "store/banco.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"

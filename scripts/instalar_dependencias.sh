@@ -14,6 +14,7 @@ PACOTES=(
   libxlsxwriter-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core python3 ccache
+  locales clang-format
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACOTES+=(clang libclang-rt-14-dev)

@@ -1,13 +1,17 @@
 // Descoberta e migração dos dados de versões anteriores.
 //
-// Regras que valem para tudo abaixo: um arquivo que não dá para ler conta como vazio (nunca
-// substitui nada, mas pode ser substituído depois de copiado); nenhuma origem é apagada ou
-// movida; todo arquivo substituído ganha antes uma cópia datada, e sem essa cópia não há
-// substituição; as cópias passam por um temporário e uma renomeação, para que uma queda no meio
-// não deixe um banco pela metade na pasta de dados.
+// Regras que valem para tudo abaixo: a descoberta só preenche um banco que falta ou que está
+// vazio; um banco em uso com logins ou registros nunca é trocado (uma cópia velha esquecida em
+// Documentos, ou um usuarios.db baixado por uma página qualquer, apagaria os dados de hoje), e um
+// que não deu para ler (travado por outra janela, danificado) também não: não ler não é estar
+// vazio. Um arquivo mais completo em outra pasta vira um aviso, uma vez, na janela de login.
+// Nenhuma origem é apagada ou movida; todo arquivo preenchido ganha antes uma cópia datada, e
+// sem essa cópia não há troca; as cópias passam por um temporário, vão para o disco e só então
+// entram no lugar, para que uma queda no meio não deixe um banco pela metade na pasta de dados.
 #include "app/descoberta.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,10 +23,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "users/auth_manager.h"
 #include "users/backup.h"
 
 namespace quillora {
@@ -57,6 +63,9 @@ constexpr std::string_view PASTAS_HOME[] = {"Desktop",
                                             "OneDrive/Área de Trabalho",
                                             "OneDrive/Documentos",
                                             "OneDrive/Documents"};
+
+// Arquivos mais completos de que a pessoa já foi avisada (um por linha), para avisar uma vez só.
+constexpr const char* NOME_ARQUIVO_AVISADOS = "descoberta_avisados.txt";
 
 constexpr std::string_view PASTAS_DISCO[] = {"ControleFinanceiro", "Quillora", "Projetos", "Downloads"};
 
@@ -122,10 +131,81 @@ long long contar_linhas(SQLite::Database& db, const char* tabela) {
     return q.getColumn(0).getInt64();
 }
 
-std::unique_ptr<SQLite::Database> abrir_leitura(const fs::path& arquivo) {
+// Espera padrão por um banco que outra janela está gravando.
+constexpr std::chrono::milliseconds ESPERA_PADRAO{3000};
+
+std::unique_ptr<SQLite::Database> abrir_leitura(const fs::path& arquivo,
+                                                std::chrono::milliseconds espera = ESPERA_PADRAO) {
     std::error_code ec;
     if (!fs::is_regular_file(arquivo, ec)) return nullptr;
-    return std::make_unique<SQLite::Database>(t(arquivo), SQLite::OPEN_READONLY);
+    auto db = std::make_unique<SQLite::Database>(t(arquivo), SQLite::OPEN_READONLY);
+    db->setBusyTimeout(static_cast<int>(espera.count()));
+    return db;
+}
+
+// O que se sabe de um banco antes de decidir se ele pode ser preenchido: um banco que não deu
+// para ler (ocupado por outra janela ou danificado) nunca é tratado como vazio.
+enum class Estado { ausente, vazio, com_dados, ocupado, danificado };
+
+struct Leitura {
+    Estado estado = Estado::ausente;
+    long long n = 0;
+    bool legivel() const { return estado == Estado::vazio || estado == Estado::com_dados; }
+};
+
+Estado estado_da_falha(const SQLite::Exception& e) {
+    const int codigo = e.getErrorCode() & 0xff;
+    return codigo == SQLITE_BUSY || codigo == SQLITE_LOCKED ? Estado::ocupado : Estado::danificado;
+}
+
+template <typename Contar>
+Leitura ler_banco(const fs::path& arquivo, std::chrono::milliseconds espera, Contar contar) {
+    std::error_code ec;
+    const auto st = fs::status(arquivo, ec);
+    if (ec || !fs::exists(st)) return {Estado::ausente, 0};
+    if (!fs::is_regular_file(st)) return {Estado::danificado, 0};
+    try {
+        auto db = abrir_leitura(arquivo, espera);
+        if (!db) return {Estado::danificado, 0};
+        // Lê o cabeçalho já aqui: um arquivo que não é SQLite falha antes de contar.
+        (void)db->execAndGet("PRAGMA schema_version");
+        const long long n = contar(*db);
+        return {n > 0 ? Estado::com_dados : Estado::vazio, n};
+    } catch (const SQLite::Exception& e) {
+        return {estado_da_falha(e), 0};
+    } catch (...) {
+        return {Estado::danificado, 0};
+    }
+}
+
+bool tabela_existe(SQLite::Database& db, const char* nome);
+long long contar_linhas(SQLite::Database& db, const char* tabela);
+long long logins_de(SQLite::Database& db);
+long long registros_de(SQLite::Database& db);
+
+Leitura ler_usuarios(const fs::path& arquivo, std::chrono::milliseconds espera) {
+    return ler_banco(arquivo, espera, logins_de);
+}
+
+Leitura ler_financeiro(const fs::path& arquivo, std::chrono::milliseconds espera) {
+    return ler_banco(arquivo, espera, registros_de);
+}
+
+long long logins_de(SQLite::Database& db) {
+    if (tabela_existe(db, "acessos")) return contar_linhas(db, "acessos");
+    if (tabela_existe(db, "usuarios")) return contar_linhas(db, "usuarios");
+    return 0;
+}
+
+long long registros_de(SQLite::Database& db) {
+    long long total = 0;
+    for (const char* tabela : {"saldos", "despesas", "cartoes", "historico"})
+        if (tabela_existe(db, tabela)) total += contar_linhas(db, tabela);
+    return total;
+}
+
+const char* motivo(Estado e) {
+    return e == Estado::ocupado ? "em uso por outra janela" : "danificado ou ilegível";
 }
 
 bool eh_banco_financeiro(const std::string& nome) {
@@ -182,6 +262,8 @@ public:
 
 private:
     void log(const std::string& msg) const { gravar_log(c_, msg); }
+    void avisar_mais_completo(const char* tipo, const fs::path& candidato, const fs::path& em_uso) const;
+    void recuperar_e_limpar() const;
     bool precisa_busca_profunda() const;
     std::vector<fs::path> pastas_busca_basicas() const;
     std::vector<fs::path> pastas_busca_legado(bool profunda) const;
@@ -198,18 +280,22 @@ private:
 
 bool Descoberta::precisa_busca_profunda() const {
     try {
-        if (contar_usuarios_db(c_.users_db) == 0) return true;
-        auto db = abrir_leitura(c_.users_db);
+        if (ler_usuarios(c_.users_db, amb_.espera_ocupado).n == 0) return true;
+        auto db = abrir_leitura(c_.users_db, amb_.espera_ocupado);
         if (!db) return true;
-        auto sem_dados = [](const fs::path& banco) {
-            return !existe(banco) || contar_registros_financeiro(banco) == 0;
+        auto sem_dados = [espera = amb_.espera_ocupado](const fs::path& banco) {
+            return !existe(banco) || ler_financeiro(banco, espera).n == 0;
         };
         if (tabela_existe(*db, "acessos")) {
-            SQLite::Statement q(*db, "SELECT c.db_path FROM acessos a LEFT JOIN contas c ON c.id = a.conta_id");
+            SQLite::Statement q(*db,
+                                "SELECT COALESCE(c.db_path, ''), COALESCE(c.nome_login, ''), a.username FROM acessos a "
+                                "LEFT JOIN contas c ON c.id = a.conta_id");
             while (q.executeStep()) {
-                const auto col = q.getColumn(0);
-                const std::string caminho = col.isNull() ? std::string() : col.getString();
-                if (caminho.empty() || sem_dados(caminho_utf8(caminho))) return true;
+                // O mesmo banco que o login abriria: um caminho de fora da pasta de dados não conta.
+                const std::string nome_login = q.getColumn(1).getString();
+                const fs::path banco = banco_da_conta(c_, q.getColumn(0).getString(),
+                                                      nome_login.empty() ? q.getColumn(2).getString() : nome_login);
+                if (banco.empty() || sem_dados(banco)) return true;
             }
             return false;
         }
@@ -268,23 +354,56 @@ std::optional<fs::path> Descoberta::fazer_backup(const fs::path& caminho) const 
     }
 }
 
+// Avisa uma vez, na janela de login, de um arquivo que parece mais completo do que o que está em
+// uso: a descoberta não troca dados em uso (uma cópia velha ou plantada apagaria os de hoje),
+// mas a pessoa precisa saber onde está o outro arquivo.
+void Descoberta::avisar_mais_completo(const char* tipo, const fs::path& candidato, const fs::path& em_uso) const {
+    log("Arquivo mais completo encontrado, nada foi substituído: " + t(candidato) + " (em uso: " + t(em_uso) + ")");
+    std::error_code ec;
+    const auto tamanho = fs::file_size(candidato, ec);
+    const auto quando = fs::last_write_time(candidato, ec);
+    const std::string chave = t(normalizar(candidato)) + "|" + std::to_string(tamanho) + "|" +
+                              std::to_string(quando.time_since_epoch().count());
+    const fs::path vistos = c_.data_dir / NOME_ARQUIVO_AVISADOS;
+    const std::string ja = ler_texto(vistos).value_or("");
+    if (("\n" + ja).find("\n" + chave + "\n") != std::string::npos) return;
+    try {
+        std::ofstream f(vistos, std::ios::binary | std::ios::app);
+        f << chave << '\n';
+    } catch (...) {
+    }
+    registrar_aviso_partida(
+        c_,
+        {"Dados encontrados em outra pasta",
+         std::string("Encontrei outro arquivo de ") + tipo + " que parece ter mais dados do que o que está em uso:\n" +
+             t(candidato) + "\n\nNada foi alterado: o Quillora continua usando " + t(em_uso) +
+             ".\nSe aquele outro arquivo for o certo, feche o Quillora e copie-o para a pasta de dados (guarde "
+             "antes uma cópia do atual)."});
+}
+
 bool Descoberta::copiar_banco_financeiro_melhor(const fs::path& origem, const fs::path& destino) const {
     if (!existe(origem)) return false;
     if (mesmo_arquivo(origem, destino)) return true;
-    const long long n_origem = contar_registros_financeiro(origem);
-    const bool destino_existe = existe(destino);
-    if (destino_existe) {
-        const long long n_destino = contar_registros_financeiro(destino);
-        if (n_destino > 0 && n_origem <= n_destino) return false;
-        // Copiar um arquivo idêntico só empilharia cópias datadas a cada partida.
-        if (mesmo_conteudo(origem, destino)) return false;
+    // Só um banco de verdade entra na pasta de dados (um caminho gravado pode apontar qualquer arquivo).
+    const Leitura fonte = ler_financeiro(origem, amb_.espera_ocupado);
+    if (!fonte.legivel()) return false;
+    const Leitura alvo = ler_financeiro(destino, amb_.espera_ocupado);
+    if (alvo.estado == Estado::ocupado || alvo.estado == Estado::danificado) {
+        log("Banco financeiro em uso não pôde ser lido (" + std::string(motivo(alvo.estado)) +
+            "); nada foi substituído: " + t(destino));
+        return false;
     }
+    if (alvo.estado == Estado::com_dados) {
+        if (fonte.n > alvo.n) avisar_mais_completo("dados financeiros", origem, destino);
+        return false;
+    }
+    // Copiar um arquivo idêntico só empilharia cópias datadas a cada partida.
+    if (alvo.estado == Estado::vazio && mesmo_conteudo(origem, destino)) return false;
     try {
         fs::create_directories(destino.parent_path());
-        if (destino_existe && !fazer_backup(destino)) return false;
+        if (alvo.estado != Estado::ausente && !fazer_backup(destino)) return false;
         copiar_mantendo_datas(origem, destino);
-        log("Banco financeiro migrado: " + t(origem) + " -> " + t(destino) + " | registros " +
-            std::to_string(n_origem));
+        log("Banco financeiro migrado: " + t(origem) + " -> " + t(destino) + " | registros " + std::to_string(fonte.n));
         return true;
     } catch (const std::exception& e) {
         log("Falha ao copiar banco financeiro " + t(origem) + " -> " + t(destino) + ": " + e.what());
@@ -299,21 +418,33 @@ void Descoberta::migrar_usuarios_db(const std::vector<fs::path>& pastas) const {
     for (const fs::path& pasta : pastas) {
         const fs::path candidato = pasta / "usuarios.db";
         std::error_code ec;
-        if (!fs::is_regular_file(candidato, ec)) continue;
-        const long long n = contar_usuarios_db(candidato);
+        if (!fs::is_regular_file(candidato, ec) || mesmo_arquivo(candidato, c_.users_db)) continue;
+        const Leitura l = ler_usuarios(candidato, amb_.espera_ocupado);
+        if (!l.legivel()) continue;
         const auto quando = fs::last_write_time(candidato, ec);
-        if (!melhor || n > melhor_n || (n == melhor_n && quando > melhor_t)) {
+        if (!melhor || l.n > melhor_n || (l.n == melhor_n && quando > melhor_t)) {
             melhor = candidato;
-            melhor_n = n;
+            melhor_n = l.n;
             melhor_t = quando;
         }
     }
-    if (!melhor || mesmo_arquivo(*melhor, c_.users_db)) return;
-    const bool atual_existe = existe(c_.users_db);
-    const long long atual_n = atual_existe ? contar_usuarios_db(c_.users_db) : 0;
-    if (atual_existe && atual_n > 0 && atual_n >= melhor_n) return;
-    if (atual_existe && mesmo_conteudo(*melhor, c_.users_db)) return;
-    if (atual_existe && !fazer_backup(c_.users_db)) return;
+    if (!melhor) return;
+    const Leitura atual = ler_usuarios(c_.users_db, amb_.espera_ocupado);
+    switch (atual.estado) {
+        case Estado::ocupado:
+        case Estado::danificado:
+            log("Banco de usuários em uso não pôde ser lido (" + std::string(motivo(atual.estado)) +
+                "); nada foi substituído: " + t(c_.users_db));
+            return;
+        case Estado::com_dados:
+            if (melhor_n > atual.n) avisar_mais_completo("usuários", *melhor, c_.users_db);
+            return;
+        case Estado::vazio:
+            if (melhor_n == 0 || mesmo_conteudo(*melhor, c_.users_db) || !fazer_backup(c_.users_db)) return;
+            break;
+        case Estado::ausente:
+            break;
+    }
     copiar_mantendo_datas(*melhor, c_.users_db);
     log("usuarios.db migrado: " + t(*melhor) + " -> " + t(c_.users_db));
 }
@@ -371,7 +502,7 @@ void Descoberta::corrigir_usuarios_antigos(const std::vector<fs::path>& pastas) 
         for (const fs::path& cand : candidatos) {
             std::error_code ec;
             if (!fs::is_regular_file(cand, ec)) continue;
-            const long long n = contar_registros_financeiro(cand);
+            const long long n = ler_financeiro(cand, amb_.espera_ocupado).n;
             if (n > vencedor_n) {
                 vencedor = cand;
                 vencedor_n = n;
@@ -406,10 +537,25 @@ void Descoberta::salvar_arquivo_caminhos() const {
     }
 }
 
+// Antes de olhar qualquer banco: uma importação cortada no meio volta ao que era, e as sobras de
+// temporários do programa saem da pasta de dados.
+void Descoberta::recuperar_e_limpar() const {
+    try {
+        if (const auto aviso = recuperar_importacao_interrompida(c_)) {
+            log("Importação interrompida: " + aviso->texto);
+            registrar_aviso_partida(c_, *aviso);
+        }
+    } catch (const std::exception& e) {
+        log(std::string("Falha ao recuperar uma importação interrompida: ") + e.what());
+    }
+    for (const fs::path& sobra : limpar_sobras_de_backup(c_)) log("Sobra removida: " + t(sobra));
+}
+
 void Descoberta::executar() {
     std::error_code ec;
     for (const fs::path& p : {c_.data_dir, c_.recovery_dir, c_.profile_dir}) fs::create_directories(p, ec);
     log("Iniciando verificação/migração de dados.");
+    recuperar_e_limpar();
 
     const bool profunda = precisa_busca_profunda();
     const std::vector<fs::path> pastas = pastas_busca_legado(profunda);
@@ -421,7 +567,7 @@ void Descoberta::executar() {
     bool tem_tabela_antiga = false;
     if (existe(c_.users_db)) {
         try {
-            auto db = abrir_leitura(c_.users_db);
+            auto db = abrir_leitura(c_.users_db, amb_.espera_ocupado);
             tem_tabela_antiga = db && tabela_existe(*db, "usuarios");
         } catch (const std::exception&) {
             tem_tabela_antiga = false;
@@ -467,28 +613,11 @@ AmbienteDescoberta AmbienteDescoberta::do_sistema() {
 }
 
 long long contar_usuarios_db(const fs::path& arquivo) {
-    try {
-        auto db = abrir_leitura(arquivo);
-        if (!db) return 0;
-        if (tabela_existe(*db, "acessos")) return contar_linhas(*db, "acessos");
-        if (tabela_existe(*db, "usuarios")) return contar_linhas(*db, "usuarios");
-        return 0;
-    } catch (...) {
-        return 0;
-    }
+    return ler_usuarios(arquivo, ESPERA_PADRAO).n;
 }
 
 long long contar_registros_financeiro(const fs::path& arquivo) {
-    try {
-        auto db = abrir_leitura(arquivo);
-        if (!db) return 0;
-        long long total = 0;
-        for (const char* tabela : {"saldos", "despesas", "cartoes", "historico"})
-            if (tabela_existe(*db, tabela)) total += contar_linhas(*db, tabela);
-        return total;
-    } catch (...) {
-        return 0;
-    }
+    return ler_financeiro(arquivo, ESPERA_PADRAO).n;
 }
 
 std::vector<fs::path> buscar_dbs_recursivo(const std::vector<fs::path>& raizes, std::chrono::milliseconds limite,

@@ -3,9 +3,11 @@
 // Versões antigas guardavam usuarios.db e financeiro_*.db ao lado do executável ou em pastas
 // escolhidas pelo usuário; hoje tudo vive na pasta de dados. A cada partida procuramos esses
 // arquivos em pastas prováveis (e, quando a pasta de dados parece vazia ou incompleta, nos discos
-// locais, com limite de tempo e de profundidade), copiamos os melhores para a pasta de dados sem
-// nunca apagar nem mover a origem, guardamos uma cópia datada de todo arquivo substituído e
-// registramos cada passo no log de migração. Nada aqui interrompe a partida.
+// locais, com limite de tempo e de profundidade) e os copiamos para a pasta de dados onde o banco
+// em uso falta ou está vazio, sem nunca apagar nem mover a origem nem trocar um banco com dados;
+// guardamos uma cópia datada de todo arquivo preenchido e registramos cada passo no log de
+// migração. Antes disso, uma importação de backup interrompida é desfeita e as sobras de
+// temporários saem. Nada aqui interrompe a partida.
 //
 // O ambiente lido (pasta pessoal, variáveis do Windows, discos, limite da busca) chega por
 // AmbienteDescoberta, para que os testes apontem tudo para pastas temporárias. Roda na thread
@@ -31,14 +33,19 @@ struct AmbienteDescoberta {
     std::vector<std::filesystem::path> discos;  // raízes dos discos locais (fora do Windows: a pasta pessoal)
     std::chrono::milliseconds limite_busca{14000};
     int profundidade_busca = 7;
+    // Quanto esperar por um banco que outra janela está gravando antes de dá-lo como ocupado.
+    std::chrono::milliseconds espera_ocupado{3000};
 
     // Returns the environment of this process (home folder, APPDATA, LOCALAPPDATA, USERPROFILE,
     // drives C: to Z: that exist on Windows, the home folder elsewhere); never raises.
     static AmbienteDescoberta do_sistema();
 };
 
-// Looks for older users and financial stores and copies the best ones into the data folder;
-// never raises (it logs its own failures to the migration log).
+// Rolls back an import cut in the middle and removes the program's leftovers, then looks for
+// older users and financial stores and copies them into the data folder where the live store is
+// missing or empty (never over one with logins or records, nor over one that could not be read:
+// a richer file elsewhere only earns a one-time notice for the login window); never raises (it
+// logs its own failures to the migration log).
 void preparar_dados_locais(const Caminhos& caminhos);
 
 // The same, with the environment given.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/arquivos.h"
 #include "core/caminhos.h"
 #include "core/registro_falhas.h"
 #include "core/texto.h"
@@ -147,13 +148,7 @@ void gravar_atomico(const fs::path& alvo, const std::string& texto, std::optiona
         fs::remove(tmp, ec);
         falha_gravar(alvo);
     }
-    fs::path pasta = alvo.parent_path();
-    if (pasta.empty()) pasta = ".";
-    const int dfd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    sincronizar_pasta(alvo.parent_path().empty() ? fs::path(".") : alvo.parent_path());
 }
 #else
 void gravar_atomico(const fs::path& alvo, const std::string& texto, std::optional<int>) {

@@ -20,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "ui/ajuda.h"
 #include "ui/dialogos.h"
@@ -164,7 +165,14 @@ LoginWindow::LoginWindow(AmbienteInterface& ambiente, bool usar_fade) : QWidget(
     montar();
     installEventFilter(this);
 
-    // 7. Entrada suave, ou direto quando volta da janela principal.
+    // 7. Avisos deixados pela partida (dados encontrados em outra pasta, importação desfeita):
+    //    mostrados uma vez, depois que a janela aparece.
+    QTimer::singleShot(usar_fade ? 400 : 50, this, [this] {
+        for (const AvisoPartida& aviso : retirar_avisos_partida(ambiente_.caminhos))
+            ambiente_.dialogos->informacao(this, aviso.titulo, aviso.texto);
+    });
+
+    // 8. Entrada suave, ou direto quando volta da janela principal.
     if (usar_fade) {
         QTimer::singleShot(180, this, [this] { fade_in_janela(this, true); });
     } else {

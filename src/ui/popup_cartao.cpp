@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "core/datas.h"
 #include "core/erros.h"
@@ -249,12 +250,12 @@ private:
 
 }  // namespace
 
-void definir_formulario_conta(AbrirFormularioConta abrir) {
-    formulario_conta() = std::move(abrir);
+AbrirFormularioConta definir_formulario_conta(AbrirFormularioConta abrir) {
+    return std::exchange(formulario_conta(), std::move(abrir));
 }
 
-void definir_resumo_contas(AbrirResumoContas abrir) {
-    resumo_contas() = std::move(abrir);
+AbrirResumoContas definir_resumo_contas(AbrirResumoContas abrir) {
+    return std::exchange(resumo_contas(), std::move(abrir));
 }
 
 QDialog* popup_cartao(QuilloraApp& app, std::optional<std::int64_t> cid, const PreenchimentoCartao& prefill,

@@ -35,11 +35,12 @@ QDialog* popup_cartao(QuilloraApp& app, std::optional<std::int64_t> cid = std::n
 
 // The account form and the per-holder summary belong to the balances screen; the card form
 // opens them through these hooks ("+ Criar conta" passes a callback that gets the new
-// account's name). Until they are set the two buttons say the form is not available.
+// account's name). Until they are set the two buttons say the form is not available. Each setter
+// returns the hook it replaced, so whoever swaps one can put the old one back.
 using AbrirFormularioConta = std::function<void(QuilloraApp&, std::function<void(const std::string& conta)>)>;
 using AbrirResumoContas = std::function<void(QuilloraApp&)>;
-void definir_formulario_conta(AbrirFormularioConta abrir);
-void definir_resumo_contas(AbrirResumoContas abrir);
+AbrirFormularioConta definir_formulario_conta(AbrirFormularioConta abrir);
+AbrirResumoContas definir_resumo_contas(AbrirResumoContas abrir);
 
 // The bar picture of the cards screen: used and free limit of the first 8 cards, drawn in 16
 // steps of 16 ms.

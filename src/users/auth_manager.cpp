@@ -46,7 +46,7 @@ constexpr const char* SELECT_PESSOA =
     " COALESCE(c.nome_login, '') FROM acessos a LEFT JOIN contas c ON c.id = a.conta_id"
     " WHERE a.username = ?";
 
-RegistroPessoa ler_pessoa(SQLite::Statement& q) {
+RegistroPessoa ler_pessoa(const Caminhos& caminhos, SQLite::Statement& q) {
     RegistroPessoa p;
     p.id = q.getColumn(0).getInt64();
     p.username = q.getColumn(1).getString();
@@ -58,6 +58,7 @@ RegistroPessoa ler_pessoa(SQLite::Statement& q) {
     p.limite_acessos = q.getColumn(7).getInt();
     p.nome_login = q.getColumn(8).getString();
     p.display_name = p.nome_identificacao;
+    p.db_path = texto_utf8(banco_da_conta(caminhos, p.db_path, p.nome_login.empty() ? p.username : p.nome_login));
     return p;
 }
 
@@ -114,6 +115,36 @@ std::optional<std::int64_t> segundos_de_momento(std::string_view t) {
 }
 
 }  // namespace
+
+fs::path normal_absoluto(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    if (ec) a = p;
+    return a.lexically_normal();
+}
+
+bool banco_na_pasta_de_dados(const Caminhos& caminhos, const fs::path& banco) {
+    if (banco.empty() || !banco.is_absolute()) return false;
+    const fs::path b = banco.lexically_normal();
+    const std::string nome = minusculas(texto_utf8(b.filename()));
+    if (!comeca_com(nome, "financeiro_") || !termina_com(nome, ".db")) return false;
+    fs::path pasta = normal_absoluto(caminhos.data_dir);
+    if (pasta.filename().empty()) pasta = pasta.parent_path();
+    if (b.parent_path() == pasta) return true;
+    // A mesma pasta escrita de outro jeito (atalho, maiúsculas no Windows).
+    std::error_code ec;
+    const bool mesma = fs::equivalent(b.parent_path(), pasta, ec);
+    return !ec && mesma;
+}
+
+fs::path banco_da_conta(const Caminhos& caminhos, std::string_view db_path, std::string_view nome_reserva) {
+    if (!db_path.empty()) {
+        const fs::path gravado = caminho_utf8(db_path);
+        if (banco_na_pasta_de_dados(caminhos, gravado)) return gravado;
+    }
+    if (aparar(nome_reserva).empty()) return {};
+    return normal_absoluto(caminhos.caminho_banco_usuario(nome_reserva));
+}
 
 // Uma pessoa da conta a conferir: a senha decide quem entra.
 struct AuthManager::Candidato {
@@ -578,7 +609,7 @@ std::optional<RegistroPessoa> AuthManager::obter_usuario(std::string_view userna
     SQLite::Statement q(*db_, SELECT_PESSOA);
     q.bind(1, std::string(username));
     if (!q.executeStep()) return std::nullopt;
-    return ler_pessoa(q);
+    return ler_pessoa(caminhos_, q);
 }
 
 fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_login,
@@ -857,12 +888,19 @@ std::string AuthManager::renomear_conta_login(std::int64_t conta_id, std::string
 
 fs::path AuthManager::excluir_conta_admin(std::int64_t conta_id, bool apagar_banco) {
     std::string db_path;
+    fs::path caminho;
+    bool compartilhado = false;
     {
         SQLite::Transaction t(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement q(*db_, "SELECT db_path FROM contas WHERE id = ?");
+        SQLite::Statement q(*db_,
+                            "SELECT c.db_path, COALESCE(c.nome_login, ''), (SELECT a.username FROM acessos a WHERE "
+                            "a.conta_id = c.id ORDER BY a.criado_em, a.id LIMIT 1) FROM contas c WHERE c.id = ?");
         q.bind(1, conta_id);
         if (!q.executeStep()) throw ErroValidacao(MSG_CONTA_NAO_ENCONTRADA);
         db_path = q.getColumn(0).getString();
+        const std::string nome_login = q.getColumn(1).getString();
+        const std::string primeira = q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString();
+        caminho = banco_da_conta(caminhos_, db_path, nome_login.empty() ? primeira : nome_login);
         q.reset();
         for (const char* sql : {"DELETE FROM recuperacao WHERE username IN (SELECT username FROM"
                                 " acessos WHERE conta_id = ?)",
@@ -878,24 +916,35 @@ fs::path AuthManager::excluir_conta_admin(std::int64_t conta_id, bool apagar_ban
         SQLite::Statement conta(*db_, "DELETE FROM contas WHERE id = ?");
         conta.bind(1, conta_id);
         conta.exec();
+        // Um arquivo que ainda é o banco de outra conta não é apagado junto.
+        if (!caminho.empty()) {
+            SQLite::Statement outras(*db_, "SELECT db_path FROM contas");
+            while (!compartilhado && outras.executeStep()) {
+                const std::string p = outras.getColumn(0).getString();
+                compartilhado = !p.empty() && normal_absoluto(caminho_utf8(p)) == caminho;
+            }
+        }
         t.commit();
     }
-    const fs::path caminho = caminho_utf8(db_path);
-    if (apagar_banco && !db_path.empty()) {
+    // O caminho gravado só é apagado quando é um banco da pasta de dados; fora dela, o que
+    // se apaga é o banco que a conta de fato usava (o padrão do nome dela).
+    if (apagar_banco && !caminho.empty() && !compartilhado) {
         std::error_code ec;
         if (fs::exists(caminho, ec)) {
             fs::remove(caminho, ec);
             if (ec)
-                throw ErroValidacao("Conta removida, mas não consegui apagar o banco de dados:\n" + db_path +
-                                    "\n\nErro: " + ec.message());
+                throw ErroValidacao("Conta removida, mas não consegui apagar o banco de dados:\n" +
+                                    texto_utf8(caminho) + "\n\nErro: " + ec.message());
             // Diário e WAL órfãos seriam reaplicados a um banco novo com o mesmo nome.
             for (const char* sufixo : {"-wal", "-shm", "-journal"}) {
                 std::error_code ignorado;
-                fs::remove(caminho_utf8(db_path + sufixo), ignorado);
+                fs::path lado = caminho;
+                lado += sufixo;
+                fs::remove(lado, ignorado);
             }
         }
     }
-    return caminho;
+    return caminho.empty() ? caminho_utf8(db_path) : caminho;
 }
 
 }  // namespace quillora

@@ -79,6 +79,17 @@ struct ResumoConta {
     int qtd_acessos = 0;
 };
 
+// Returns the financial store an account really uses: its recorded db_path when that is a
+// "financeiro_*.db" directly inside the data folder; otherwise (a path elsewhere, planted or left
+// by a data folder that moved) the default store of nome_reserva (the login name, or the
+// person's internal key when the account has none) in the data folder; empty when there is no
+// name to fall back on. A path read from the users store never reaches anything outside the data
+// folder.
+std::filesystem::path banco_da_conta(const Caminhos& caminhos, std::string_view db_path, std::string_view nome_reserva);
+
+// Returns true when the path is a "financeiro_*.db" file name directly inside the data folder.
+bool banco_na_pasta_de_dados(const Caminhos& caminhos, const std::filesystem::path& banco);
+
 class AuthManager {
 public:
     // Opens (creating when missing) the users store of caminhos.users_db, creates the schema and

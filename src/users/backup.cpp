@@ -7,6 +7,7 @@
 #include "users/backup.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -16,15 +17,19 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/arquivos.h"
+#include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "store/banco.h"
 #include "users/auth_manager.h"
 #include "users/senhas.h"
 
@@ -275,23 +280,188 @@ private:
     fs::path caminho_;
 };
 
-// Confere que o arquivo é um banco SQLite íntegro com as tabelas financeiras.
-bool banco_financeiro_integro(const fs::path& arquivo) {
+// ---- conferência do banco que veio no backup ----------------------------------------------------
+//
+// O banco de um .dp é um arquivo SQLite de qualquer origem. Antes de qualquer consulta que
+// execute algo dele, a conexão ganha limites baixos (textos, colunas, profundidade de expressões),
+// gatilhos e visões desligados e o modo defensivo; depois, o esquema é comparado com o que o
+// próprio programa cria: um gatilho, uma visão, um índice que não é nosso (um índice sobre uma
+// expressão faz a conferência calcular qualquer coisa) ou uma tabela desconhecida recusa o
+// arquivo. Só então roda o integrity_check, que um contador de passos interrompe.
+
+// O esquema que o programa cria num banco financeiro novo: tabelas (com as colunas da chave
+// primária, que uma migração não consegue acrescentar) e índices (com o SQL de cada um).
+struct EsquemaReferencia {
+    std::map<std::string, std::vector<std::string>> tabelas;
+    std::map<std::string, std::string> indices;
+};
+
+std::string sql_normalizado(std::string_view sql) {
+    std::string r;
+    bool espaco = false;
+    for (char ch : sql) {
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            espaco = true;
+            continue;
+        }
+        if (espaco && !r.empty()) r += ' ';
+        espaco = false;
+        r += ch;
+    }
+    return r;
+}
+
+std::vector<std::string> colunas_da_chave(SQLite::Database& db, const std::string& tabela) {
+    std::vector<std::string> r;
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk");
+    q.bind(1, tabela);
+    while (q.executeStep()) r.push_back(q.getColumn(0).getString());
+    return r;
+}
+
+EsquemaReferencia montar_esquema_referencia() {
+    std::error_code ec;
+    const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_esquema_" + hex_aleatorio(6));
+    fs::create_directories(pasta);
+    struct Limpa {
+        fs::path p;
+        ~Limpa() {
+            std::error_code e;
+            fs::remove_all(p, e);
+        }
+    } limpa{pasta};
+    const fs::path arquivo = pasta / "financeiro_referencia.db";
+    { Banco criar(arquivo); }
+    EsquemaReferencia r;
+    SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master");
+    while (q.executeStep()) {
+        const std::string tipo = q.getColumn(0).getString();
+        const std::string nome = q.getColumn(1).getString();
+        if (tipo == "table") r.tabelas[nome] = {};
+        if (tipo == "index") r.indices[nome] = sql_normalizado(q.getColumn(2).getString());
+    }
+    for (auto& [nome, chave] : r.tabelas) chave = colunas_da_chave(db, nome);
+    return r;
+}
+
+const EsquemaReferencia& esquema_referencia() {
+    static const EsquemaReferencia esquema = montar_esquema_referencia();
+    return esquema;
+}
+
+void limitar_conexao(sqlite3* h) {
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, 8 * 1024 * 1024);
+    sqlite3_limit(h, SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024);
+    sqlite3_limit(h, SQLITE_LIMIT_COLUMN, 200);
+    sqlite3_limit(h, SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(h, SQLITE_LIMIT_COMPOUND_SELECT, 10);
+    sqlite3_limit(h, SQLITE_LIMIT_VDBE_OP, 250000);
+    sqlite3_limit(h, SQLITE_LIMIT_FUNCTION_ARG, 16);
+    sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+    sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    sqlite3_limit(h, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(h, SQLITE_LIMIT_WORKER_THREADS, 0);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+std::string nome_curto(const std::string& nome) {
+    return nome.size() > 60 ? nome.substr(0, 60) + "…" : nome;
+}
+
+[[noreturn]] void recusar_esquema(const char* o_que, const std::string& nome) {
+    throw ErroValidacao("O banco de dados financeiro desse backup tem " + std::string(o_que) + " (" +
+                        aspas(nome_curto(nome)) +
+                        ") que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado.");
+}
+
+// Recusa o que o programa não cria; as tabelas de controle do próprio SQLite passam.
+void conferir_esquema(SQLite::Database& db) {
+    const EsquemaReferencia& ref = esquema_referencia();
+    struct Objeto {
+        std::string tipo, nome, sql;
+    };
+    std::vector<Objeto> objetos;
+    {
+        SQLite::Statement q(db, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master");
+        while (q.executeStep())
+            objetos.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()});
+    }
+    // Gatilhos e visões nunca são nossos: recusados antes de qualquer outra coisa.
+    for (const Objeto& o : objetos) {
+        if (o.tipo == "trigger") recusar_esquema("um gatilho", o.nome);
+        if (o.tipo == "view") recusar_esquema("uma visão", o.nome);
+    }
+    for (const char* tabela : TABELAS_FINANCEIRAS) {
+        const bool tem = std::any_of(objetos.begin(), objetos.end(),
+                                     [&](const Objeto& o) { return o.tipo == "table" && o.nome == tabela; });
+        if (!tem) throw ErroValidacao(MSG_BANCO_RUIM);
+    }
+    for (const Objeto& o : objetos) {
+        if (o.tipo == "index") {
+            if (comeca_com(o.nome, "sqlite_autoindex_") && o.sql.empty()) continue;
+            const auto it = ref.indices.find(o.nome);
+            if (it == ref.indices.end() || it->second != sql_normalizado(o.sql)) recusar_esquema("um índice", o.nome);
+            continue;
+        }
+        if (o.tipo != "table") recusar_esquema("um objeto", o.nome);
+        if (o.nome == "sqlite_sequence" || comeca_com(o.nome, "sqlite_stat")) continue;
+        const auto it = ref.tabelas.find(o.nome);
+        if (it == ref.tabelas.end() || comeca_com(minusculas(aparar(o.sql)), "create virtual"))
+            recusar_esquema("uma tabela", o.nome);
+        // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria.
+        const std::vector<std::string> tem = [&] {
+            std::vector<std::string> r;
+            SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+            q.bind(1, o.nome);
+            while (q.executeStep()) r.push_back(q.getColumn(0).getString());
+            return r;
+        }();
+        for (const std::string& coluna : it->second)
+            if (std::find(tem.begin(), tem.end(), coluna) == tem.end()) recusar_esquema("uma tabela", o.nome);
+    }
+}
+
+// Passos da máquina do SQLite entre duas chamadas do contador.
+constexpr int PASSOS_POR_CHAMADA = 1000;
+
+// Confere que o arquivo é um banco SQLite íntegro, só com o esquema do programa; recusa com a
+// mensagem para o usuário.
+void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limites) {
+    std::error_code ec;
+    const std::uintmax_t tamanho = fs::file_size(arquivo, ec);
+    // Trabalho permitido à conferência: proporcional ao tamanho do arquivo, com folga.
+    struct Contador {
+        std::uint64_t chamadas = 0;
+        std::uint64_t limite = 0;
+    } contador{0,
+               limites.passos_conferencia > 0 ? limites.passos_conferencia : 100000 + (ec ? 0 : tamanho / 4096) * 20};
     try {
         SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READONLY);
-        {
-            SQLite::Statement q(db, "PRAGMA integrity_check");
-            if (!q.executeStep() || q.getColumn(0).getString() != "ok") return false;
-            if (q.executeStep()) return false;
-        }
-        for (const char* tabela : TABELAS_FINANCEIRAS) {
-            SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-            q.bind(1, tabela);
-            if (!q.executeStep()) return false;
-        }
-        return true;
+        limitar_conexao(db.getHandle());
+        conferir_esquema(db);
+        sqlite3_progress_handler(
+            db.getHandle(), PASSOS_POR_CHAMADA,
+            [](void* p) -> int {
+                auto* c = static_cast<Contador*>(p);
+                return ++c->chamadas > c->limite ? 1 : 0;
+            },
+            &contador);
+        SQLite::Statement q(db, "PRAGMA integrity_check");
+        if (!q.executeStep() || q.getColumn(0).getString() != "ok") throw ErroValidacao(MSG_BANCO_RUIM);
+        if (q.executeStep()) throw ErroValidacao(MSG_BANCO_RUIM);
+    } catch (const ErroValidacao&) {
+        throw;
     } catch (const std::exception&) {
-        return false;
+        if (contador.chamadas > contador.limite)
+            throw ErroValidacao(
+                "A conferência do banco de dados desse backup passou do limite de trabalho -- o arquivo pode ter "
+                "sido adulterado. Nada foi alterado.");
+        throw ErroValidacao(MSG_BANCO_RUIM);
     }
 }
 
@@ -321,9 +491,45 @@ void recuperar_diario_pendente(const fs::path& banco) {
             "onde ele estiver aberto e tente de novo. Nada foi alterado.");
 }
 
+std::string numero_com_pontos(long long n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<std::size_t>(i), ".");
+    return s;
+}
+
+// O backup não pode trazer mais pessoas do que a conta admite, nem hashes de custo absurdo: o
+// custo de cada um é pago a cada login, por pessoa (um de 2^31 iterações leva minutos). Hashes
+// da forma antiga (sem prefixo) passam e são refeitos no login, como sempre.
+void conferir_acessos_backup(const ManifestoDp& m, const LimitesBackup& limites) {
+    if (m.acessos.size() > static_cast<std::size_t>(m.limite_acessos))
+        throw ErroValidacao("Esse backup traz " + std::to_string(m.acessos.size()) +
+                            " acessos, mais do que o limite da conta (" + std::to_string(m.limite_acessos) +
+                            ") -- arquivo corrompido. Nada foi alterado.");
+    for (const AcessoBackup& p : m.acessos) {
+        const std::string_view h = p.password_hash;
+        if (!h.starts_with(PREFIXO_PBKDF2)) continue;
+        const std::string_view resto = h.substr(PREFIXO_PBKDF2.size());
+        const std::size_t cifrao = resto.find('$');
+        const std::string_view contagem = resto.substr(0, cifrao == std::string_view::npos ? 0 : cifrao);
+        long long n = -1;
+        if (!contagem.empty() && contagem.size() <= 9 &&
+            contagem.find_first_not_of("0123456789") == std::string_view::npos)
+            n = std::stoll(std::string(contagem));
+        if (n < limites.iteracoes_min || n > limites.iteracoes_max) {
+            const std::string quem = p.nome_identificacao.empty() ? std::string("sem nome") : p.nome_identificacao;
+            throw ErroValidacao("A senha do acesso " + aspas(quem) +
+                                " desse backup está gravada com um custo que o Quillora não aceita (deve ficar entre " +
+                                numero_com_pontos(limites.iteracoes_min) + " e " +
+                                numero_com_pontos(limites.iteracoes_max) +
+                                " iterações) -- arquivo corrompido ou adulterado. Nada foi alterado.");
+        }
+    }
+}
+
 ManifestoDp ler_manifesto_aberto(zip_t* z, const Membros& membros, const LimitesBackup& limites) {
     const std::string texto = ler_membro_texto(z, membros.manifesto, limites.manifesto_max);
     ManifestoDp m = interpretar_manifesto_dp(texto);
+    conferir_acessos_backup(m, limites);
     // O banco é conferido já aqui pelo tamanho declarado, para recusar antes de qualquer pergunta.
     tamanho_declarado(z, membros.banco, limites.banco_max);
     return m;
@@ -377,9 +583,24 @@ fs::path nome_copia_datada(const fs::path& arquivo, const MomentoLocal& q) {
 void copiar_mantendo_datas(const fs::path& origem, const fs::path& destino) {
     const fs::path temp = com_sufixo(destino, ".copiando_" + hex_aleatorio(4));
     Temporario guarda(temp);
-    fs::copy_file(origem, temp, fs::copy_options::overwrite_existing);
-    fs::last_write_time(temp, fs::last_write_time(origem));
-    fs::rename(temp, destino);
+    {
+        std::ifstream entrada(origem, std::ios::binary);
+        if (!entrada) throw fs::filesystem_error("copiar", origem, std::make_error_code(std::errc::io_error));
+        std::ofstream saida(temp, std::ios::binary | std::ios::trunc);
+        if (!saida) throw fs::filesystem_error("copiar", temp, std::make_error_code(std::errc::io_error));
+        // Travado enquanto é escrito: a limpeza da partida de outra janela não o apaga.
+        const auto trava = TravaArquivo::tentar(temp);
+        std::vector<char> buf(256 * 1024);
+        while (entrada) {
+            entrada.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            if (entrada.gcount() > 0) saida.write(buf.data(), entrada.gcount());
+        }
+        if (entrada.bad()) throw fs::filesystem_error("copiar", origem, std::make_error_code(std::errc::io_error));
+        saida.close();
+        if (!saida) throw fs::filesystem_error("copiar", temp, std::make_error_code(std::errc::io_error));
+        fs::last_write_time(temp, fs::last_write_time(origem));
+        renomear_duravel(temp, destino);
+    }
     guarda.soltar();
 }
 
@@ -395,6 +616,215 @@ fs::path fazer_copia_datada(const fs::path& arquivo) {
     return alvo;
 }
 
+// ---- sobras e diário da importação ------------------------------------------------------------
+
+namespace {
+
+bool so_hex(std::string_view s, std::size_t n) {
+    return s.size() == n &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Nome do próprio programa: <base><marca><n dígitos hex>, opcionalmente seguido de -wal/-shm/-journal.
+bool nome_temporario(std::string nome, std::string_view marca, std::size_t n_hex, std::string* base = nullptr) {
+    for (const char* lado : {"-wal", "-shm", "-journal"}) {
+        if (termina_com(nome, lado)) {
+            nome.resize(nome.size() - std::string_view(lado).size());
+            break;
+        }
+    }
+    const auto pos = nome.rfind(marca);
+    if (pos == std::string::npos || pos == 0) return false;
+    if (!so_hex(std::string_view(nome).substr(pos + marca.size()), n_hex)) return false;
+    if (base) *base = nome;
+    return true;
+}
+
+std::string impressao_acessos(SQLite::Database& db, std::int64_t conta_id) {
+    SQLite::Statement q(db, "SELECT username, salt, password_hash FROM acessos WHERE conta_id = ? ORDER BY username");
+    q.bind(1, conta_id);
+    std::string tudo;
+    while (q.executeStep()) {
+        for (int i = 0; i < 3; ++i) {
+            tudo += coluna_texto(q.getColumn(i));
+            tudo += '\x1f';
+        }
+        tudo += '\x1e';
+    }
+    return hash_senha_antigo(tudo, "");
+}
+
+constexpr const char* CABECALHO_DIARIO = "quillora_importacao 1";
+
+void gravar_diario_importacao(const fs::path& diario, const fs::path& destino, const std::optional<fs::path>& copia,
+                              const std::string& nome_login, const std::string& impressao) {
+    DiarioImportacao d{destino, copia.value_or(fs::path()), nome_login, impressao};
+    gravar_diario_importacao(diario, d);
+}
+
+// Anota o temporário de uma exportação enquanto ele existe.
+class AnotacaoExportacao {
+public:
+    AnotacaoExportacao(const Caminhos& c, const fs::path& temporario)
+        : nota_(c.data_dir / caminho_utf8("exportacao_" + hex_aleatorio(4) + ".pendente")) {
+        try {
+            std::ofstream f(nota_, std::ios::binary | std::ios::trunc);
+            f << texto_utf8(fs::absolute(temporario));
+            f.close();
+            trava_ = TravaArquivo::tentar(nota_);
+        } catch (...) {
+        }
+    }
+    ~AnotacaoExportacao() {
+        std::error_code ec;
+        fs::remove(nota_, ec);
+        trava_.reset();
+    }
+    AnotacaoExportacao(const AnotacaoExportacao&) = delete;
+    AnotacaoExportacao& operator=(const AnotacaoExportacao&) = delete;
+
+private:
+    fs::path nota_;
+    std::optional<TravaArquivo> trava_;
+};
+
+std::optional<std::string> ler_pequeno(const fs::path& p, std::uintmax_t teto) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    if (ec || n > teto) return std::nullopt;
+    std::ifstream f(p, std::ios::binary);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    if (!f.read(s.data(), static_cast<std::streamsize>(s.size()))) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
+void gravar_diario_importacao(const fs::path& diario, const DiarioImportacao& d) {
+    const fs::path temp = com_sufixo(diario, ".novo");
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << CABECALHO_DIARIO << "\ndestino=" << texto_utf8(d.destino) << "\ncopia=" << texto_utf8(d.copia)
+          << "\nnome_login=" << d.nome_login << "\nacessos=" << d.impressao_acessos << "\n";
+        f.close();
+        if (!f) throw fs::filesystem_error("diário da importação", diario, std::make_error_code(std::errc::io_error));
+    }
+    renomear_duravel(temp, diario);
+}
+
+std::string impressao_acessos_conta(const Caminhos& caminhos, std::string_view nome_login) {
+    auto db = abrir_usuarios(caminhos);
+    if (!db) return {};
+    const auto conta = conta_por_nome(*db, nome_login);
+    return conta ? impressao_acessos(*db, *conta) : std::string();
+}
+
+std::optional<AvisoPartida> recuperar_importacao_interrompida(const Caminhos& caminhos) {
+    const fs::path diario = caminhos.data_dir / NOME_DIARIO_IMPORTACAO;
+    std::error_code ec;
+    if (!fs::exists(diario, ec)) return std::nullopt;
+    DiarioImportacao d;
+    bool valido = false;
+    if (const auto texto = ler_pequeno(diario, 64 * 1024)) {
+        const std::vector<std::string> linhas = dividir(*texto, "\n");
+        valido = !linhas.empty() && linhas[0] == CABECALHO_DIARIO;
+        for (const std::string& l : linhas) {
+            const auto igual = l.find('=');
+            if (igual == std::string::npos) continue;
+            const std::string chave = l.substr(0, igual), valor = l.substr(igual + 1);
+            if (chave == "destino") d.destino = caminho_utf8(valor);
+            if (chave == "copia") d.copia = caminho_utf8(valor);
+            if (chave == "nome_login") d.nome_login = valor;
+            if (chave == "acessos") d.impressao_acessos = valor;
+        }
+    }
+    // Só arquivos que a própria importação usa: o banco da pasta de dados e a cópia datada dele.
+    const std::string prefixo_copia = texto_utf8(d.destino) + ".backup_";
+    valido = valido && !d.nome_login.empty() && banco_na_pasta_de_dados(caminhos, d.destino) &&
+             mesmo_arquivo(d.destino, caminhos.caminho_banco_usuario(d.nome_login)) &&
+             (d.copia.empty() ||
+              (d.copia.parent_path() == d.destino.parent_path() && comeca_com(texto_utf8(d.copia), prefixo_copia)));
+    if (!valido) {
+        fs::remove(diario, ec);
+        return std::nullopt;
+    }
+
+    // A importação segura o banco de usuários do começo do diário até gravar os acessos: com a
+    // trava na mão, ninguém está no meio de uma.
+    auto db = abrir_usuarios(caminhos);
+    if (!db) return std::nullopt;
+    SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    if (!fs::exists(diario, ec)) return std::nullopt;
+    const auto conta = conta_por_nome(*db, d.nome_login);
+    if (conta && impressao_acessos(*db, *conta) == d.impressao_acessos) {
+        // Os acessos chegaram a ser gravados: a importação terminou, só o diário ficou.
+        fs::remove(diario, ec);
+        return std::nullopt;
+    }
+    for (const char* lado : {"-wal", "-shm", "-journal"}) fs::remove(com_sufixo(d.destino, lado), ec);
+    if (!d.copia.empty()) {
+        if (!fs::is_regular_file(d.copia, ec)) {
+            fs::remove(diario, ec);
+            return AvisoPartida{"Importação interrompida",
+                                "A importação do backup da conta " + aspas(d.nome_login) +
+                                    " foi interrompida e a cópia dos dados anteriores não foi encontrada (" +
+                                    texto_utf8(d.copia) + "). Confira os dados dessa conta."};
+        }
+        copiar_mantendo_datas(d.copia, d.destino);
+    } else {
+        fs::remove(d.destino, ec);
+    }
+    fs::remove(diario, ec);
+    sincronizar_pasta(caminhos.data_dir);
+    return AvisoPartida{"Importação interrompida",
+                        "A importação do backup da conta " + aspas(d.nome_login) +
+                            " foi interrompida antes de terminar (o programa fechou no meio). Os dados que essa conta "
+                            "tinha antes foram restaurados; importe o backup de novo, se quiser."};
+}
+
+std::vector<fs::path> limpar_sobras_de_backup(const Caminhos& caminhos) {
+    std::vector<fs::path> apagados;
+    std::error_code ec;
+    std::vector<fs::path> entradas;
+    for (fs::directory_iterator it(caminhos.data_dir, ec), fim; !ec && it != fim; it.increment(ec))
+        entradas.push_back(it->path());
+    auto apagar = [&](const fs::path& p) {
+        std::error_code e;
+        if (fs::is_regular_file(fs::symlink_status(p, e)) && fs::remove(p, e)) apagados.push_back(p);
+    };
+    // Sem dono: ninguém segura a trava (o dono, vivo, a segura do começo ao fim).
+    auto sem_dono = [](const fs::path& p) { return TravaArquivo::tentar(p).has_value(); };
+    for (const fs::path& p : entradas) {
+        try {
+            const std::string nome = texto_utf8(p.filename());
+            std::string base;
+            if (nome_temporario(nome, ".importando_", 12, &base) || nome_temporario(nome, ".copiando_", 8, &base)) {
+                const fs::path principal = p.parent_path() / caminho_utf8(base);
+                if (principal == p) {
+                    if (sem_dono(p)) apagar(p);
+                } else if (!fs::exists(principal, ec) || sem_dono(principal)) {
+                    // -wal/-shm/-journal de um temporário que já não existe (ou sem dono).
+                    apagar(p);
+                }
+                continue;
+            }
+            if (comeca_com(nome, "exportacao_") && termina_com(nome, ".pendente")) {
+                const auto trava = TravaArquivo::tentar(p);
+                if (!trava) continue;
+                if (const auto alvo = ler_pequeno(p, 8192)) {
+                    const fs::path temp = caminho_utf8(*alvo);
+                    if (temp.is_absolute() && nome_temporario(texto_utf8(temp.filename()), ".parcial_", 8))
+                        apagar(temp);
+                }
+                apagar(p);
+            }
+        } catch (...) {
+            // Uma sobra que não deu para examinar fica para a próxima partida.
+        }
+    }
+    return apagados;
+}
+
 // ---- exportação -------------------------------------------------------------------------------
 
 InfoExportacao preparar_exportacao(const Caminhos& caminhos, std::optional<std::int64_t> conta_id) {
@@ -404,8 +834,9 @@ InfoExportacao preparar_exportacao(const Caminhos& caminhos, std::optional<std::
     const auto conta = conta_por_id(*db, *conta_id);
     if (!conta) throw ErroValidacao("Conta não encontrada.");
     std::error_code ec;
-    const fs::path banco = caminho_utf8(conta->db_path);
-    if (conta->db_path.empty() || !fs::is_regular_file(banco, ec))
+    // Só um banco da pasta de dados entra no backup (o caminho gravado pode ter sido plantado).
+    const fs::path banco = banco_da_conta(caminhos, conta->db_path, conta->nome_login);
+    if (banco.empty() || !fs::is_regular_file(banco, ec))
         throw ErroValidacao("Arquivo de dados financeiros não encontrado.");
     InfoExportacao info;
     info.conta_id = conta->id;
@@ -462,8 +893,11 @@ void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, con
     const std::string manifesto = montar_manifesto_dp(caminhos, info.conta_id);
 
     // O arquivo é montado ao lado do destino e só então toma o lugar dele: um backup anterior com
-    // o mesmo nome não se perde se a gravação falhar no meio.
+    // o mesmo nome não se perde se a gravação falhar no meio. O nome do temporário fica anotado
+    // na pasta de dados enquanto ele existe, para que a próxima partida apague o que uma queda
+    // deixar para trás.
     Temporario temp(com_sufixo(destino, ".parcial_" + hex_aleatorio(4)));
+    AnotacaoExportacao anotacao(caminhos, temp.caminho());
     int erro = 0;
     zip_t* z = zip_open(texto_utf8(temp.caminho()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
     if (!z) throw ErroValidacao("Não consegui criar o arquivo de backup em " + texto_utf8(destino) + ".");
@@ -489,8 +923,11 @@ void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, con
         if (zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 0) != 0) falha("compressão");
     if (zip_close(z) != 0) falha("fechamento");
     guarda.release();
-    fs::rename(temp.caminho(), destino, ec);
-    if (ec) throw ErroValidacao("Não consegui gravar o backup em " + texto_utf8(destino) + ": " + ec.message());
+    try {
+        renomear_duravel(temp.caminho(), destino);
+    } catch (const std::exception& e) {
+        throw ErroValidacao("Não consegui gravar o backup em " + texto_utf8(destino) + ": " + e.what());
+    }
     temp.soltar();
 }
 
@@ -596,6 +1033,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         throw ErroValidacao(analise.mensagem.empty() ? std::string("Nada foi alterado.") : analise.mensagem);
     const ManifestoDp& m = analise.manifesto;
     const fs::path destino = caminhos.caminho_banco_usuario(m.nome_login);
+    conferir_acessos_backup(m, limites);
 
     auto db = abrir_usuarios(caminhos);
     if (!db) throw ErroValidacao("Banco de usuários não encontrado. Nada foi alterado.");
@@ -603,17 +1041,25 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
     // 1. O banco do backup vai para um temporário da pasta de dados e é conferido lá.
     fs::create_directories(caminhos.data_dir);
     Temporario temp(caminhos.data_dir / caminho_utf8(std::string(MEMBRO_BANCO) + ".importando_" + hex_aleatorio(6)));
+    // Travado até o fim: a limpeza da partida de outra janela só apaga temporários sem dono.
+    std::optional<TravaArquivo> trava_temp;
     {
         Zip z = abrir_zip(analise.arquivo);
         const Membros membros = localizar_membros(z.get());
         std::ofstream saida(temp.caminho(), std::ios::binary | std::ios::trunc);
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
+        trava_temp = TravaArquivo::tentar(temp.caminho());
         extrair_membro(z.get(), membros.banco, limites.banco_max,
                        [&](const char* p, std::size_t n) { saida.write(p, static_cast<std::streamsize>(n)); });
         saida.close();
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
     }
-    if (!banco_financeiro_integro(temp.caminho())) throw ErroValidacao(MSG_BANCO_RUIM);
+    conferir_banco_do_backup(temp.caminho(), limites);
+    // A conferência só leu; um banco em modo WAL deixa -wal e -shm vazios ao lado do temporário.
+    for (const char* lado : {"-wal", "-shm"}) {
+        std::error_code ignorado;
+        fs::remove(com_sufixo(temp.caminho(), lado), ignorado);
+    }
 
     // 2. As contas são conferidas de novo dentro da transação (a tela pode ter demorado na pergunta).
     SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -690,24 +1136,43 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
                                 std::string(e.what()) + "). Nada foi alterado.");
         }
     }
-    fs::rename(temp.caminho(), destino, ec);
-    if (ec)
-        throw ErroValidacao("Não consegui colocar o banco do backup no lugar: " + ec.message() +
+    // O diário da importação vai para o disco antes da troca: uma queda entre a troca do banco e
+    // a gravação dos acessos é desfeita na próxima partida, a partir da cópia datada.
+    const fs::path diario = caminhos.data_dir / NOME_DIARIO_IMPORTACAO;
+    try {
+        gravar_diario_importacao(diario, destino, copia, m.nome_login, impressao_acessos(*db, conta_id));
+    } catch (const std::exception& e) {
+        throw ErroValidacao("Não consegui gravar na pasta de dados (" + std::string(e.what()) +
+                            "). Nada foi alterado.");
+    }
+    try {
+        renomear_duravel(temp.caminho(), destino);
+    } catch (const std::exception& e) {
+        fs::remove(diario, ec);
+        throw ErroValidacao("Não consegui colocar o banco do backup no lugar: " + std::string(e.what()) +
                             ". Nada foi alterado.");
+    }
     temp.soltar();
     try {
         tr.commit();
+        fs::remove(diario, ec);
+        sincronizar_pasta(caminhos.data_dir);
     } catch (const std::exception& e) {
         // As contas não mudaram: o banco local volta ao que era, a partir da cópia datada.
+        // Se nem isso der certo, o diário fica: a próxima partida tenta de novo.
         std::error_code ec2;
+        bool desfeito = true;
         if (copia) {
             try {
                 copiar_mantendo_datas(*copia, destino);
             } catch (const std::exception&) {
+                desfeito = false;
             }
         } else {
             fs::remove(destino, ec2);
+            desfeito = !ec2;
         }
+        if (desfeito) fs::remove(diario, ec2);
         throw ErroValidacao(std::string("Não consegui gravar os acessos da conta: ") + e.what() +
                             ". Nada foi alterado.");
     }

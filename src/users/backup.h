@@ -9,7 +9,9 @@
 //             -> aplicar_importacao
 // Nada é gravado na análise. A importação nunca perde os dados locais: o banco extraído é
 // conferido num arquivo temporário da pasta de dados e só então entra no lugar por renomeação
-// atômica, depois de guardada uma cópia datada do banco que ele substitui.
+// atômica, depois de guardada uma cópia datada do banco que ele substitui; um diário na pasta de
+// dados cobre o intervalo entre essa troca e a gravação dos acessos, para que a próxima partida
+// desfaça uma importação que uma queda cortou no meio.
 //
 // Funções livres, sem estado; cada uma abre sua própria conexão com o banco de usuários e a
 // fecha antes de voltar. Devem rodar na thread da interface, como o restante das contas.
@@ -21,6 +23,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/avisos_partida.h"
+#include "users/senhas.h"
 
 namespace quillora {
 
@@ -39,10 +44,16 @@ inline constexpr std::string_view TEXTO_CONFIRMAR_EXPORTACAO_DP =
     "assim sensível) dessa conta -- é o que permite abrir tudo em outro computador. Trate como um arquivo pessoal, "
     "não mande por canal público. Continuar?";
 
-// Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos).
+// Limites de leitura de um .dp vindo de fora (contados nos bytes realmente produzidos) e o
+// custo aceito para os hashes de senha que ele traz (cada login paga esse custo por pessoa).
 struct LimitesBackup {
     std::uint64_t manifesto_max = 1024 * 1024;            // 1 MiB
     std::uint64_t banco_max = 4ULL * 1024 * 1024 * 1024;  // 4 GiB
+    int iteracoes_min = 100000;
+    int iteracoes_max = PBKDF2_ITERACOES_MAX;
+    // Trabalho máximo da conferência do banco (em milhares de passos do SQLite); 0: proporcional
+    // ao tamanho do arquivo, com folga para um banco honesto.
+    std::uint64_t passos_conferencia = 0;
 };
 
 // O que a tela precisa para o diálogo de salvar e para gravar o arquivo.
@@ -141,6 +152,38 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
 // The same for the logged-in person.
 std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& analise, const RegistroPessoa& atual,
                                const LimitesBackup& limites = {});
+
+// Diário de uma importação em curso, gravado na pasta de dados antes de o banco do backup tomar o
+// lugar do local e apagado quando os acessos da conta foram gravados.
+inline constexpr const char* NOME_DIARIO_IMPORTACAO = "importacao_em_andamento.txt";
+
+struct DiarioImportacao {
+    std::filesystem::path destino;  // banco da conta na pasta de dados
+    std::filesystem::path copia;    // cópia datada do banco anterior (vazio: não havia banco)
+    std::string nome_login;
+    std::string impressao_acessos;  // resumo dos acessos que a importação grava
+};
+
+// Writes the import journal durably (temporary file, flush, rename); raises
+// std::filesystem::filesystem_error.
+void gravar_diario_importacao(const std::filesystem::path& diario, const DiarioImportacao& d);
+
+// Returns a digest of the people of the account with this login name (internal keys, salts and
+// hashes, in key order) as the import journal records it; empty when there is no such account.
+std::string impressao_acessos_conta(const Caminhos& caminhos, std::string_view nome_login);
+
+// At start: when an import was cut between placing the store and writing the account's people,
+// puts the previous store back from its dated copy (or removes the store when the account had
+// none) and returns the notice for the login window; when the people were written, just drops the
+// journal. Nothing when there is no journal, or another window is importing right now. Raises on
+// a failure to read the users store or to copy (the journal then stays for the next start).
+std::optional<AvisoPartida> recuperar_importacao_interrompida(const Caminhos& caminhos);
+
+// At start: removes the program's own leftovers of interrupted imports, copies and exports
+// (financeiro.db.importando_*, *.copiando_* and their -wal/-shm/-journal in the data folder; the
+// *.parcial_* file an export noted in the data folder) that no live process holds (each owner
+// keeps a lock on its temporary file while it works); returns what was removed. Never raises.
+std::vector<std::filesystem::path> limpar_sobras_de_backup(const Caminhos& caminhos);
 
 // Returns the time-stamped backup name of a file: its full name + ".backup_" + YYYYMMDD_HHMMSS.
 std::filesystem::path nome_copia_datada(const std::filesystem::path& arquivo, const MomentoLocal& quando);

@@ -83,7 +83,7 @@ VerificacaoSenha verificar_senha(std::string_view senha, std::string_view salt, 
         const std::size_t cifrao = resto.find('$');
         if (cifrao == std::string_view::npos) return r;
         const auto iteracoes = ler_inteiro(resto.substr(0, cifrao));
-        if (!iteracoes) return r;
+        if (!iteracoes || *iteracoes > PBKDF2_ITERACOES_MAX) return r;
         const std::string_view guardada = resto.substr(cifrao + 1);
         const auto chave = derivar_pbkdf2(senha, salt, *iteracoes);
         if (!chave) return r;
@@ -124,7 +124,11 @@ bool senha_admin_configurada(const Configuracao& config) {
     const std::string h = aparar(config.admin_senha_hash);
     if (!std::string_view(h).starts_with(PREFIXO_PBKDF2)) return false;
     const std::vector<std::string> partes = dividir(std::string_view(h).substr(PREFIXO_PBKDF2.size()), "$");
-    return partes.size() == 3 && !partes[0].empty() && !partes[1].empty() && !partes[2].empty();
+    if (partes.size() != 3 || partes[1].empty()) return false;
+    const auto iteracoes = ler_inteiro(partes[0]);
+    const bool chave_hex =
+        partes[2].size() == 64 && partes[2].find_first_not_of("0123456789abcdef") == std::string::npos;
+    return iteracoes && *iteracoes >= 1 && *iteracoes <= PBKDF2_ITERACOES_MAX && chave_hex;
 }
 
 bool verificar_senha_admin(const Configuracao& config, std::string_view senha) {
@@ -133,7 +137,7 @@ bool verificar_senha_admin(const Configuracao& config, std::string_view senha) {
     const std::vector<std::string> partes = dividir(h.substr(PREFIXO_PBKDF2.size()), "$");
     if (partes.size() != 3 || partes[1].empty()) return false;
     const auto iteracoes = ler_inteiro(partes[0]);
-    if (!iteracoes) return false;
+    if (!iteracoes || *iteracoes > PBKDF2_ITERACOES_MAX) return false;
     const auto chave = derivar_pbkdf2(senha, partes[1], *iteracoes);
     return chave && iguais_tempo_constante(*chave, partes[2]);
 }

@@ -18,6 +18,10 @@ struct Configuracao;
 // Iterações do PBKDF2 na forma atual. Hashes com menos iterações são refeitos no próximo login.
 inline constexpr int PBKDF2_ITERACOES = 600000;
 
+// Maior custo aceito num hash guardado: acima disso uma só conferência levaria minutos, então um
+// hash assim (vindo de um arquivo adulterado) nunca confere.
+inline constexpr int PBKDF2_ITERACOES_MAX = 2000000;
+
 // Prefixo da forma atual do hash.
 inline constexpr std::string_view PREFIXO_PBKDF2 = "pbkdf2_sha256$";
 

@@ -4,18 +4,22 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/descoberta.h"
 #include "comum/pasta_temp.h"
+#include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "core/relogio.h"
+#include "users/backup.h"
 
 namespace quillora {
 namespace {
@@ -266,42 +270,53 @@ TEST_F(Descoberta, BuscaProfundaSoQuandoFaltaAlgo) {
     }
 }
 
-// 10 registros na pasta de dados contra 12 na área de trabalho: o mais completo vence, e o
-// substituído fica guardado com data e hora; ao contrário, nada muda.
-TEST_F(Descoberta, BancoComMaisRegistrosSubstituiComCopiaDatada) {
+// Uma cópia mais completa em outra pasta (a área de trabalho, Downloads, Documentos) nunca
+// substitui um banco em uso que tem registros: os dois ficam como estão e a pessoa é avisada uma
+// vez, na janela de login, de onde está o outro arquivo. Um banco vazio, sim, é preenchido.
+TEST_F(Descoberta, CopiaMaisCompletaEmOutraPastaNaoSubstituiOBancoEmUso) {
     const fs::path local = c.data_dir / "financeiro_casa.db";
-    const fs::path desktop = amb.home / "Desktop" / "financeiro_casa.db";
-    for (const auto& [n_local, n_desktop] : {std::pair{10, 12}, std::pair{12, 10}}) {
-        SCOPED_TRACE(n_local);
+    const fs::path copia = c.data_dir / "financeiro_casa.db.backup_20260310_093000";
+    struct Caso {
+        const char* pasta;
+        int n_local;
+        int n_fora;
+        bool preenche;
+        bool avisa;
+    };
+    const std::vector<Caso> casos = {
+        {"Desktop", 10, 12, false, true},    {"Downloads", 10, 12, false, true}, {"Documents", 10, 12, false, true},
+        {"Documents", 12, 10, false, false}, {"Downloads", 0, 12, true, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.pasta) + " " + std::to_string(k.n_local) + " x " + std::to_string(k.n_fora));
         fs::remove_all(c.data_dir);
-        fs::remove_all(desktop.parent_path());
-        criar_financeiro(local, n_local, "local");
-        criar_financeiro(desktop, n_desktop, "desktop");
-        const std::string antes_local = ler(local);
-        const std::string antes_desktop = ler(desktop);
+        fs::remove_all(amb.home);
+        const fs::path fora = amb.home / k.pasta / "financeiro_casa.db";
+        criar_financeiro(local, k.n_local, "local");
+        criar_financeiro(fora, k.n_fora, "fora");
+        const std::string antes_local = ler(local), antes_fora = ler(fora);
         rodar();
-        const fs::path copia = c.data_dir / "financeiro_casa.db.backup_20260310_093000";
-        if (n_desktop > n_local) {
-            EXPECT_EQ(ler(local), antes_desktop);
-            ASSERT_TRUE(fs::exists(copia));
-            EXPECT_EQ(ler(copia), antes_local);
-            const auto log = linhas_do_log(c);
-            EXPECT_NE(std::find(log.begin(), log.end(), "[2026-03-10 09:30:00] Backup criado: " + texto_utf8(copia)),
-                      log.end());
-            EXPECT_NE(std::find(log.begin(), log.end(),
-                                "[2026-03-10 09:30:00] Banco financeiro migrado: " + texto_utf8(desktop) + " -> " +
-                                    texto_utf8(local) + " | registros 12"),
-                      log.end());
-        } else {
+        EXPECT_EQ(ler(local), k.preenche ? antes_fora : antes_local);
+        EXPECT_EQ(fs::exists(copia), k.preenche);
+        EXPECT_EQ(ler(fora), antes_fora);
+        const auto avisos = retirar_avisos_partida(c);
+        ASSERT_EQ(avisos.size(), k.avisa ? 1U : 0U);
+        if (k.avisa) {
+            EXPECT_EQ(avisos[0].titulo, "Dados encontrados em outra pasta");
+            EXPECT_NE(avisos[0].texto.find(texto_utf8(fora)), std::string::npos);
+            EXPECT_NE(avisos[0].texto.find(texto_utf8(local)), std::string::npos);
+            // Uma vez só: a próxima partida encontra o mesmo arquivo e não avisa de novo.
+            fixar_relogio("2026-03-10T09:31:00");
+            rodar();
+            EXPECT_TRUE(retirar_avisos_partida(c).empty());
             EXPECT_EQ(ler(local), antes_local);
-            EXPECT_FALSE(fs::exists(copia));
+            fixar_relogio("2026-03-10T09:30:00");
         }
-        EXPECT_EQ(ler(desktop), antes_desktop);
     }
 }
 
-// Bancos de usuários: vence o de mais logins; empate, o modificado por último; o atual só é
-// trocado quando tem menos logins (ou nenhum, ou não dá para ler).
+// Bancos de usuários: quando o atual falta, vence o de mais logins e, no empate, o modificado
+// por último; um atual com logins nunca é trocado, só gera o aviso.
 TEST_F(Descoberta, EscolhaDoBancoDeUsuarios) {
     const fs::path velho = c.base_dir / "usuarios.db";
     const fs::path novo = amb.home / "Documents" / "usuarios.db";
@@ -309,30 +324,108 @@ TEST_F(Descoberta, EscolhaDoBancoDeUsuarios) {
     criar_usuarios_antigo(novo, {{"caio", "c"}, {"duda", "d"}});
     definir_modificacao(velho, 2025, 1, 1);
     definir_modificacao(novo, 2025, 6, 1);
-    // O banco atual é um arquivo ilegível: conta como vazio e é trocado, depois de copiado.
-    fs::create_directories(c.data_dir);
-    std::ofstream(c.users_db) << "nao sou sqlite";
     rodar();
     EXPECT_EQ(db_paths_antigos(c.users_db).count("caio"), 1U);
-    EXPECT_EQ(ler(c.data_dir / "usuarios.db.backup_20260310_093000"), "nao sou sqlite");
+    EXPECT_TRUE(retirar_avisos_partida(c).empty());
 
-    // Agora o atual tem 2 logins; um terceiro, mais novo e com 2 também, não o substitui.
-    const fs::path terceiro = amb.home / "Downloads" / "usuarios.db";
-    criar_usuarios_antigo(terceiro, {{"eva", "e"}, {"fabio", "f"}});
-    fixar_relogio("2026-03-10T10:00:00");
-    rodar();
-    EXPECT_EQ(db_paths_antigos(c.users_db).count("eva"), 0U);
-    // Com 3 logins, sim.
-    {
-        SQLite::Database db(texto_utf8(terceiro), SQLite::OPEN_READWRITE);
-        db.exec(
-            "INSERT INTO usuarios (username, display_name, salt, password_hash, db_path, criado_em) VALUES "
-            "('gil', 'gil', 's', 'h', 'g', 'x')");
-    }
+    // Um usuarios.db de três logins salvo em Downloads (por uma página qualquer) não entra.
+    const fs::path baixado = amb.home / "Downloads" / "usuarios.db";
+    criar_usuarios_antigo(baixado, {{"eva", "e"}, {"fabio", "f"}, {"gil", "g"}});
+    const std::string antes = ler(c.users_db);
     fixar_relogio("2026-03-10T11:00:00");
     rodar();
-    EXPECT_EQ(db_paths_antigos(c.users_db).count("gil"), 1U);
-    EXPECT_TRUE(fs::exists(c.data_dir / "usuarios.db.backup_20260310_110000"));
+    EXPECT_EQ(ler(c.users_db), antes);
+    EXPECT_FALSE(fs::exists(c.data_dir / "usuarios.db.backup_20260310_110000"));
+    const auto avisos = retirar_avisos_partida(c);
+    ASSERT_EQ(avisos.size(), 1U);
+    EXPECT_NE(avisos[0].texto.find(texto_utf8(baixado)), std::string::npos);
+}
+
+// Um banco em uso que não deu para ler (travado por outra janela, danificado) nunca é tratado
+// como vazio: fica como está, mesmo com um candidato de muitos logins ou registros por perto.
+TEST_F(Descoberta, BancoEmUsoIlegivelNuncaESubstituido) {
+    amb.espera_ocupado = std::chrono::milliseconds(50);
+    const fs::path casa = c.data_dir / "financeiro_casa.db";
+    enum class Como { travado, danificado };
+    struct Caso {
+        const char* nome;
+        bool usuarios;  // o banco ilegível é o de usuários (senão, o financeiro)
+        Como como;
+    };
+    const std::vector<Caso> casos = {
+        {"usuarios_travado", true, Como::travado},
+        {"usuarios_danificado", true, Como::danificado},
+        {"financeiro_travado", false, Como::travado},
+        {"financeiro_danificado", false, Como::danificado},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        fs::remove_all(c.data_dir);
+        fs::remove_all(amb.home);
+        fs::create_directories(c.data_dir);
+        criar_financeiro(casa, 5, "local");
+        criar_usuarios_atual(c.users_db, {{"casa", casa}});
+        criar_usuarios_antigo(amb.home / "Downloads" / "usuarios.db",
+                              {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+        criar_financeiro(amb.home / "Desktop" / "financeiro_casa.db", 50, "fora");
+        const fs::path alvo = k.usuarios ? c.users_db : casa;
+        if (k.como == Como::danificado) {
+            std::string bytes = ler(alvo);
+            for (std::size_t i = 0; i < 100; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+            std::ofstream(alvo, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const std::string antes = ler(alvo);
+        {
+            // Outra conexão segura o arquivo com uma trava exclusiva durante toda a partida.
+            std::unique_ptr<SQLite::Database> trava;
+            if (k.como == Como::travado) {
+                trava = std::make_unique<SQLite::Database>(texto_utf8(alvo), SQLite::OPEN_READWRITE);
+                trava->exec("BEGIN EXCLUSIVE");
+            }
+            rodar();
+        }
+        EXPECT_EQ(ler(alvo), antes);
+        for (const auto& e : fs::directory_iterator(c.data_dir))
+            EXPECT_EQ(e.path().filename().string().find(".backup_"), std::string::npos) << e.path();
+        const auto log = linhas_do_log(c);
+        const std::string motivo = k.como == Como::travado ? "em uso por outra janela" : "danificado ou ilegível";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find("não pôde ser lido (" + motivo + "); nada foi substituído: " + texto_utf8(alvo)) !=
+                   std::string::npos;
+        }));
+    }
+}
+
+// A partida seguinte a uma queda no meio de uma importação desfaz a troca do banco (os acessos
+// não chegaram a ser gravados), tira as sobras da extração e deixa o aviso para a janela de login.
+TEST_F(Descoberta, PartidaDesfazImportacaoInterrompidaELimpaSobras) {
+    const fs::path casa = c.data_dir / "financeiro_casa.db";
+    criar_financeiro(casa, 5, "local");
+    criar_usuarios_atual(c.users_db, {{"casa", casa}});
+    const std::string antes = ler(casa);
+    const fs::path copia = fazer_copia_datada(casa);
+    const fs::path backup = raiz / "backup.db";
+    criar_financeiro(backup, 9, "backup");
+    fs::copy_file(backup, casa, fs::copy_options::overwrite_existing);
+    gravar_diario_importacao(c.data_dir / NOME_DIARIO_IMPORTACAO, {casa, copia, "casa", "acessos do backup"});
+    const fs::path sobra = c.data_dir / "financeiro.db.importando_00112233aabb";
+    fs::copy_file(backup, sobra);
+
+    rodar();
+
+    EXPECT_EQ(ler(casa), antes);
+    EXPECT_FALSE(fs::exists(c.data_dir / NOME_DIARIO_IMPORTACAO));
+    EXPECT_FALSE(fs::exists(sobra));
+    const auto avisos = retirar_avisos_partida(c);
+    ASSERT_EQ(avisos.size(), 1U);
+    EXPECT_EQ(avisos[0].titulo, "Importação interrompida");
+    const auto log = linhas_do_log(c);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("] Importação interrompida: ") != std::string::npos;
+    }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find("Sobra removida: " + texto_utf8(sobra)) != std::string::npos;
+    }));
 }
 
 TEST(BuscaRecursiva, ProfundidadePastasIgnoradasEPrazo) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <vector>
 
+#include "comum/espera_qt.h"
 #include "ui/janela.h"
 
 namespace {
@@ -25,9 +25,7 @@ TEST(JanelaFadeIn, QuatorzePassosDaoQuinzeOpacidadesAteUmExato) {
     QWidget janela;
     std::vector<double> vistos;
     quillora::fade_in_janela(&janela, false, 14, 1, [&](double o) { vistos.push_back(o); });
-    QElapsedTimer relogio;
-    relogio.start();
-    while (vistos.size() < 15 && relogio.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTRY_VERIFY(vistos.size() >= 15u);
     ASSERT_EQ(vistos.size(), 15u);
     EXPECT_EQ(vistos.front(), 0.0);
     EXPECT_EQ(vistos.back(), 1.0);
@@ -43,8 +41,11 @@ TEST(JanelaFadeIn, JanelaDestruidaNoMeioEncerraAAnimacao) {
         quillora::fade_in_janela(janela, false, 14, 5, [&](double) { ++passos; });
         delete janela;
     }
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Uma janela viva com a mesma animação, começada depois: quando ela termina os seus passos, um
+    // passo da janela destruída já teria chegado.
+    QWidget testemunha;
+    int passos_testemunha = 0;
+    quillora::fade_in_janela(&testemunha, false, 14, 5, [&](double) { ++passos_testemunha; });
+    QTRY_COMPARE(passos_testemunha, 15);
     EXPECT_EQ(passos, 1);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "comum/ambiente.h"
 #include "core/erros.h"
 #include "core/valores.h"
 
@@ -29,22 +30,42 @@ TEST(Dinheiro, ArredondaOValorBinarioEAgrupaMilhares) {
     for (const auto& c : casos) EXPECT_EQ(dinheiro(c.valor), c.esperado) << c.valor;
 }
 
+namespace {
+
+// Devolve o locale do C ao sair do escopo, mesmo quando uma verificação encerra o teste.
+class LocaleRestaurado {
+public:
+    LocaleRestaurado() : antigo_(std::setlocale(LC_ALL, nullptr)) {}
+    ~LocaleRestaurado() { std::setlocale(LC_ALL, antigo_.c_str()); }
+    LocaleRestaurado(const LocaleRestaurado&) = delete;
+    LocaleRestaurado& operator=(const LocaleRestaurado&) = delete;
+
+private:
+    std::string antigo_;
+};
+
+}  // namespace
+
 TEST(Dinheiro, NaoDependeDoLocaleDoProcesso) {
-    // O Qt instala o locale do sistema; no Brasil a vírgula é o separador decimal do C.
-    const char* locais[] = {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "C.UTF-8"};
-    const std::string antigo = std::setlocale(LC_NUMERIC, nullptr);
-    bool trocou = false;
-    for (const char* l : locais)
-        if (std::setlocale(LC_NUMERIC, l)) {
-            trocou = true;
-            break;
-        }
+    // O Qt instala o locale do sistema; no Brasil a vírgula é o separador decimal do C, e strtod ou
+    // printf passariam a ler e escrever "1234,5".
+    LocaleRestaurado restaura;
+#ifdef QUILLORA_PASTA_LOCALES
+    // O build gera o pt_BR nesta pasta: o teste não depende dos locales instalados na máquina.
+    const teste::VariavelTemporaria locpath("LOCPATH", std::string(QUILLORA_PASTA_LOCALES));
+    const char* nome = "pt_BR.UTF-8";
+#else
+    const char* nome = "pt-BR";
+#endif
+    ASSERT_NE(std::setlocale(LC_ALL, nome), nullptr)
+        << "não foi possível ativar o locale " << nome << "; sem ele este teste não prova nada";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(dinheiro(1234.5), "R$ 1.234,50");
     EXPECT_EQ(dinheiro("1234.5"), "R$ 1.234,50");
+    EXPECT_EQ(dinheiro("-0.125"), "R$ -0,12");
     EXPECT_DOUBLE_EQ(parse_valor(std::string_view("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("12.5")), 12.5);
     EXPECT_DOUBLE_EQ(parse_valor(std::string_view("R$ 1.234,56")), 1234.56);
-    std::setlocale(LC_NUMERIC, antigo.c_str());
-    if (!trocou) GTEST_SKIP() << "nenhum locale com vírgula decimal instalado";
 }
 
 TEST(Dinheiro, InteirosEValoresEnormes) {

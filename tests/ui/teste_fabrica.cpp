@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include "comum/espera_qt.h"
+#include "comum/relogio_parado.h"
 #include "core/relogio.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
@@ -36,7 +39,8 @@ struct Janela {
         w.show();
         w.activateWindow();
         QApplication::setActiveWindow(&w);
-        (void)QTest::qWaitForWindowExposed(&w);
+        EXPECT_TRUE(quillora::teste::esperar_ate([this] { return w.windowHandle() && w.windowHandle()->isExposed(); }))
+            << "a janela de teste nunca apareceu";
     }
 };
 
@@ -146,7 +150,7 @@ TEST(Fabrica, CampoDeDiaGuardaDoisDigitosEComboRespeitaModo) {
 }
 
 TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
-    fixar_relogio("2026-03-10T09:00:00");
+    const teste::RelogioParado relogio("2026-03-10T09:00:00");
     Janela j;
     auto* form = new QWidget(&j.w);
     j.w.layout()->addWidget(form);
@@ -166,7 +170,7 @@ TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
     EXPECT_EQ(outro->property("q_fundo").toString(), qcor(COR_CARD_2));
     QTest::mouseClick(cal->findChild<QPushButton*>(QStringLiteral("cal_dia_5")), Qt::LeftButton);
     EXPECT_EQ(e->text(), QStringLiteral("05/03/2026"));
-    QApplication::processEvents();
+    QTRY_VERIFY(seletor_aberto() == nullptr);
 
     // Campo com data de janeiro: voltar um mês mostra dezembro do ano anterior.
     e->setText(QStringLiteral("20/01/2025"));
@@ -184,7 +188,6 @@ TEST(Fabrica, CalendarioEscolheDiaENavegaMeses) {
     EXPECT_FALSE(cal->findChild<QPushButton*>(QStringLiteral("cal_dia_29")));
     cal->close();
     EXPECT_EQ(e->text(), QStringLiteral("20/01/2025")) << "fechar sem escolher não muda o campo";
-    liberar_relogio();
 }
 
 TEST(Teclado, EnterApertaOSalvarIrmaoEEspacoDigitaBranco) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "comum/espera_qt.h"
 #include "ui/graficos.h"
 #include "ui/tema.h"
 
@@ -129,7 +130,14 @@ TEST(Graficos, DesenhoNovoEncerraAnimacoes) {
     evo.desenhar(serie(30), 30, QStringLiteral("3 meses"), false);
     EXPECT_FALSE(evo.animando());
     EXPECT_EQ(evo.fator(), 1.0);
-    QTest::qWait(60);
+    // Um gráfico igual, animado depois, termina a animação inteira: quando ele acaba, um quadro
+    // velho do primeiro já teria chegado.
+    {
+        GraficoEvolucao testemunha;
+        testemunha.resize(900, 320);
+        testemunha.desenhar(serie(30), 30, QStringLiteral("1 mês"), true);
+        QTRY_VERIFY(!testemunha.animando());
+    }
     EXPECT_EQ(evo.fator(), 1.0) << "nenhum quadro velho pinta depois do desenho novo";
 
     GraficoLinha linha;
@@ -140,23 +148,29 @@ TEST(Graficos, DesenhoNovoEncerraAnimacoes) {
     EXPECT_FALSE(linha.animando());
     EXPECT_EQ(linha.progresso(), 1.0);
     EXPECT_EQ(linha.frame(), 0);
-    QTest::qWait(40);
+    {
+        GraficoLinha testemunha;
+        testemunha.resize(900, 360);
+        testemunha.desenhar(serie(40), true);
+        QTRY_VERIFY(!testemunha.animando());
+    }
     EXPECT_EQ(linha.frame(), 0);
+    EXPECT_EQ(linha.progresso(), 1.0);
 }
 
 TEST(Graficos, AnimacoesTerminamSozinhas) {
     GraficoPizza anel;
     anel.resize(600, 300);
     anel.desenhar(QStringLiteral("x"), itens({5, 4}), true);
-    QTRY_VERIFY_WITH_TIMEOUT(!anel.animando(), 3000);
+    QTRY_VERIFY(!anel.animando());
     EXPECT_EQ(anel.frame_brilho(), -1);
     GraficoEvolucao evo;
     evo.desenhar(serie(10), 30, {}, true);
-    QTRY_VERIFY_WITH_TIMEOUT(!evo.animando(), 3000);
+    QTRY_VERIFY(!evo.animando());
     EXPECT_EQ(evo.fator(), 1.0);
     GraficoLinha linha;
     linha.desenhar(serie(10), true);
-    QTRY_VERIFY_WITH_TIMEOUT(!linha.animando(), 5000);
+    QTRY_VERIFY(!linha.animando());
     EXPECT_EQ(linha.frame(), 8);
     EXPECT_EQ(linha.progresso(), 1.0);
 }

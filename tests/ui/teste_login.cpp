@@ -12,7 +12,8 @@
 #include <regex>
 #include <sstream>
 
-#include "core/relogio.h"
+#include "comum/relogio_parado.h"
+#include "core/avisos_partida.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/fluxo.h"
@@ -98,8 +99,7 @@ TEST_F(Login, FalhaAoMontarAJanelaPrincipalVoltaAoLogin) {
     EXPECT_EQ(t.dialogos.ultima().titulo, "Erro no login");
     EXPECT_FALSE(t.dialogos.ultima().texto.empty());
     EXPECT_EQ(t.falhas_registradas, 1);
-    QApplication::processEvents();
-    EXPECT_TRUE(fluxo.login()->isVisible());
+    QTRY_VERIFY(fluxo.login() && fluxo.login()->isVisible());
 }
 
 TEST_F(Login, CriarContaComTresPessoas) {
@@ -118,9 +118,10 @@ TEST_F(Login, CriarContaComTresPessoas) {
     digitar(filho<QLineEdit>(d, "pessoa_2_nome"), QStringLiteral("rascunho"));
     QTest::keyClick(qtd, Qt::Key_Down);
     ASSERT_EQ(qtd->currentText(), QStringLiteral("3"));
-    QApplication::processEvents();
+    // Os blocos velhos só somem quando o laço de eventos os apaga.
+    QTRY_VERIFY(d->findChild<QLineEdit*>(QStringLiteral("pessoa_3_nome")) &&
+                d->findChildren<QLineEdit*>(QStringLiteral("pessoa_2_nome")).size() == 1);
     EXPECT_TRUE(filho<QLineEdit>(d, "pessoa_2_nome")->text().isEmpty());
-    ASSERT_TRUE(filho<QLineEdit>(d, "pessoa_3_nome"));
     const char* nomes[] = {"Papai", "Mamãe", "Léo"};
     for (int i = 1; i <= 3; ++i) {
         digitar(filho<QLineEdit>(d, QStringLiteral("pessoa_%1_nome").arg(i).toUtf8().constData()),
@@ -205,10 +206,7 @@ TEST_F(Login, RecuperarSenhaComOCodigoDoArquivo) {
 // esperar, e nem o código certo passa enquanto a espera dura.
 TEST_F(Login, RecuperarSenhaComCodigosErradosPedeParaEsperar) {
     // Relógio parado: a espera de 30 segundos não passa enquanto o teste digita.
-    fixar_relogio("2026-03-10T10:00:00");
-    struct Liberar {
-        ~Liberar() { liberar_relogio(); }
-    } liberar;
+    teste::RelogioParado relogio("2026-03-10T10:00:00");
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}, {"Beto", "senha-beto"}});
     LoginWindow login(t.amb, false);
@@ -338,33 +336,42 @@ TEST_F(Login, SemSenhaAdmConfiguradaOPainelFicaFechado) {
 }
 
 TEST_F(Login, BotaoMostrarSenhaMascaraDeNovoDepoisDoPrazo) {
-    const int antes = LoginWindow::atraso_ocultar_ms;
-    LoginWindow::atraso_ocultar_ms = 300;
+    const AjusteTemporario curto(LoginWindow::atraso_ocultar_ms, 50);
     AmbienteTeste t;
     LoginWindow login(t.amb, false);
     auto* mostrar = filho<QPushButton>(&login, "mostrar_senha");
     QTest::mouseClick(mostrar, Qt::LeftButton);
     EXPECT_EQ(login.campo_senha()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(mostrar->text(), QStringLiteral("Ocultar"));
-    QTest::qWait(150);
-    QTest::mouseClick(mostrar, Qt::LeftButton);
-    // O prazo conta do primeiro toque: volta a mascarar 300 ms depois dele, antes do prazo do segundo.
-    QTRY_COMPARE_WITH_TIMEOUT(login.campo_senha()->echoMode(), QLineEdit::Password, 230);
+    {
+        // O segundo toque traz um prazo que nunca vence durante o teste: se ele adiasse o do
+        // primeiro, a senha não voltaria a ser mascarada.
+        const AjusteTemporario longo(LoginWindow::atraso_ocultar_ms, 24 * 3600 * 1000);
+        QTest::mouseClick(mostrar, Qt::LeftButton);
+    }
+    QTRY_COMPARE(login.campo_senha()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(mostrar->text(), QStringLiteral("Mostrar"));
-    LoginWindow::atraso_ocultar_ms = antes;
 }
 
 TEST_F(Login, FecharOLoginEncerraOLacoDeEventos) {
     AmbienteTeste t;
-    QTimer::singleShot(400, [] {
+    // Fecha a janela de login assim que ela aparece, de dentro do laço de eventos do programa.
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("janela_login")) w->close();
+            if (w->objectName() == QLatin1String("janela_login") && w->isVisible()) w->close();
         }
     });
+    fechar.start(10);
     EXPECT_EQ(executar_interface(t.amb.caminhos, t.amb.config), 0);
+    fechar.stop();
     QApplication::setQuitOnLastWindowClosed(true);
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), QStringLiteral("janela_login"));
+    const auto login_aberto = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("janela_login")) return true;
+        return false;
+    };
+    QTRY_VERIFY(!login_aberto());
 }
 
 TEST_F(Login, EscFechaOsDialogosEEnterNoLoginEntra) {
@@ -382,4 +389,24 @@ TEST_F(Login, EscFechaOsDialogosEEnterNoLoginEntra) {
     EXPECT_EQ(t.dialogos.ultima().titulo, "Erro no login");
     EXPECT_EQ(t.dialogos.ultima().texto, "Preencha o nome da conta e a senha.");
     EXPECT_FALSE(dialogo_aberto("dialogo_criar_conta"));
+}
+
+// Os avisos que a partida deixou (dados encontrados em outra pasta, importação desfeita) aparecem
+// uma vez, pelo serviço de diálogos, quando a janela de login abre.
+TEST_F(Login, AvisosDaPartidaAparecemUmaVez) {
+    AmbienteTeste t;
+    registrar_aviso_partida(t.amb.caminhos, {"Dados encontrados em outra pasta", "Outro arquivo:\n/casa/usuarios.db"});
+    registrar_aviso_partida(t.amb.caminhos, {"Importação interrompida", "A conta \"casa\" voltou ao que era."});
+    {
+        LoginWindow login(t.amb, false);
+        login.show();
+        QTRY_COMPARE(t.dialogos.chamadas.size(), std::size_t{2});
+        EXPECT_EQ(t.dialogos.chamadas[0].tipo, "informacao");
+        EXPECT_EQ(t.dialogos.chamadas[0].titulo, "Dados encontrados em outra pasta");
+        EXPECT_EQ(t.dialogos.chamadas[0].texto, "Outro arquivo:\n/casa/usuarios.db");
+        EXPECT_EQ(t.dialogos.chamadas[1].titulo, "Importação interrompida");
+    }
+    // Lidos, os avisos saíram da pasta de dados: a próxima janela de login não tem o que repetir.
+    EXPECT_FALSE(std::filesystem::exists(t.amb.caminhos.data_dir / NOME_ARQUIVO_AVISOS));
+    EXPECT_EQ(t.dialogos.chamadas.size(), 2U);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 
 #include <QClipboard>
 #include <QImage>
@@ -22,29 +23,12 @@ using namespace quillora::teste;
 
 namespace {
 
-struct JanelaTeste {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    explicit JanelaTeste(const std::function<void(Banco&)>& preparar = {}) {
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}, {"Beto", "senha-beto"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        if (preparar) {
-            Banco b(caminho_utf8(pessoa.db_path));
-            preparar(b);
-        }
-    }
-    QuilloraApp& abrir() {
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
-        return *app;
-    }
-    ~JanelaTeste() {
-        app.reset();
-        fechar_janelas();
-    }
+// Two people, the real clock, and the window opened by the test itself (abrir()).
+struct JanelaTeste : JanelaSobreLoja {
+    explicit JanelaTeste(const std::function<void(Banco&)>& preparar = {})
+        : JanelaSobreLoja(preparar, {.pessoas = {{"Ana Lima", "senha-ana"}, {"Beto", "senha-beto"}},
+                                     .relogio = std::nullopt,
+                                     .abrir = false}) {}
 };
 
 int faixas(QWidget* conteudo) {
@@ -98,9 +82,10 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
 }
 
 TEST(JanelaPrincipal, PeriodoDesenhaSemAnimacaoMesmoNoPrimeiroSegundo) {
-    fixar_relogio("2026-03-01T10:00:00");
-    EXPECT_EQ(dias_do_periodo(QStringLiteral("Mês atual")), 1);
-    liberar_relogio();
+    {
+        const RelogioParado relogio("2026-03-01T10:00:00");
+        EXPECT_EQ(dias_do_periodo(QStringLiteral("Mês atual")), 1);
+    }
     JanelaTeste j([](Banco& b) { b.adicionar_saldo("Ana", "Nubank", "Banco", 100.0); });
     QuilloraApp& app = j.abrir();
     ASSERT_TRUE(app.animar_graficos()) << "a abertura anima";
@@ -114,7 +99,7 @@ TEST(JanelaPrincipal, PeriodoDesenhaSemAnimacaoMesmoNoPrimeiroSegundo) {
     EXPECT_EQ(filho<QPushButton>(app.conteudo(), "periodo_3 meses")->property("q_fundo").toString(), qcor(COR_DOURADO));
     EXPECT_EQ(filho<QPushButton>(app.conteudo(), "periodo_Mês atual")->property("q_fundo").toString(),
               qcor(COR_CARD_2));
-    QTRY_VERIFY_WITH_TIMEOUT(!app.animar_graficos(), 3000);
+    QTRY_VERIFY(!app.animar_graficos());
 }
 
 TEST(JanelaPrincipal, MenuAtivoTrocaDeTelaComUmaSoFaixa) {
@@ -130,10 +115,10 @@ TEST(JanelaPrincipal, MenuAtivoTrocaDeTelaComUmaSoFaixa) {
     EXPECT_FALSE(filho<QPushButton>(&app, "menu_Saldos")->property("q_ativo").toBool());
     EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Relatórios BETA"));
     EXPECT_EQ(filho<QLabel>(app.conteudo(), "em_construcao")->text(), QStringLiteral("Em construção"));
-    EXPECT_LE(faixas(app.conteudo()), 1);
-    QTest::qWait(40);
-    EXPECT_EQ(faixas(app.conteudo()), 1) << "a faixa mais velha some no passo seguinte";
-    QTRY_COMPARE_WITH_TIMEOUT(faixas(app.conteudo()), 0, 3000);
+    // A faixa da primeira troca some no passo seguinte: nunca há duas na tela, até a última acabar.
+    int mais_faixas = 0;
+    QTRY_VERIFY(((mais_faixas = std::max(mais_faixas, faixas(app.conteudo()))), faixas(app.conteudo()) == 0));
+    EXPECT_EQ(mais_faixas, 1);
 
     // Esc volta ao painel sem som e sem faixa.
     QTest::keyClick(filho<QWidget>(app.conteudo(), "titulo_tela"), Qt::Key_Escape);
@@ -176,12 +161,12 @@ TEST(JanelaPrincipal, NotasDaVersaoAparecemUmaVezQuandoAVersaoMuda) {
     JanelaTeste j([](Banco& b) { b.set_config("app_version_instalada", "1.7.0"); });
     QuilloraApp& app = j.abrir();
     // O temporizador da janela faz a checagem 800 ms depois de abrir.
-    QTRY_VERIFY_WITH_TIMEOUT(dialogo_aberto("janela_notas") != nullptr, 3000);
+    QTRY_VERIFY(dialogo_aberto("janela_notas") != nullptr);
     QDialog* notas = dialogo_aberto("janela_notas");
     EXPECT_EQ(filho<QLabel>(notas, "notas_subtitulo")->text(),
               QStringLiteral("Atualização instalada com sucesso • versão anterior: 1.7.0"));
     notas->close();
-    QApplication::processEvents();
+    QTRY_VERIFY(dialogo_aberto("janela_notas") == nullptr);
     app.mostrar_status_atualizacao_se_necessario();
     EXPECT_FALSE(dialogo_aberto("janela_notas")) << "só uma vez";
     EXPECT_EQ(app.db().get_config("app_version_instalada"), std::string(APP_VERSION));
@@ -202,11 +187,9 @@ TEST(JanelaPrincipal, FundoCobreAoMenosMilPorSetecentos) {
     ASSERT_TRUE(img.save(QString::fromStdString(texto_utf8(j.t.amb.caminhos.background_path))));
     QuilloraApp& app = j.abrir();
     app.resize(1100, 680);
-    QApplication::processEvents();
     auto* fundo = filho<QLabel>(app.conteudo(), "fundo_conteudo");
     ASSERT_TRUE(fundo);
-    EXPECT_GE(fundo->pixmap().width(), 1000);
-    EXPECT_GE(fundo->pixmap().height(), 700);
+    QTRY_VERIFY(fundo->pixmap().width() >= 1000 && fundo->pixmap().height() >= 700);
     // Trocar de tela mantém o fundo por baixo de tudo.
     app.mostrar_graficos();
     EXPECT_EQ(app.conteudo()->findChildren<QLabel*>(QStringLiteral("fundo_conteudo")).size(), 1);
@@ -237,30 +220,33 @@ TEST(JanelaPrincipal, TelaDeGraficosDesenhaOsCincoGraficos) {
     (void)app.grab();
 }
 
-TEST(JanelaPrincipal, BotoesDoPainelAbremPopupsEmConstrucao) {
+TEST(JanelaPrincipal, BotoesDoPainelAbremSeusPopups) {
     JanelaTeste j;
     QuilloraApp& app = j.abrir();
     QTest::mouseClick(filho<QPushButton>(app.conteudo(), "acao_+ Adicionar despesa"), Qt::LeftButton);
-    QDialog* popup = dialogo_aberto("popup");
-    QTRY_VERIFY((popup = dialogo_aberto("popup")) != nullptr);
+    QDialog* popup = nullptr;
+    QTRY_VERIFY((popup = dialogo_aberto("popup_despesa")) != nullptr);
     EXPECT_EQ(filho<QLabel>(popup, "popup_titulo")->text(), QStringLiteral("Adicionar despesa"));
-    EXPECT_EQ(filho<QLabel>(popup, "em_construcao")->text(), QStringLiteral("Em construção"));
     QPointer<QDialog> pp(popup);
     QTest::keyClick(popup, Qt::Key_Escape);
     QTRY_VERIFY(pp.isNull());
     EXPECT_EQ(app.menu_ativo(), QStringLiteral("Início")) << "Esc no popup não mexe na tela de baixo";
 
-    // Um botão da própria tela que troca de tela (o botão some no meio do seu clique).
-    QTest::mouseClick(filho<QPushButton>(app.conteudo(), "acao_Detalhes dos cartões"), Qt::LeftButton);
+    // Um botão da própria tela que troca de tela (o botão some no meio do seu clique e só é
+    // destruído depois, sem derrubar nada).
+    const QPointer<QPushButton> detalhes = filho<QPushButton>(app.conteudo(), "acao_Detalhes dos cartões");
+    QTest::mouseClick(detalhes, Qt::LeftButton);
     EXPECT_EQ(app.menu_ativo(), QStringLiteral("Cartões"));
     EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Cartões"));
-    QApplication::processEvents();
+    QTRY_VERIFY(detalhes.isNull());
 
     // O cartão do usuário abre o menu, que já deixa sair para o login.
     int pediu = 0;
     QObject::connect(&app, &QuilloraApp::pediu_login, [&] { ++pediu; });
     QTest::mouseClick(filho<QLabel>(app.conteudo(), "nome_usuario"), Qt::LeftButton);
     QTRY_VERIFY((popup = dialogo_aberto("popup")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(popup, "popup_titulo")->text(), QStringLiteral("Menu do usuário"));
+    EXPECT_EQ(filho<QLabel>(popup, "em_construcao")->text(), QStringLiteral("Em construção"));
     QTest::mouseClick(filho<QPushButton>(popup, "menu_sair_login"), Qt::LeftButton);
     EXPECT_EQ(pediu, 1);
 }

@@ -23,29 +23,8 @@ using namespace quillora::teste;
 
 namespace {
 
-struct Janela {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    explicit Janela(const std::function<void(Banco&)>& preparar = {}) {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        if (preparar) {
-            Banco b(caminho_utf8(pessoa.db_path));
-            preparar(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
-    }
-    ~Janela() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
-    }
-    Banco& db() { return app->db(); }
+struct Janela : JanelaSobreLoja {
+    using JanelaSobreLoja::JanelaSobreLoja;
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_cartoes"); }
     ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
 };
@@ -62,9 +41,11 @@ void nubank(Banco& b) {
 QDialog* abrir_form(QuilloraApp& app, std::optional<std::int64_t> cid = std::nullopt,
                     const PreenchimentoCartao& prefill = {}, AposSalvarCartao depois = {}) {
     QDialog* p = popup_cartao(app, cid, prefill, std::move(depois));
-    // O popup aparece 45 ms depois de criado.
-    for (int i = 0; p && !p->isVisible() && i < 300; ++i) QTest::qWait(10);
-    return p;
+    // O popup aparece um instante depois de criado.
+    const QPointer<QDialog> pp(p);
+    EXPECT_TRUE(esperar_ate([&] { return !pp || pp->isVisible(); }));
+    EXPECT_TRUE(pp && pp->isVisible()) << "o formulário de cartão não apareceu";
+    return pp;
 }
 
 }  // namespace
@@ -152,14 +133,14 @@ TEST(TelaCartoes, SemContaNaoSalvaComAMensagemDaTela) {
 
     // "+ Criar conta": o formulário de contas (aqui no lugar dele, uma conta criada direto na
     // loja) devolve o nome, que entra na caixa; aí o cartão salva.
-    definir_formulario_conta([](QuilloraApp& app, std::function<void(const std::string&)> pronto) {
-        app.db().adicionar_saldo("Ana", "Inter", "Banco", 50.0);
-        pronto("Ana - Inter");
-    });
-    QTest::mouseClick(filho<QPushButton>(p, "botao_criar_conta"), Qt::LeftButton);
-    // Volta ao formulário de verdade, o da tela de saldos.
-    definir_formulario_conta(
-        [](QuilloraApp& app, std::function<void(const std::string&)> pronto) { popup_saldo(app, std::move(pronto)); });
+    {
+        const GanchoTemporario<AbrirFormularioConta> formulario(
+            definir_formulario_conta, [](QuilloraApp& app, std::function<void(const std::string&)> pronto) {
+                app.db().adicionar_saldo("Ana", "Inter", "Banco", 50.0);
+                pronto("Ana - Inter");
+            });
+        QTest::mouseClick(filho<QPushButton>(p, "botao_criar_conta"), Qt::LeftButton);
+    }  // Volta ao formulário de verdade, o da tela de saldos.
     EXPECT_EQ(filho<QComboBox>(p, "campo_conta")->currentText(), QStringLiteral("Ana - Inter"));
     EXPECT_EQ(filho<QLabel>(p, "linha_conta")->text(), QStringLiteral("Selecionado: Ana - Inter • R$ 50,00"));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_cartao"), Qt::LeftButton);
@@ -207,7 +188,7 @@ TEST(TelaCartoes, ContaApagadaEMaisDeOitoCartoesNoGrafico) {
     EXPECT_EQ(barras->conta(0), QStringLiteral("Conta: Vincular conta"));
     EXPECT_EQ(barras->nome(1).size(), 14);
     // Escala pelo maior limite (4000): 160 px de largura total.
-    QTRY_COMPARE_WITH_TIMEOUT(barras->passo(), 16, 3000);
+    QTRY_COMPARE(barras->passo(), 16);
     const auto [u, a] = barras->larguras(1);
     EXPECT_DOUBLE_EQ(u, 40.0);
     EXPECT_DOUBLE_EQ(a, 120.0);

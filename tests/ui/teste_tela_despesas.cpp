@@ -24,31 +24,8 @@ using namespace quillora::teste;
 
 namespace {
 
-struct Janela {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-    int sucessos = 0;
-
-    explicit Janela(const std::function<void(Banco&)>& preparar = {}) {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        if (preparar) {
-            Banco b(caminho_utf8(pessoa.db_path));
-            preparar(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->definir_tocador([this](const std::string& som) { sucessos += som == "success"; });
-        app->show();
-    }
-    ~Janela() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
-    }
-    Banco& db() { return app->db(); }
+struct Janela : JanelaSobreLoja {
+    using JanelaSobreLoja::JanelaSobreLoja;
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_despesas"); }
     ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
     // Names (column "Despesa") of the rows shown, in order.

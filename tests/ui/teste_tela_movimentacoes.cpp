@@ -35,23 +35,14 @@ void inserir(SQLite::Database& db, const char* tipo, const char* desc, double va
     st.exec();
 }
 
-struct TelaMovs {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    TelaMovs() {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        {
-            Banco b(caminho_utf8(pessoa.db_path));
-            b.set_config("app_version_instalada", APP_VERSION);
-            b.set_config("tutorial_1_0_final_visto", "1");
-            b.adicionar_saldo("Ana", "Nubank", "Banco", 1000.0);
-            b.adicionar_saldo("Beto", "Inter", "Banco", 0.0);
-        }
+struct TelaMovs : JanelaSobreLoja {
+    TelaMovs()
+        : JanelaSobreLoja(
+              [](Banco& b) {
+                  b.adicionar_saldo("Ana", "Nubank", "Banco", 1000.0);
+                  b.adicionar_saldo("Beto", "Inter", "Banco", 0.0);
+              },
+              {.novidades_vistas = true, .abrir = false}) {
         {
             SQLite::Database db(pessoa.db_path, SQLite::OPEN_READWRITE);
             db.exec("DELETE FROM movimentacoes");
@@ -63,14 +54,8 @@ struct TelaMovs {
             Banco b(caminho_utf8(pessoa.db_path));
             b.transferir_saldo("Ana - Nubank", "Beto - Inter", 200.0);
         }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
+        abrir();
         app->mostrar_movimentacoes();
-    }
-    ~TelaMovs() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
     }
     QWidget* c() { return app->conteudo(); }
     QTableView* tabela() { return filho<QTableView>(c(), "tabela_movimentacoes"); }

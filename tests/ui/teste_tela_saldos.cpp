@@ -25,30 +25,11 @@ using namespace quillora::teste;
 
 namespace {
 
-struct TelaSaldos {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    explicit TelaSaldos(const std::function<void(Banco&)>& preparar = {}) {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}, {"Beto", "senha-beto"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        {
-            Banco b(caminho_utf8(pessoa.db_path));
-            b.set_config("app_version_instalada", APP_VERSION);
-            b.set_config("tutorial_1_0_final_visto", "1");
-            if (preparar) preparar(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
+struct TelaSaldos : JanelaSobreLoja {
+    explicit TelaSaldos(const std::function<void(Banco&)>& preparar = {})
+        : JanelaSobreLoja(preparar,
+                          {.pessoas = {{"Ana Lima", "senha-ana"}, {"Beto", "senha-beto"}}, .novidades_vistas = true}) {
         app->mostrar_saldos();
-    }
-    ~TelaSaldos() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
     }
     QTableView* contas() { return filho<QTableView>(app->conteudo(), "tabela_contas"); }
     void apertar(const char* botao) { filho<QPushButton>(app->conteudo(), botao)->click(); }
@@ -276,9 +257,7 @@ TEST(TelaSaldos, TransferirESacarComPrevia) {
 
     // Transferir de verdade.
     s.apertar("saldos_transferir");
-    QApplication::processEvents();
-    p = s.popup("popup_transferir");
-    ASSERT_TRUE(p);
+    QTRY_VERIFY((p = s.popup("popup_transferir")) != nullptr);
     filho<QLineEdit>(p, "transf_valor")->setText(QStringLiteral("300"));
     filho<QPushButton>(p, "transf_confirmar")->click();
     EXPECT_EQ(s.t.dialogos.ultima().texto, "Transferência concluída: R$ 300,00 de Ana - Nubank para Beto - Inter.");
@@ -429,8 +408,9 @@ TEST(TelaSaldos, DetalhesComSaldoNaDataEResumoPorTitular) {
     EXPECT_EQ(linha(movs, 0).at(4), QStringLiteral("Ana - Nubank")) << "a transferência, a mais nova";
     for (int i = 0; i < movs->model()->rowCount(); ++i)
         EXPECT_TRUE(linha(movs, i).join(QLatin1Char('|')).contains(QStringLiteral("Ana - Nubank")));
+    const QPointer<QDialog> detalhes(p);
     filho<QPushButton>(p, "botao_fechar")->click();
-    QApplication::processEvents();
+    QTRY_VERIFY(detalhes.isNull());
 
     // Uma conta sem extratos, cadastrada hoje: antes disso não havia nada nela.
     QDialog* inter = popup_detalhes_conta(*s.app, "Ana - Inter");

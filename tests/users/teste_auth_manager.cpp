@@ -134,7 +134,8 @@ TEST_F(AuthManagerTeste, MigraFormatoAntigoDeUmaPessoaPorLogin) {
         EXPECT_EQ(ana.username, "ana");
         EXPECT_EQ(ana.display_name, "Ana Souza");
         EXPECT_EQ(ana.nome_identificacao, "Ana Souza");
-        EXPECT_EQ(ana.db_path, "/antigo/financeiro_ana.db");
+        // O caminho gravado fica fora da pasta de dados: o registro aponta o banco padrão da conta.
+        EXPECT_EQ(ana.db_path, texto_utf8(caminhos.caminho_banco_usuario("ana")));
         EXPECT_EQ(ana.nome_login, "ana");
         EXPECT_EQ(ana.profile_photo, "");
         EXPECT_EQ(ana.criado_em, "2024-01-01T10:00:00");
@@ -648,6 +649,88 @@ TEST_F(AuthManagerTeste, PerfilRenomearEExcluirConta) {
     const auto c3 = auth.criar_usuario("Beto", "souza", "beto-1234", "beto-1234");
     EXPECT_EQ(auth.login_por_senha("souza", "beto-1234").conta_id, c3);
     EXPECT_EQ(auth.login_por_senha("souza", "beto-1234").db_path, texto_utf8(banco2));
+}
+
+}  // namespace
+}  // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Um db_path gravado no banco de usuários só vale quando é um financeiro_*.db direto na pasta de
+// dados; qualquer outro (um documento plantado, o próprio banco de usuários, uma subpasta) dá lugar
+// ao banco padrão da conta, que é o que se abre e o que se apaga com "Excluir conta com o banco".
+TEST_F(AuthManagerTeste, CaminhoDeBancoForaDaPastaDeDadosNaoEUsado) {
+    namespace fs = std::filesystem;
+    const fs::path documento = pasta / "Documentos" / "declaracao.db";
+    fs::create_directories(documento.parent_path());
+    const std::vector<std::pair<fs::path, bool>> casos = {
+        {caminhos.data_dir / "financeiro_casa.db", true},
+        {caminhos.data_dir / "FINANCEIRO_Outra.DB", true},
+        {documento, false},
+        {caminhos.users_db, false},
+        {caminhos.data_dir / "sub" / "financeiro_casa.db", false},
+        {caminhos.data_dir / ".." / "financeiro_casa.db", false},
+        {"financeiro_casa.db", false},  // relativo: depende da pasta atual
+    };
+    const fs::path padrao = caminhos.caminho_banco_usuario("casa");
+    for (const auto& [gravado, vale] : casos) {
+        SCOPED_TRACE(texto_utf8(gravado));
+        EXPECT_EQ(banco_na_pasta_de_dados(caminhos, gravado), vale);
+        EXPECT_EQ(banco_da_conta(caminhos, texto_utf8(gravado), "casa"), vale ? gravado : padrao);
+    }
+    EXPECT_TRUE(banco_da_conta(caminhos, texto_utf8(documento), "").empty());
+
+    // Uma conta plantada apontando o documento e o banco de usuários: o login abre o padrão, e
+    // excluir com o banco não apaga nem o documento nem o banco de usuários.
+    std::int64_t id = 0;
+    {
+        AuthManager auth = abrir();
+        id = auth.criar_usuario("Ana", "casa", "ana-1234", "ana-1234");
+    }
+    std::ofstream(documento) << "meu documento";
+    for (const fs::path& plantado : {documento, caminhos.users_db}) {
+        SCOPED_TRACE(texto_utf8(plantado));
+        {
+            SQLite::Database db(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+            SQLite::Statement q(db, "UPDATE contas SET db_path = ? WHERE id = ?");
+            q.bind(1, texto_utf8(plantado));
+            q.bind(2, id);
+            q.exec();
+        }
+        AuthManager auth = abrir();
+        EXPECT_EQ(auth.login_por_senha("casa", "ana-1234").db_path, texto_utf8(padrao));
+    }
+    std::ofstream(padrao) << "dados da casa";
+    AuthManager auth = abrir();
+    EXPECT_EQ(auth.excluir_conta_admin(id, true), padrao);
+    EXPECT_FALSE(fs::exists(padrao));
+    EXPECT_TRUE(fs::exists(documento));
+    EXPECT_TRUE(fs::exists(caminhos.users_db));
+}
+
+// O banco padrão que ainda é o de outra conta (renomeada) não é apagado junto.
+TEST_F(AuthManagerTeste, ExcluirNaoApagaBancoDeOutraConta) {
+    namespace fs = std::filesystem;
+    AuthManager auth = abrir();
+    const auto antiga = auth.criar_usuario("Ana", "casa", "ana-1234", "ana-1234");
+    auth.renomear_conta_login(antiga, "antiga");
+    const fs::path banco = caminhos.caminho_banco_usuario("casa");
+    std::ofstream(banco) << "dados da antiga";
+    // Uma segunda conta "casa" cujo caminho gravado foi plantado fora da pasta de dados.
+    {
+        SQLite::Database db(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT INTO contas (db_path, limite_acessos, nome_login, criado_em) VALUES ('/tmp/x.db', 5, 'casa', "
+            "'2026-01-01T00:00:00')");
+    }
+    const auto plantada = auth.listar_contas();
+    std::int64_t id = 0;
+    for (const auto& c : plantada)
+        if (c.nome_login == "casa") id = c.id;
+    ASSERT_NE(id, 0);
+    auth.excluir_conta_admin(id, true);
+    EXPECT_TRUE(fs::exists(banco));
 }
 
 }  // namespace

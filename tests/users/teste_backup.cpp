@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "comum/pasta_temp.h"
+#include "core/arquivos.h"
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
+#include "store/banco.h"
 #include "users/auth_manager.h"
 #include "users/backup.h"
 
@@ -27,6 +29,12 @@ using teste::PastaTemp;
 const char* const MSG_INVALIDO = "Esse arquivo não parece ser um backup válido do Quillora (.dp).";
 
 constexpr ParametrosHash kRapido{1000};
+// As contas criadas com kRapido têm hashes baratos; estes limites aceitam o backup delas.
+LimitesBackup limites_rapidos() {
+    LimitesBackup l;
+    l.iteracoes_min = kRapido.iteracoes;
+    return l;
+}
 
 // Banco financeiro mínimo com as tabelas que a importação confere e `n` saldos.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
@@ -270,12 +278,12 @@ TEST_F(BackupDp, PessoasEntramComAsMesmasSenhasDepoisDaImportacao) {
     const fs::path arquivo = pasta / info.nome_arquivo_sugerido;
     gravar_exportacao(origem, info, arquivo);
     // No próprio computador, logado na conta: recusado.
-    EXPECT_EQ(analisar_backup_dp(origem, arquivo, papai).situacao, SituacaoBackup::mesma_conta);
+    EXPECT_EQ(analisar_backup_dp(origem, arquivo, papai, limites_rapidos()).situacao, SituacaoBackup::mesma_conta);
 
     AuthManager auth_b(destino, kRapido);
-    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, RegistroPessoa{});
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, RegistroPessoa{}, limites_rapidos());
     ASSERT_EQ(a.situacao, SituacaoBackup::pronto_para_importar);
-    aplicar_importacao(destino, a, RegistroPessoa{});
+    aplicar_importacao(destino, a, RegistroPessoa{}, limites_rapidos());
     const RegistroPessoa mamae = auth_b.login_por_senha("CASA SILVA", "senha-dois");
     EXPECT_EQ(mamae.nome_identificacao, "Mamãe");
     EXPECT_EQ(mamae.db_path, texto_utf8(fs::absolute(destino.caminho_banco_usuario("casa silva"))));
@@ -603,6 +611,287 @@ TEST_F(BackupDp, ChaveInternaDeOutraContaDesfazTudo) {
     EXPECT_EQ(acessos(destino).size(), 1U);
     EXPECT_EQ(arquivos_da_pasta(destino.data_dir),
               (std::vector<std::string>{"financeiro_casa.db", "financeiro_vizinho.db", "usuarios.db"}));
+}
+
+// Um banco de backup com algo que o programa não cria é recusado antes de qualquer conferência:
+// um gatilho (apagaria os saldos no próximo retrato do dia), uma visão com nome de tabela, um
+// índice sobre uma expressão (faz a conferência calcular qualquer coisa), uma tabela estranha ou
+// uma tabela nossa sem a coluna da chave. O que o próprio SQLite cria passa.
+TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 3, "local");
+    definir_modificacao(banco, "2026-01-01T12:00:00");
+    const auto id = inserir_conta(destino, "casa", banco);
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        const char* recusa;  // trecho da mensagem; nullptr: aceito
+    };
+    const std::vector<Caso> casos = {
+        {"gatilho", "CREATE TRIGGER zera AFTER INSERT ON historico BEGIN DELETE FROM saldos; END;", "um gatilho"},
+        {"visao", "DROP TABLE cartoes; CREATE VIEW cartoes AS SELECT 1 AS id;", "uma visão"},
+        {"indice_expressao", "CREATE INDEX pesado ON saldos (length(nome) * 2);", "um índice"},
+        {"indice_parcial", "CREATE INDEX parcial ON saldos (nome) WHERE valor > 0;", "um índice"},
+        {"tabela_estranha", "CREATE TABLE extra (x);", "uma tabela"},
+        {"tabela_sem_chave", "DROP TABLE cartoes; CREATE TABLE cartoes (nome TEXT);", "uma tabela"},
+        {"estatisticas_e_autoindice", "CREATE TABLE config (chave TEXT PRIMARY KEY, valor TEXT); ANALYZE;", nullptr},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const fs::path tmp = pasta / (std::string(k.nome) + ".db");
+        criar_banco_financeiro(tmp, 4, "backup");
+        {
+            SQLite::Database db(texto_utf8(tmp), SQLite::OPEN_READWRITE);
+            db.exec(k.sql);
+        }
+        const fs::path arquivo = pasta / (std::string(k.nome) + ".dp");
+        montar_zip(arquivo, {{"manifest.json", manifesto("casa", "")}, {"financeiro.db", ler_bytes(tmp)}});
+        const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+        ASSERT_EQ(a.situacao, SituacaoBackup::precisa_confirmar);
+        if (!k.recusa) {
+            aplicar_importacao(destino, a, std::nullopt);
+            EXPECT_EQ(ler_bytes(banco), ler_bytes(tmp));
+            continue;
+        }
+        try {
+            aplicar_importacao(destino, a, std::nullopt);
+            ADD_FAILURE() << "aceitou";
+        } catch (const ErroValidacao& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find(std::string("O banco de dados financeiro desse backup tem ") + k.recusa),
+                      std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find("que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado."),
+                      std::string::npos)
+                << msg;
+        }
+        EXPECT_EQ(ler_bytes(banco), antes);
+        EXPECT_EQ(acessos(destino).size(), 1U);
+        EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
+    }
+}
+
+// A conferência de integridade para quando passa do trabalho permitido: um banco grande com um
+// limite pequeno é recusado com a mensagem própria, sem tocar nos dados locais.
+TEST_F(BackupDp, ConferenciaParaAoPassarDoLimiteDeTrabalho) {
+    const fs::path tmp = pasta / "grande.db";
+    criar_banco_financeiro(tmp, 3000, "muitos");
+    const fs::path arquivo = pasta / "grande.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("casa")}, {"financeiro.db", ler_bytes(tmp)}});
+    LimitesBackup apertado;
+    apertado.passos_conferencia = 1;
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt, apertado);
+    try {
+        aplicar_importacao(destino, a, std::nullopt, apertado);
+        ADD_FAILURE() << "aceitou";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(),
+                     "A conferência do banco de dados desse backup passou do limite de trabalho -- o arquivo pode ter "
+                     "sido adulterado. Nada foi alterado.");
+    }
+    EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"usuarios.db"}));
+    // Com o limite normal, o mesmo arquivo entra.
+    aplicar_importacao(destino, analisar_backup_dp(destino, arquivo, "", std::nullopt), std::nullopt);
+    EXPECT_EQ(ler_bytes(destino.caminho_banco_usuario("casa")), ler_bytes(tmp));
+}
+
+// O banco que o programa cria de verdade (com todas as tabelas e migrações) passa na conferência.
+TEST_F(BackupDp, BancoCriadoPeloProgramaPassaNaConferencia) {
+    const fs::path tmp = pasta / "real" / "financeiro_real.db";
+    fs::create_directories(tmp.parent_path());
+    { Banco criar(tmp); }
+    const fs::path arquivo = pasta / "real.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("casa")}, {"financeiro.db", ler_bytes(tmp)}});
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+    aplicar_importacao(destino, a, std::nullopt);
+    EXPECT_EQ(ler_bytes(destino.caminho_banco_usuario("casa")), ler_bytes(tmp));
+}
+
+// Custo do hash de cada pessoa entre 100.000 e 2.000.000 iterações (a forma antiga, sem prefixo,
+// passa e é refeita no login), e nunca mais pessoas do que o limite da conta.
+TEST_F(BackupDp, CustoDasSenhasENumeroDePessoasSaoLimitados) {
+    const fs::path tmp = pasta / "b.db";
+    criar_banco_financeiro(tmp, 2);
+    const std::string banco = ler_bytes(tmp);
+    auto pessoa = [](int i, const std::string& hash) {
+        return R"({"username": "acesso_p)" + std::to_string(i) + R"(", "nome_identificacao": "P)" + std::to_string(i) +
+               R"(", "salt": "s", "password_hash": ")" + hash + R"("})";
+    };
+    auto montar = [&](int limite, const std::vector<std::string>& hashes) {
+        std::string m = R"({"formato": "quillora_dp", "nome_login": "casa", "limite_acessos": )" +
+                        std::to_string(limite) + R"(, "acessos": [)";
+        for (std::size_t i = 0; i < hashes.size(); ++i) m += (i ? ", " : "") + pessoa(static_cast<int>(i), hashes[i]);
+        m += "]}";
+        const fs::path arquivo = pasta / "limites.dp";
+        montar_zip(arquivo, {{"manifest.json", m}, {"financeiro.db", banco}});
+        return arquivo;
+    };
+    const std::string chave(64, 'a');
+    const std::string antigo = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    struct Caso {
+        std::string hash;
+        bool aceito;
+    };
+    const std::vector<Caso> casos = {
+        {"pbkdf2_sha256$100000$" + chave, true},
+        {"pbkdf2_sha256$2000000$" + chave, true},
+        {"pbkdf2_sha256$99999$" + chave, false},
+        {"pbkdf2_sha256$2000001$" + chave, false},
+        {"pbkdf2_sha256$2147483648$" + chave, false},
+        {"pbkdf2_sha256$-600000$" + chave, false},
+        {"pbkdf2_sha256$seiscentos$" + chave, false},
+        {"pbkdf2_sha256$600000", false},
+        {antigo, true},
+        {"", true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.hash);
+        const fs::path arquivo = montar(5, {"pbkdf2_sha256$600000$" + chave, k.hash});
+        if (k.aceito) {
+            EXPECT_EQ(analisar_backup_dp(destino, arquivo, "", std::nullopt).situacao,
+                      SituacaoBackup::pronto_para_importar);
+            continue;
+        }
+        try {
+            analisar_backup_dp(destino, arquivo, "", std::nullopt);
+            ADD_FAILURE() << "aceitou";
+        } catch (const ErroValidacao& e) {
+            EXPECT_STREQ(e.what(),
+                         "A senha do acesso \"P1\" desse backup está gravada com um custo que o Quillora não aceita "
+                         "(deve ficar entre 100.000 e 2.000.000 iterações) -- arquivo corrompido ou adulterado. Nada "
+                         "foi alterado.");
+        }
+    }
+    // Seis pessoas numa conta de limite 5; uma análise forjada também não passa na aplicação.
+    const std::vector<std::string> seis(6, antigo);
+    try {
+        analisar_backup_dp(destino, montar(5, seis), "", std::nullopt);
+        ADD_FAILURE() << "aceitou";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(),
+                     "Esse backup traz 6 acessos, mais do que o limite da conta (5) -- arquivo corrompido. Nada foi "
+                     "alterado.");
+    }
+    AnaliseBackup forjada = analisar_backup_dp(destino, montar(10, seis), "", std::nullopt);
+    forjada.manifesto.limite_acessos = 5;
+    EXPECT_THROW(aplicar_importacao(destino, forjada, std::nullopt), ErroValidacao);
+    EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"usuarios.db"}));
+    EXPECT_TRUE(acessos(destino).empty());
+}
+
+// Uma queda entre a troca do banco e a gravação dos acessos: o diário ficou, o banco local já é o
+// do backup e os acessos ainda são os antigos. A próxima partida volta o banco ao que era, a
+// partir da cópia datada, e deixa o aviso; se os acessos chegaram a ser gravados, só o diário sai.
+TEST_F(BackupDp, ImportacaoInterrompidaEDesfeitaNaPartidaSeguinte) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 5, "local");
+    const auto id = inserir_conta(destino, "casa", banco);
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    const fs::path diario = destino.data_dir / NOME_DIARIO_IMPORTACAO;
+
+    // O estado que a queda deixa.
+    const fs::path copia = fazer_copia_datada(banco);
+    const fs::path tmp = pasta / "backup.db";
+    criar_banco_financeiro(tmp, 9, "backup");
+    gravar_bytes(banco, ler_bytes(tmp));
+    gravar_diario_importacao(diario, {banco, copia, "casa", "resumo dos acessos do backup"});
+
+    const auto aviso = recuperar_importacao_interrompida(destino);
+    ASSERT_TRUE(aviso);
+    EXPECT_EQ(aviso->titulo, "Importação interrompida");
+    EXPECT_NE(aviso->texto.find("\"casa\""), std::string::npos);
+    EXPECT_EQ(ler_bytes(banco), antes);
+    EXPECT_FALSE(fs::exists(diario));
+    EXPECT_EQ(acessos(destino).size(), 1U);
+    EXPECT_FALSE(recuperar_importacao_interrompida(destino));
+
+    // Conta que não existia antes: o banco trocado sai, não fica órfão à espera de outra conta.
+    const fs::path novo = destino.caminho_banco_usuario("nova");
+    gravar_bytes(novo, ler_bytes(tmp));
+    gravar_diario_importacao(diario, {novo, {}, "nova", "resumo"});
+    ASSERT_TRUE(recuperar_importacao_interrompida(destino));
+    EXPECT_FALSE(fs::exists(novo));
+
+    // Os acessos foram gravados (a queda veio depois): nada volta.
+    gravar_bytes(banco, ler_bytes(tmp));
+    gravar_diario_importacao(diario, {banco, copia, "casa", impressao_acessos_conta(destino, "casa")});
+    EXPECT_FALSE(recuperar_importacao_interrompida(destino));
+    EXPECT_EQ(ler_bytes(banco), ler_bytes(tmp));
+    EXPECT_FALSE(fs::exists(diario));
+
+    // Um diário que aponta para fora da pasta de dados é descartado sem tocar em nada.
+    const fs::path fora = pasta / "documento.txt";
+    gravar_bytes(fora, "meu documento");
+    gravar_diario_importacao(diario, {fora, {}, "casa", "resumo"});
+    EXPECT_FALSE(recuperar_importacao_interrompida(destino));
+    EXPECT_EQ(ler_bytes(fora), "meu documento");
+    EXPECT_FALSE(fs::exists(diario));
+}
+
+// Uma importação completa não deixa diário, e o resumo gravado nele confere com os acessos.
+TEST_F(BackupDp, ImportacaoCompletaNaoDeixaDiario) {
+    const fs::path arquivo = exportar(conta_de_origem());
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+    aplicar_importacao(destino, a, std::nullopt);
+    EXPECT_FALSE(fs::exists(destino.data_dir / NOME_DIARIO_IMPORTACAO));
+    EXPECT_FALSE(impressao_acessos_conta(destino, "casa silva").empty());
+    EXPECT_EQ(impressao_acessos_conta(destino, "casa silva"), impressao_acessos_conta(origem, "casa silva"));
+}
+
+// Sobras de extrações, cópias e exportações interrompidas saem na partida: só os nomes do próprio
+// programa, e só as que nenhuma janela viva segura (quem trabalha num temporário o mantém travado).
+TEST_F(BackupDp, SobrasDoProgramaSaemNaPartida) {
+    const fs::path d = destino.data_dir;
+    auto criar = [](const fs::path& p, const std::string& conteudo = "x") {
+        gravar_bytes(p, conteudo);
+        return p;
+    };
+    const fs::path fora = pasta / "exportacoes";
+    fs::create_directories(fora);
+    const fs::path parcial = criar(fora / "casa.dp.parcial_0a1b2c3d");
+    const fs::path documento = criar(fora / "documento.txt");
+    const fs::path em_uso = criar(d / "financeiro.db.importando_ba9876543210");
+    const fs::path parcial_em_uso = criar(fora / "outra.dp.parcial_99999999");
+    const fs::path nota_em_uso = criar(d / "exportacao_44ee55ff.pendente", texto_utf8(parcial_em_uso));
+    // Outra janela no meio de uma extração e de uma exportação.
+    const auto trava_importacao = TravaArquivo::tentar(em_uso);
+    const auto trava_exportacao = TravaArquivo::tentar(nota_em_uso);
+    ASSERT_TRUE(trava_importacao && trava_exportacao);
+
+    const std::vector<std::pair<fs::path, bool>> casos = {
+        {criar(d / "financeiro.db.importando_0123456789ab"), true},
+        {criar(d / "financeiro.db.importando_0123456789ab-wal"), true},
+        {em_uso, false},
+        {criar(d / "financeiro.db.importando_ba9876543210-shm"), false},
+        {criar(d / "financeiro.db.importando_ffffffffffff-wal"), true},  // o principal já não existe
+        {criar(d / "financeiro_casa.db.copiando_00112233"), true},
+        {criar(d / "financeiro_casa.db"), false},
+        {criar(d / "financeiro_casa.db.backup_20260101_000000"), false},
+        {criar(d / "notas.importando_xyz"), false},
+        {criar(d / "exportacao_00aa11bb.pendente", texto_utf8(parcial)), true},
+        {parcial, true},
+        {criar(d / "exportacao_22cc33dd.pendente", texto_utf8(documento)), true},
+        {documento, false},  // a nota não aponta um temporário do programa
+        {nota_em_uso, false},
+        {parcial_em_uso, false},
+    };
+    const auto apagados = limpar_sobras_de_backup(destino);
+    for (const auto& [arquivo, sai] : casos) EXPECT_EQ(fs::exists(arquivo), !sai) << arquivo;
+    EXPECT_EQ(apagados.size(), 7U);
+}
+
+// Um db_path plantado no banco de usuários (apontando um documento) nunca entra no backup.
+TEST_F(BackupDp, CaminhoDeBancoForaDaPastaDeDadosNaoEntraNoBackup) {
+    const fs::path documento = pasta / "documento_pessoal.db";
+    criar_banco_financeiro(documento, 1, "segredo");
+    const auto id = inserir_conta(origem, "casa", documento);
+    EXPECT_THROW(preparar_exportacao(origem, id), ErroValidacao);
+    const fs::path proprio = origem.caminho_banco_usuario("casa");
+    criar_banco_financeiro(proprio, 2, "casa");
+    EXPECT_EQ(preparar_exportacao(origem, id).banco, fs::absolute(proprio).lexically_normal());
 }
 
 TEST(ManifestoDp, CamposAusentesOuEstranhos) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -69,6 +70,36 @@ TEST(SenhaAdmin, GravaSoOHashEConfereComoDigitada) {
         ruim.admin_senha_hash = h;
         EXPECT_FALSE(verificar_senha_admin(ruim, "mesma")) << h;
     }
+}
+
+// Um hash de administrador malformado não conta como senha configurada (o painel diria que
+// abre e nenhuma senha conferiria), nem um de custo absurdo (cada tentativa levaria minutos).
+TEST(SenhaAdmin, HashMalformadoNaoContaComoConfigurado) {
+    const std::string valido = criar_hash_senha_admin("segredo", 1000);
+    const std::string chave = valido.substr(valido.rfind('$') + 1);
+    const std::string salt = "0123456789abcdef0123456789abcdef";
+    struct Caso {
+        std::string hash;
+        bool configurada;
+    };
+    const std::vector<Caso> casos = {
+        {valido, true},
+        {"  " + valido + "  ", true},
+        {"pbkdf2_sha256$x$" + salt + "$" + chave, false},
+        {"pbkdf2_sha256$0$" + salt + "$" + chave, false},
+        {"pbkdf2_sha256$2000001$" + salt + "$" + chave, false},
+        {"pbkdf2_sha256$2147483648$" + salt + "$" + chave, false},
+        {"pbkdf2_sha256$1000$" + salt + "$" + chave.substr(1), false},
+        {"pbkdf2_sha256$1000$" + salt + "$" + std::string(64, 'Z'), false},
+        {"pbkdf2_sha256$1000$$" + chave, false},
+    };
+    for (const Caso& k : casos) {
+        Configuracao c;
+        c.admin_senha_hash = k.hash;
+        EXPECT_EQ(senha_admin_configurada(c), k.configurada) << k.hash;
+    }
+    // Uma senha de pessoa guardada com custo acima do teto nunca confere (e não custa minutos).
+    EXPECT_FALSE(verificar_senha("x", "s", "pbkdf2_sha256$2147483647$" + chave).confere);
 }
 
 #if defined(QUILLORA_ADMIN_EXE) && !defined(_WIN32)
