@@ -39,7 +39,8 @@ void gravar(const fs::path& p, std::string_view bytes) {
 void sementes_de_backup(const fs::path& saida, const fs::path& trabalho) {
     const Caminhos c = Caminhos::em(trabalho / "app", trabalho / "dados");
     c.criar_pastas();
-    AuthManager usuarios(c, ParametrosHash{1000});
+    // O menor custo de hash que a importação aceita: as sementes passam da conferência dos acessos.
+    AuthManager usuarios(c, ParametrosHash{100000});
     const auto conta = usuarios.criar_usuario("Papai", "casa silva", "senha forte 1", "senha forte 1", 3);
     usuarios.adicionar_acesso(conta, "Mamãe", "senha forte 2", "senha forte 2");
     const fs::path banco = c.caminho_banco_usuario("casa silva");
