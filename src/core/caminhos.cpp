@@ -121,6 +121,7 @@ Caminhos Caminhos::em(const fs::path& base, const fs::path& dados) {
     c.assets_dir = base / "assets";
     c.recovery_dir = dados / "recuperacao_senha";
     c.profile_dir = dados / "perfis";
+    c.backups_dir = dados / "backups";
     c.users_db = dados / "usuarios.db";
     c.migration_log = dados / "quillora_migracao.log";
     c.logo_path = c.assets_dir / "logo.png";

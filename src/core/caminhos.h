@@ -61,6 +61,9 @@ struct Caminhos {
     std::filesystem::path assets_dir;
     std::filesystem::path recovery_dir;
     std::filesystem::path profile_dir;
+    // Safety copies of the financial stores (daily and before risky operations), private to the
+    // user; created when the first copy is written.
+    std::filesystem::path backups_dir;
     std::filesystem::path users_db;
     std::filesystem::path migration_log;
     std::filesystem::path logo_path;

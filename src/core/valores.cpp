@@ -151,7 +151,17 @@ double parse_valor(std::optional<std::string_view> txt) {
     }
     const auto v = ler_decimal(s);
     if (!v) throw ErroValor("Valor inválido: " + std::string(*txt));
+    exigir_valor_no_limite(*v);
     return *v;
+}
+
+bool valor_dentro_do_limite(double valor) {
+    return std::fabs(valor) <= VALOR_MAXIMO;  // falso também para NaN
+}
+
+void exigir_valor_no_limite(double valor) {
+    if (std::isnan(valor)) throw ErroValidacao("Valor inválido.");
+    if (!valor_dentro_do_limite(valor)) throw ErroValidacao(std::string(MENSAGEM_VALOR_ACIMA_DO_LIMITE));
 }
 
 std::string normalizar_texto_busca(std::string_view texto) {

@@ -42,8 +42,22 @@ requires std::is_integral_v<T> std::string dinheiro(T valor) {
 // Returns the money text of an optional amount; nothing counts as 0.
 std::string dinheiro(std::optional<double> valor);
 
+// The largest amount the program takes in, typed or handed to the store: above it sums of a few
+// amounts stop being exact to the cent, and beyond that they overflow to infinity.
+inline constexpr double VALOR_MAXIMO = 999999999999.99;
+inline constexpr std::string_view MENSAGEM_VALOR_ACIMA_DO_LIMITE =
+    "Valor acima do limite permitido (R$ 999.999.999.999,99).";
+
+// Returns true when the amount is a finite number whose size is at most VALOR_MAXIMO.
+bool valor_dentro_do_limite(double valor);
+
+// Raises ErroValidacao("Valor inválido.") for NaN and ErroValidacao(MENSAGEM_VALOR_ACIMA_DO_LIMITE)
+// for an infinite amount or one whose size exceeds VALOR_MAXIMO (either sign).
+void exigir_valor_no_limite(double valor);
+
 // Returns the amount of a typed text (R$ 1.234,56 / 12,5 / 12.5); nothing or blank gives 0;
-// raises ErroValor when the text is not a number.
+// raises ErroValor when the text is not a number and ErroValidacao (MENSAGEM_VALOR_ACIMA_DO_LIMITE)
+// when its size exceeds VALOR_MAXIMO.
 double parse_valor(std::optional<std::string_view> txt);
 
 // Returns the comparison key of a name: trimmed, lower-cased, accents folded, single blanks.

@@ -11,12 +11,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
 
 #include "core/caminhos.h"
 #include "core/datas.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "store/banco_interno.h"
+#include "store/copias.h"
+#include "store/trava_conta.h"
 
 namespace quillora {
 
@@ -70,6 +76,13 @@ void Banco::snapshot_apos_mudanca() {
 
 namespace {
 
+constexpr int ESPERA_BANCO_OCUPADO_MS = 5000;
+
+fs::path pasta_da_loja(const fs::path& banco) {
+    const fs::path pasta = banco.parent_path();
+    return pasta.empty() ? fs::path(".") : pasta;
+}
+
 std::string mensagem_nao_sqlite(const fs::path& p) {
     return "Não foi possível abrir o arquivo financeiro \"" + texto_utf8(p) +
            "\": ele não é um banco de dados SQLite válido. O arquivo não foi alterado.";
@@ -88,43 +101,106 @@ bool sem_permissao_de_escrita(const fs::path& p) {
     return (perms & escrita) == fs::perms::none;
 }
 
+std::string mensagem_pasta_somente_leitura(const fs::path& p) {
+    return "Não foi possível abrir o arquivo financeiro \"" + texto_utf8(p) + "\": a pasta \"" +
+           texto_utf8(pasta_da_loja(p)) +
+           "\" está somente para leitura, e nada do que você fizesse poderia ser gravado. Libere a gravação da "
+           "pasta e tente de novo.";
+}
+
+// Uma pasta sem nenhum bit de gravação conta como somente leitura mesmo para o administrador (como
+// o arquivo acima); além disso um arquivo de teste de fato criado e apagado pega o que os bits não
+// mostram: disco montado só para leitura, permissões do Windows, pasta de outra pessoa.
+bool pasta_sem_gravacao(const fs::path& pasta) {
+    std::error_code ec;
+    if (!fs::exists(pasta, ec)) return false;  // o SQLite diz o que falta
+    if (sem_permissao_de_escrita(pasta)) return true;
+    std::random_device rd;
+    const fs::path sonda = pasta / (".quillora_gravacao_" + std::to_string(rd()) + ".tmp");
+    bool gravou = false;
+    {
+        std::ofstream f(sonda, std::ios::binary | std::ios::trunc);
+        gravou = static_cast<bool>(f);
+    }
+    fs::remove(sonda, ec);
+    return !gravou;
+}
+
+bool tem_tabelas(SQLite::Database& db) {
+    return db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt() > 0;
+}
+
+int versao_esquema(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA schema_version").getInt();
+}
+
+fs::path log_da_loja(const fs::path& banco, const fs::path& log) {
+    return log.empty() ? pasta_da_loja(banco) / "quillora_migracao.log" : log;
+}
+
 }  // namespace
 
 Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
     auto trava = travar();
     std::error_code ec;
     const std::string nome = texto_utf8(db_path);
-    if (fs::exists(db_path, ec)) {
+    const bool existe = fs::exists(db_path, ec);
+    if (existe) {
         if (!fs::is_regular_file(db_path, ec)) throw ErroValidacao(mensagem_nao_sqlite(db_path));
         // As permissões contam mesmo quando o processo poderia passar por cima delas (um
         // administrador): quem tirou a gravação do arquivo quer que ele fique como está.
         if (sem_permissao_de_escrita(db_path)) throw ErroValidacao(mensagem_somente_leitura(db_path));
-        db_ = std::make_unique<SQLite::Database>(nome, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        if (sqlite3_db_readonly(db_->getHandle(), "main") == 1) {
-            db_.reset();
-            throw ErroValidacao(mensagem_somente_leitura(db_path));
-        }
-        try {
-            // Lê a primeira página: um arquivo que não é SQLite falha aqui, antes de qualquer escrita.
-            db_->execAndGet("PRAGMA schema_version");
-            (void)db_->execAndGet("SELECT count(*) FROM sqlite_master").getInt();
-        } catch (const SQLite::Exception& e) {
-            const int codigo = e.getErrorCode();
-            db_.reset();
-            if (codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT) throw ErroValidacao(mensagem_nao_sqlite(db_path));
-            throw;
-        }
-    } else {
-        // Nasce privado ao usuário; o diário e o WAL do SQLite seguem o modo do arquivo.
-        criar_arquivo_privado(db_path);
-        db_ = std::make_unique<SQLite::Database>(nome,
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     }
-    // O mutex da loja já serializa todo uso da conexão (NOMUTEX evita um segundo trinco por
-    // chamada de coluna). Um cache maior que o padrão de 2 MB guarda a tabela de despesas inteira:
-    // renumerar mexe em quase todas as páginas dela.
-    db_->exec("PRAGMA cache_size = -32000");
-    criar();
+    // O SQLite cria o diário de cada transação ao lado da loja: numa pasta sem gravação a loja
+    // abriria e só falharia na primeira mudança, com a pessoa já digitando.
+    if (pasta_sem_gravacao(pasta_da_loja(db_path))) throw ErroValidacao(mensagem_pasta_somente_leitura(db_path));
+    // Uma conta só abre num processo por vez; a trava vem antes de qualquer leitura.
+    trava_conta_ = TravaConta::adquirir(db_path);
+    try {
+        if (existe) {
+            db_ = std::make_unique<SQLite::Database>(nome, SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            db_->setBusyTimeout(ESPERA_BANCO_OCUPADO_MS);
+            if (sqlite3_db_readonly(db_->getHandle(), "main") == 1) {
+                db_.reset();
+                throw ErroValidacao(mensagem_somente_leitura(db_path));
+            }
+            try {
+                // Lê a primeira página: um arquivo que não é SQLite falha aqui, antes de qualquer escrita.
+                db_->execAndGet("PRAGMA schema_version");
+                (void)db_->execAndGet("SELECT count(*) FROM sqlite_master").getInt();
+            } catch (const SQLite::Exception& e) {
+                const int codigo = e.getErrorCode();
+                if (codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT) {
+                    db_.reset();
+                    throw ErroValidacao(mensagem_nao_sqlite(db_path));
+                }
+                throw;
+            }
+        } else {
+            // Nasce privado ao usuário; o diário e o WAL do SQLite seguem o modo do arquivo.
+            criar_arquivo_privado(db_path);
+            db_ = std::make_unique<SQLite::Database>(
+                nome, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+            db_->setBusyTimeout(ESPERA_BANCO_OCUPADO_MS);
+        }
+        // O mutex da loja já serializa todo uso da conexão (NOMUTEX evita um segundo trinco por
+        // chamada de coluna). Um cache maior que o padrão de 2 MB guarda a tabela de despesas inteira:
+        // renumerar mexe em quase todas as páginas dela.
+        db_->exec("PRAGMA cache_size = -32000");
+        // A cópia do dia sai antes de qualquer mudança da abertura (pagamentos programados, foto).
+        if (existe && tem_tabelas(*db_))
+            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia diária",
+                           [&] { copiar_diaria(db_->getHandle(), caminho_, pasta_copias_de(caminho_)); });
+        criar();
+    } catch (const SQLite::Exception& e) {
+        // Outra janela (ou outro programa) segurou a loja além da espera: em português, sem o
+        // "database is locked" do SQLite.
+        if (erro_de_banco_ocupado(e)) {
+            db_.reset();
+            throw ErroValidacao(std::string(MENSAGEM_BANCO_EM_USO));
+        }
+        throw;
+    }
 }
 
 Banco::~Banco() = default;
@@ -259,12 +335,32 @@ void Banco::criar_tabelas() {
 
 void Banco::criar() {
     auto trava = travar();
-    {
-        Transacao t(*this);
+    // Uma loja que a abertura vai atualizar ganha antes uma cópia. Para saber se vai, o esquema é
+    // criado e migrado numa transação que só é confirmada se não mexeu no esquema (a loja em dia:
+    // a abertura de sempre, sem custo a mais). Se mexeu, ela é desfeita (o SQLite desfaz ALTER e
+    // CREATE junto com a transação), a cópia sai e a atualização roda de verdade.
+    bool atualizar = true;
+    if (profundidade_transacao_ == 0 && tem_tabelas(db())) {
+        const int antes = versao_esquema(db());
+        Transacao ensaio(*this);
         criar_tabelas();
-        t.confirmar();
+        migrar();
+        if (versao_esquema(db()) == antes) {
+            ensaio.confirmar();
+            atualizar = false;
+        }
     }
-    migrar();
+    if (atualizar) {
+        if (profundidade_transacao_ == 0 && tem_tabelas(db()))
+            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia antes da atualização do banco",
+                           [&] { copiar_antes_de(MotivoCopia::migracao); });
+        {
+            Transacao t(*this);
+            criar_tabelas();
+            t.confirmar();
+        }
+        migrar();
+    }
     verificar_proximos_pagamentos();
     snapshot();
 }
@@ -356,6 +452,14 @@ void Banco::migrar() {
     add("importacoes", "quantidade_investimentos", "INTEGER DEFAULT 0");
     // 15.
     t.confirmar();
+}
+
+fs::path Banco::copiar_antes_de(MotivoCopia motivo) {
+    auto trava = travar();
+    // A cópia online lê a loja pela própria conexão: no meio de uma transação ela veria a mudança
+    // pela metade (ou seria recusada).
+    if (profundidade_transacao_ > 0) throw std::logic_error("copiar_antes_de chamada dentro de uma transação");
+    return copiar_conexao_antes_de(db().getHandle(), caminho_, pasta_copias_de(caminho_), motivo);
 }
 
 // ---------------------------------------------------------------------------------------------

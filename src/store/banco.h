@@ -41,6 +41,9 @@ class Statement;
 
 namespace quillora {
 
+class TravaConta;
+enum class MotivoCopia : int;
+
 class Banco {
 public:
     // =========================================================================================
@@ -56,6 +59,10 @@ public:
 
     // Returns the path of the store file.
     const std::filesystem::path& caminho() const { return caminho_; }
+    // Writes a copy of the store into the backups folder beside it before a risky operation (an
+    // import batch, say) and keeps the newest 5 such copies; returns its path. Call it outside any
+    // transaction; raises ErroValidacao when the copy cannot be written.
+    std::filesystem::path copiar_antes_de(MotivoCopia motivo);
     // Returns the name of the person using the store (empty right after opening).
     std::string usuario_atual() const;
     // Sets the name written into criado_por / atualizado_por from now on.
@@ -493,6 +500,8 @@ private:
     std::vector<Despesa> todas_despesas(std::string_view where = "");
 
     std::filesystem::path caminho_;
+    // Declarada antes da conexão para sair depois dela: a trava só cai com o arquivo já fechado.
+    std::unique_ptr<TravaConta> trava_conta_;
     std::unique_ptr<SQLite::Database> db_;
     mutable std::recursive_mutex mutex_;
     std::string usuario_atual_;

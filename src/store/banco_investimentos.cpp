@@ -111,6 +111,7 @@ LoteNormalizado normalizar_lote(const DadosInvestimento& d, bool inclusao, const
     if (n.nome.empty()) throw ErroValidacao("Informe o nome do investimento.");
     if (n.quantidade < 0 || n.preco_medio < 0 || n.valor_aplicado < 0)
         throw ErroValidacao("Quantidade, preço médio e valor aplicado não podem ser negativos.");
+    for (double v : {n.quantidade, n.preco_medio, n.valor_aplicado}) exigir_valor_no_limite(v);
 
     const bool fixa = eh_renda_fixa(n.tipo);
     const bool variavel = eh_renda_variavel(n.tipo);
@@ -147,6 +148,8 @@ LoteNormalizado normalizar_lote(const DadosInvestimento& d, bool inclusao, const
     }
     if (inclusao && fixa && !(n.valor_aplicado > 0))
         throw ErroValidacao("Informe o valor aplicado em renda fixa/Tesouro.");
+    // Quantidade vezes preço pode passar do limite mesmo com as duas partes dentro dele.
+    exigir_valor_no_limite(n.valor_aplicado);
     if (aparar(n.observacao).empty()) n.observacao = aviso_tributario_investimento(n.tipo);
     return n;
 }

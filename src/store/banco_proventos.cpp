@@ -246,6 +246,7 @@ void Banco::transferir_proventos(std::string_view origem_txt, std::string_view d
     if (normalizar_texto_busca(origem) == normalizar_texto_busca(destino))
         throw ErroValidacao("Não é possível transferir proventos para a mesma conta.");
     if (!std::isfinite(valor) || !(valor > 0)) throw ErroValidacao("Valor precisa ser maior que zero.");
+    exigir_valor_no_limite(valor);
     const double disponivel = saldo_proventos_conta(origem);
     if (valor > disponivel + FOLGA)
         throw ErroValidacao("Saldo de proventos insuficiente em " + origem + ". Disponível: " + dinheiro(disponivel));
@@ -286,6 +287,7 @@ void Banco::sacar_proventos_em_dinheiro(std::string_view origem_txt, double valo
     const std::string origem = aparar(origem_txt);
     if (origem.empty()) throw ErroValidacao("Escolha a conta de origem dos proventos.");
     if (!std::isfinite(valor) || !(valor > 0)) throw ErroValidacao("Valor precisa ser maior que zero.");
+    exigir_valor_no_limite(valor);
     const double disponivel = saldo_proventos_conta(origem);
     if (valor > disponivel + FOLGA)
         throw ErroValidacao("Saldo de proventos insuficiente em " + origem + ". Disponível: " + dinheiro(disponivel));

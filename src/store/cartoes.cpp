@@ -350,6 +350,7 @@ CartaoNormalizado normalizar_cartao(Banco& banco, const DadosCartao& d) {
     if (!std::isfinite(d.limite) || !std::isfinite(d.juros) || !std::isfinite(d.juros_parcelado))
         throw ErroValidacao("Valor inválido.");
     if (d.limite < 0) throw ErroValidacao("O limite do cartão não pode ser negativo.");
+    exigir_valor_no_limite(d.limite);
     return n;
 }
 

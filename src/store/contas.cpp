@@ -65,8 +65,14 @@ std::string lower_ascii(std::string_view t) {
     return r;
 }
 
+// NaN é "Valor inválido."; infinito ou acima do limite, a mensagem do limite.
 void exigir_finito(double v) {
-    if (!std::isfinite(v)) throw ErroValidacao("Valor inválido.");
+    exigir_valor_no_limite(v);
+}
+
+// Uma conta nunca passa do limite de valor: somas acima dele deixam de ser exatas no centavo.
+void exigir_saldo_resultante_no_limite(double saldo_atual, double delta) {
+    if (!valor_dentro_do_limite(saldo_atual + delta)) throw ErroValidacao(std::string(MENSAGEM_VALOR_ACIMA_DO_LIMITE));
 }
 
 std::string mensagem_saldo_insuficiente(const std::string& origem, double saldo) {
@@ -358,8 +364,10 @@ void Banco::somar_saldo(std::string_view nome_txt, double valor, std::string_vie
     const std::string nome = aparar(nome_txt);
     if (nome.empty()) throw ErroValidacao("Escolha o banco de destino.");
     if (!(valor > 0) || !std::isfinite(valor)) throw ErroValidacao("Valor líquido precisa ser maior que zero.");
+    exigir_valor_no_limite(valor);
     const std::string agora = agora_iso();
     if (auto c = obter_saldo_por_nome(nome)) {
+        exigir_saldo_resultante_no_limite(c->valor, valor);
         SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) + ?, atualizado_em = ? WHERE id = ?");
         st.bind(1, valor);
         st.bind(2, agora);
@@ -394,6 +402,8 @@ void Banco::transferir_saldo(std::string_view origem_txt, std::string_view desti
     const auto d = obter_saldo_por_nome(destino);
     if (!d) throw ErroValidacao("Conta de destino não encontrada.");
     if (valor > o->valor + 0.0001) throw ErroValidacao(mensagem_saldo_insuficiente(origem, o->valor));
+    exigir_valor_no_limite(valor);
+    exigir_saldo_resultante_no_limite(d->valor, valor);
 
     Transacao t(*this);
     const std::string agora = agora_iso();
@@ -427,6 +437,7 @@ void Banco::sacar_em_dinheiro(std::string_view origem_txt, double valor, std::st
     const auto o = obter_saldo_por_nome(origem);
     if (!o) throw ErroValidacao("Conta de origem não encontrada.");
     if (valor > o->valor + 0.0001) throw ErroValidacao(mensagem_saldo_insuficiente(origem, o->valor));
+    exigir_valor_no_limite(valor);
 
     Transacao t(*this);
     SQLite::Statement st(db(), "UPDATE saldos SET valor = COALESCE(valor, 0) - ?, atualizado_em = ? WHERE id = ?");
@@ -547,6 +558,7 @@ void Banco::definir_pagamento_programado(std::string_view nome_conta, bool ativo
     const bool programar = ativo && std::isfinite(valor) && valor > 0 && !data.empty();
     std::string data_txt;
     if (programar) {
+        exigir_valor_no_limite(valor);
         const auto d = ler_data_iso(data);
         if (!d) throw ErroValidacao("Data do próximo pagamento inválida.");
         data_txt = formatar_iso(*d);
@@ -590,6 +602,9 @@ void Banco::verificar_proximos_pagamentos() {
     for (const auto& c : devidas) {
         const double valor = c.proximo_pagamento_valor;
         if (valor <= 0) continue;
+        // Um valor fora do limite gravado por outro programa não entra no saldo: a soma deixaria
+        // de ser exata (ou viraria infinito) e toda abertura seguinte herdaria o estrago.
+        if (!valor_dentro_do_limite(valor) || !valor_dentro_do_limite(c.valor + valor)) continue;
         std::string proxima = *c.proximo_pagamento_data;
         bool continua = true;
         try {

@@ -100,8 +100,9 @@ bool eh_categoria_cartao(std::string_view categoria) {
     return normalizar_texto_busca(categoria) == chave;
 }
 
+// NaN é "Valor inválido."; infinito ou acima do limite, a mensagem do limite.
 void exigir_finito(double v) {
-    if (!std::isfinite(v)) throw ErroValidacao("Valor inválido.");
+    exigir_valor_no_limite(v);
 }
 
 // Vencimento digitado: vazio é permitido; um texto que não é data seria guardado e nunca mais lido.
@@ -688,6 +689,7 @@ std::string Banco::quitar_despesa(std::int64_t did, double valor, std::string_vi
     const auto f = calcular_despesa(*d);
     const double total_com_juros = d->valor_total + f.juros;
     const double restante = std::max(0.0, total_com_juros - d->valor_pago);
+    if (!std::isnan(valor)) exigir_valor_no_limite(valor);
     const double pagamento = std::isfinite(valor) ? std::min(valor, restante) : 0.0;
     if (!(pagamento > 0)) throw ErroValidacao("Valor inválido.");
 

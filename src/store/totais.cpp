@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/datas.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
@@ -43,7 +44,25 @@ Totais Banco::totais() {
 
 void Banco::snapshot() {
     auto trava = travar();
-    const Totais t = totais();
+    Totais t = totais();
+    // Um valor gigantesco gravado antes de existir o limite (ou por outro programa) pode somar
+    // infinito, e infinito menos infinito dá NaN, que o SQLite grava como NULL: a foto bateria no
+    // NOT NULL e nenhuma abertura da conta passaria daqui. O total estragado entra como zero e o
+    // registro de falhas diz qual foi.
+    const std::pair<const char*, double*> campos[] = {
+        {"saldo", &t.saldo},
+        {"dividas", &t.dividas},
+        {"investimentos", &t.investimentos},
+        {"limite_total", &t.limite_total},
+        {"limite_disponivel", &t.limite_disponivel},
+        {"liquido", &t.liquido},
+    };
+    for (const auto& [nome, valor] : campos) {
+        if (std::isfinite(*valor)) continue;
+        quillora::registrar_falha(log_falhas_.empty() ? caminho_.parent_path() / "quillora_migracao.log" : log_falhas_,
+                                  "foto do dia", std::string("total não finito em ") + nome + "; gravado como 0");
+        *valor = 0.0;
+    }
     Transacao tr(*this);
     SQLite::Statement st(db(),
                          "INSERT INTO historico(data, saldo_total, divida_total, investimento_total, limite_total, "

@@ -8,12 +8,14 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "core/caminhos.h"
+#include "store/copias.h"
 #include "ui/dialogos.h"
 #include "ui/janela.h"
 #include "ui/tema.h"
@@ -83,6 +85,47 @@ QString texto_ajuda() {
         "• Faça backup da conta pelo menu do perfil de vez em quando.");
 }
 
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// AAAA-MM-DD[ HH:MM:SS] como dd/mm/aaaa[ HH:MM].
+QString data_da_copia(const std::string& quando) {
+    if (quando.size() < 10) return q(quando);
+    QString t = q(quando.substr(8, 2) + "/" + quando.substr(5, 2) + "/" + quando.substr(0, 4));
+    if (quando.size() >= 16) t += QStringLiteral(" às ") + q(quando.substr(11, 5));
+    return t;
+}
+
+QString tamanho(std::uintmax_t bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    QString mb = QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+    mb.replace(QLatin1Char('.'), QLatin1Char(','));
+    return mb + QStringLiteral(" MB");
+}
+
+}  // namespace
+
+QString texto_copias_seguranca(const std::vector<CopiaSeguranca>& copias, const std::filesystem::path& pasta) {
+    QString t = QStringLiteral(
+                    "Cópias de segurança:\n"
+                    "• O Quillora guarda sozinho uma cópia desta conta na primeira abertura de cada dia (ficam as %1 "
+                    "últimas) e antes de restaurar um backup, atualizar o banco ou importar arquivos (ficam as %2 "
+                    "últimas).\n"
+                    "• Pasta das cópias: %3\n")
+                    .arg(COPIAS_DIARIAS_MANTIDAS)
+                    .arg(COPIAS_ANTES_MANTIDAS)
+                    .arg(q(texto_utf8(pasta)));
+    if (copias.empty()) return t + QStringLiteral("• Ainda não há cópias desta conta.");
+    QStringList linhas;
+    for (const CopiaSeguranca& c : copias)
+        linhas << QStringLiteral("• %1 — %2 — %3").arg(data_da_copia(c.quando), q(c.motivo), tamanho(c.bytes));
+    return t + linhas.join(QLatin1Char('\n'));
+}
+
 QString texto_notas_atualizacao() {
     return QStringLiteral(
         "O que mudou nesta versão:\n\n"
@@ -129,7 +172,16 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
     cabeca->setFont(fonte(24, true));
     pintar(cabeca, COR_CARD, COR_DOURADO_CLARO);
     raiz->addWidget(cabeca);
-    auto* texto = caixa_texto(j, texto_ajuda(), 11, 16);
+    QString corpo = texto_ajuda();
+    if (!acoes.banco.empty()) {
+        try {
+            const auto pasta = pasta_copias_de(acoes.banco);
+            corpo += QStringLiteral("\n\n") + texto_copias_seguranca(listar_copias(acoes.banco, pasta), pasta);
+        } catch (const std::exception&) {
+            // Sem a lista a ajuda continua útil.
+        }
+    }
+    auto* texto = caixa_texto(j, corpo, 11, 16);
     texto->setObjectName(QStringLiteral("texto_ajuda"));
     raiz->addWidget(texto, 1);
     auto* linha = new QHBoxLayout();

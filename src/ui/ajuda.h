@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -15,6 +17,7 @@ namespace quillora {
 class Dialogos;
 class ServicosSistema;
 struct Caminhos;
+struct CopiaSeguranca;
 
 // What the owner of the help window offers to "Repetir tutorial". Over the login window both
 // stay empty, so the button only closes the window.
@@ -23,7 +26,13 @@ struct AcoesAjuda {
     std::function<void()> zerar_tutorial;
     // Opens the initial tutorial (scheduled 150 ms after the help window closes).
     std::function<void()> mostrar_tutorial;
+    // The owner's financial store, whose safety copies the help lists (empty over the login).
+    std::filesystem::path banco{};
 };
+
+// Returns the help section on the safety copies of a store: what is kept and where, then one
+// line per copy (date, kind, size), newest first.
+QString texto_copias_seguranca(const std::vector<CopiaSeguranca>& copias, const std::filesystem::path& pasta);
 
 // Returns the help text shown in the help window.
 QString texto_ajuda();

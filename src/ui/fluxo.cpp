@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "core/caminhos.h"
+#include "store/trava_conta.h"
 #include "ui/dialogos.h"
 #include "ui/login_window.h"
 #include "ui/quillora_app.h"
@@ -29,18 +31,62 @@ void FluxoInterface::mostrar_login(bool usar_fade) {
     });
 }
 
+void FluxoInterface::ligar(QuilloraApp* app) {
+    connect(app, &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
+    connect(app, &QuilloraApp::pediu_saida, this, [this] { sair(); });
+    connect(app, &QuilloraApp::pediu_troca_de_pessoa, this,
+            [this](const RegistroPessoa& outra) { trocar_pessoa(outra); });
+}
+
 void FluxoInterface::entrar(const RegistroPessoa& pessoa) {
     // A janela de login só sai de cena depois que a principal ficou pronta: se a montagem
-    // falhar, a exceção volta ao login, que mostra o erro e continua aberto.
+    // falhar, a exceção volta ao login, que mostra o erro e continua aberto. Uma conta aberta
+    // por outra instância do programa para aqui, com a mensagem da trava.
+    std::unique_ptr<TravaConta> trava;
+    if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
     auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
-    connect(app.get(), &QuilloraApp::pediu_login, this, [this] { voltar_ao_login(); });
-    connect(app.get(), &QuilloraApp::pediu_saida, this, [this] { sair(); });
+    ligar(app.get());
     app_ = app.release();
+    trava_conta_ = std::move(trava);
     if (login_) {
         LoginWindow* velho = login_;
         login_ = nullptr;
         velho->hide();
         velho->deleteLater();
+    }
+}
+
+void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
+    // A trava nova (a mesma, quando a conta é a mesma) é pedida antes de a velha sair: a conta
+    // nunca fica destravada no meio da troca.
+    std::unique_ptr<TravaConta> trava;
+    try {
+        if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
+    } catch (const std::exception& e) {
+        ambiente_.dialogos->erro(app_, "Erro", mensagem_para_pessoa(e));
+        return;
+    }
+    if (app_) {
+        QuilloraApp* velho = app_;
+        app_ = nullptr;
+        velho->hide();
+        velho->deleteLater();
+    }
+    try {
+        auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
+        ligar(app.get());
+        app_ = app.release();
+        trava_conta_ = std::move(trava);
+    } catch (const std::exception& e) {
+        if (ambiente_.registrar_falha) {
+            try {
+                ambiente_.registrar_falha(std::current_exception());
+            } catch (...) {
+            }
+        }
+        ambiente_.dialogos->erro(nullptr, "Erro", mensagem_para_pessoa(e));
+        trava_conta_.reset();
+        mostrar_login(false);
     }
 }
 
@@ -51,6 +97,8 @@ void FluxoInterface::voltar_ao_login() {
         velho->hide();
         velho->deleteLater();
     }
+    // A loja da janela velha ainda segura a sua parte da trava até sair de fato.
+    trava_conta_.reset();
     mostrar_login(false);
 }
 
@@ -61,6 +109,7 @@ void FluxoInterface::sair() {
         velho->hide();
         velho->deleteLater();
     }
+    trava_conta_.reset();
     if (login_) {
         LoginWindow* velho = login_;
         login_ = nullptr;

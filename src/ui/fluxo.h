@@ -2,12 +2,17 @@
 // login", de volta ao login; fechar a última janela encerra o laço de eventos. Uma falha ao
 // montar a janela principal é mostrada, vai para o arquivo de erro e devolve a pessoa ao login,
 // sem processo invisível e sem perder dados. Só na thread da interface.
+//
+// O fluxo segura a trava da conta aberta (TravaConta) enquanto houver uma janela principal dela:
+// na troca de pessoa a janela e a sua loja são refeitas, e a trava continua, para que outra
+// instância do programa não entre na conta no meio da troca.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "ui/ambiente.h"
 
@@ -15,6 +20,7 @@ namespace quillora {
 
 class LoginWindow;
 class QuilloraApp;
+class TravaConta;
 
 class FluxoInterface : public QObject {
     Q_OBJECT
@@ -28,12 +34,18 @@ public:
     LoginWindow* login() const { return login_; }
     QuilloraApp* app() const { return app_; }
 
+    // Replaces the main window with one for another person of the same account; the account's lock
+    // stays held throughout. A window that cannot be built sends the person back to the login.
+    void trocar_pessoa(const RegistroPessoa& pessoa);
+
 signals:
     // The last window was closed or the person chose to leave the program.
     void terminou();
 
 private:
     void mostrar_login(bool usar_fade);
+    // Connects the main window's requests (login, leave, switch person) to this flow.
+    void ligar(QuilloraApp* app);
     void entrar(const RegistroPessoa& pessoa);
     void voltar_ao_login();
     void sair();
@@ -41,6 +53,7 @@ private:
     AmbienteInterface& ambiente_;
     QPointer<LoginWindow> login_;
     QPointer<QuilloraApp> app_;
+    std::unique_ptr<TravaConta> trava_conta_;
 };
 
 // Runs the program's windows on the running QApplication (login, main window, back to login)

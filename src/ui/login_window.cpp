@@ -22,6 +22,7 @@
 
 #include "core/avisos_partida.h"
 #include "core/caminhos.h"
+#include "store/trava_conta.h"
 #include "ui/ajuda.h"
 #include "ui/dialogos.h"
 #include "ui/fabrica.h"
@@ -333,20 +334,21 @@ void LoginWindow::login() {
     try {
         pessoa = auth_->login_por_senha(s(nome_->text()), s(senha_->text()));
     } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
         return;
     }
     try {
         if (ao_entrar_) ao_entrar_(pessoa);
     } catch (const std::exception& e) {
-        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui.
+        // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui, lendo o
+        // motivo (a conta aberta em outra janela, por exemplo).
         if (ambiente_.registrar_falha) {
             try {
                 ambiente_.registrar_falha(std::current_exception());
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(this, "Erro no login", e.what());
+        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "core/datas.h"
+#include "core/erros.h"
 #include "core/texto.h"
 #include "store/banco.h"
 #include "ui/tela_saldos.h"
@@ -179,6 +180,8 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         QString valor;
         try {
             valor = qdinheiro(parse_valor(t(saldo->text())));
+        } catch (const ErroValidacao&) {
+            valor = QStringLiteral("valor acima do limite");
         } catch (const std::exception&) {
             valor = QStringLiteral("valor inválido");
         }

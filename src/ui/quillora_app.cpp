@@ -408,6 +408,7 @@ QDialog* QuilloraApp::ajuda_uso() {
     AcoesAjuda acoes;
     acoes.zerar_tutorial = [this] { db_->set_config("tutorial_1_0_final_visto", "0"); };
     acoes.mostrar_tutorial = [this] { mostrar_tutorial_inicial(); };
+    acoes.banco = db_->caminho();
     return abrir_janela_ajuda(this, dialogos(), *ambiente_.servicos, ambiente_.config.site_ajuda, acoes,
                               &ambiente_.caminhos);
 }

@@ -115,6 +115,9 @@ public:
 signals:
     void pediu_login();
     void pediu_saida();
+    // The person chose another person of the same account (password already checked); the flow
+    // rebuilds the main window for that record, keeping the account's lock.
+    void pediu_troca_de_pessoa(const quillora::RegistroPessoa& pessoa);
 
 protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;

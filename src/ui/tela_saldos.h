@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/valores.h"
+#include "store/trava_conta.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
 
@@ -50,7 +51,7 @@ bool tentar_na_tela(QuilloraApp& app, QWidget* dono, F&& f) {
         return true;
     } catch (const std::exception& e) {
         app.erro();
-        app.dialogos().erro(dono, "Erro", e.what());
+        app.dialogos().erro(dono, "Erro", mensagem_para_pessoa(e));
         return false;
     }
 }

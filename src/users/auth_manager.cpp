@@ -18,6 +18,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "store/trava_conta.h"
 
 namespace quillora {
 
@@ -176,9 +177,15 @@ AuthManager::AuthManager(const Caminhos& caminhos, ParametrosHash parametros)
     }
     // Várias janelas abrem a loja ao mesmo tempo: espera o outro terminar em vez de falhar.
     db_->setBusyTimeout(5000);
-    criar_esquema();
-    migrar_formato_antigo();
-    migrar_nomes_login();
+    try {
+        criar_esquema();
+        migrar_formato_antigo();
+        migrar_nomes_login();
+    } catch (const SQLite::Exception& e) {
+        // Outra janela segurou a loja além da espera: a pessoa lê isso, não "database is locked".
+        if (erro_de_banco_ocupado(e)) throw ErroValidacao(std::string(MENSAGEM_BANCO_EM_USO));
+        throw;
+    }
 }
 
 AuthManager::~AuthManager() = default;

@@ -94,7 +94,8 @@ class AuthManager {
 public:
     // Opens (creating when missing) the users store of caminhos.users_db, creates the schema and
     // runs both migrations from the older layout; raises SQLite::Exception when the file cannot
-    // be opened. New hashes use parametros.iteracoes (production: PBKDF2_ITERACOES).
+    // be opened and ErroValidacao(MENSAGEM_BANCO_EM_USO) when another connection holds it past the
+    // wait. New hashes use parametros.iteracoes (production: PBKDF2_ITERACOES).
     explicit AuthManager(const Caminhos& caminhos, ParametrosHash parametros = {});
     ~AuthManager();
     AuthManager(const AuthManager&) = delete;

@@ -30,6 +30,8 @@
 #include "core/texto.h"
 #include "core/valores.h"
 #include "store/banco.h"
+#include "store/copias.h"
+#include "store/trava_conta.h"
 #include "users/auth_manager.h"
 #include "users/senhas.h"
 
@@ -1127,9 +1129,13 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
     //    lugar, por renomeação. Sem cópia, nada é substituído.
     std::error_code ec;
     std::optional<fs::path> copia;
+    std::unique_ptr<TravaConta> trava_destino;
     if (fs::exists(destino, ec)) {
+        // Uma conta aberta em outra janela não é trocada por baixo dela; a trava fica até o fim.
+        trava_destino = TravaConta::adquirir(destino);
         recuperar_diario_pendente(destino);
         try {
+            copiar_antes_de(destino, caminhos.backups_dir, MotivoCopia::restauracao);
             copia = fazer_copia_datada(destino);
         } catch (const std::exception& e) {
             throw ErroValidacao("Não consegui guardar uma cópia do banco local antes de substituí-lo (" +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -112,6 +113,31 @@ TEST(ParseValor, FormasBrasileiraEPonto) {
 TEST(ParseValor, TextoQueNaoENumeroEErro) {
     for (const char* ruim : {"abc", "1,2,3", "1..2", "--1", "nan", "inf", "0x10", "1e", "."})
         EXPECT_THROW(parse_valor(std::string_view(ruim)), ErroValor) << ruim;
+}
+
+TEST(ParseValor, LimiteDeValorNasDuasPontas) {
+    // O maior valor aceito passa exato; um centavo acima, ou qualquer valor enorme, é recusado
+    // com a mensagem que a tela mostra sem mudar.
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("R$ 999.999.999.999,99")), VALOR_MAXIMO);
+    EXPECT_DOUBLE_EQ(parse_valor(std::string_view("-999999999999,99")), -VALOR_MAXIMO);
+    for (const char* grande : {"1e308", "999.999.999.999,995", "1.000.000.000.000,00", "-1e13", "1e300"}) {
+        try {
+            parse_valor(std::string_view(grande));
+            ADD_FAILURE() << grande << " foi aceito";
+        } catch (const ErroValidacao& e) {
+            EXPECT_STREQ(e.what(), "Valor acima do limite permitido (R$ 999.999.999.999,99).") << grande;
+        }
+    }
+}
+
+TEST(LimiteDeValor, NaoFinitosForaDoLimite) {
+    EXPECT_TRUE(valor_dentro_do_limite(0.0));
+    EXPECT_TRUE(valor_dentro_do_limite(-VALOR_MAXIMO));
+    EXPECT_FALSE(valor_dentro_do_limite(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(valor_dentro_do_limite(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_THROW(exigir_valor_no_limite(std::numeric_limits<double>::quiet_NaN()), ErroValidacao);
+    EXPECT_THROW(exigir_valor_no_limite(-std::numeric_limits<double>::infinity()), ErroValidacao);
+    EXPECT_NO_THROW(exigir_valor_no_limite(VALOR_MAXIMO));
 }
 
 TEST(ParseValor, PequenoDemaisEZeroGrandeDemaisEErro) {
