@@ -467,6 +467,34 @@ void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limi
     }
 }
 
+// O esquema conferido acima não diz se o banco abre: uma coluna que o programa lê e que nenhuma
+// migração acrescenta pode ter outro nome (a importação daria certo e a conta nunca mais abriria).
+// Uma cópia dele é aberta como no login, numa pasta temporária à parte (migrações, fotografia do
+// dia, cópias automáticas ficam lá); qualquer falha recusa o backup.
+void ensaiar_abertura_do_backup(const fs::path& arquivo) {
+    const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_ensaio_" + hex_aleatorio(6));
+    struct Limpa {
+        fs::path p;
+        ~Limpa() {
+            std::error_code e;
+            fs::remove_all(p, e);
+        }
+    } limpa{pasta};
+    const fs::path copia = pasta / "financeiro_ensaio.db";
+    try {
+        fs::create_directories(pasta);
+        fs::copy_file(arquivo, copia);
+    } catch (const fs::filesystem_error& e) {
+        throw ErroValidacao(std::string("Não consegui conferir o banco de dados desse backup (") + e.what() +
+                            "). Nada foi alterado.");
+    }
+    try {
+        Banco ensaio(copia);
+    } catch (const std::exception&) {
+        throw ErroValidacao(MSG_BANCO_RUIM);
+    }
+}
+
 fs::path com_sufixo(const fs::path& p, std::string_view sufixo) {
     fs::path r = p;
     r += caminho_utf8(sufixo);
@@ -1057,6 +1085,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
     }
     conferir_banco_do_backup(temp.caminho(), limites);
+    ensaiar_abertura_do_backup(temp.caminho());
     // A conferência só leu; um banco em modo WAL deixa -wal e -shm vazios ao lado do temporário.
     for (const char* lado : {"-wal", "-shm"}) {
         std::error_code ignorado;

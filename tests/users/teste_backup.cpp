@@ -36,20 +36,24 @@ LimitesBackup limites_rapidos() {
     return l;
 }
 
-// Banco financeiro mínimo com as tabelas que a importação confere e `n` saldos.
+// Banco financeiro como o programa cria (é o que um backup de verdade traz, e só um assim abre
+// depois da importação), com `n` saldos.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
-    SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE saldos (id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT, valor REAL);"
-        "CREATE TABLE despesas (id INTEGER PRIMARY KEY AUTOINCREMENT, descricao TEXT);"
-        "CREATE TABLE cartoes (id INTEGER PRIMARY KEY AUTOINCREMENT, nome TEXT);"
-        "CREATE TABLE historico (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT);");
+    { Banco criar(arquivo); }
+    // A trava da conta fica ao lado do banco; aqui ela só atrapalharia a lista de arquivos da pasta.
+    std::error_code ec;
+    fs::remove(fs::path(arquivo.string() + ".trava"), ec);
+    SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE);
+    SQLite::Transaction t(db);
     for (int i = 0; i < n; ++i) {
-        SQLite::Statement q(db, "INSERT INTO saldos (nome, valor) VALUES (?, ?)");
+        SQLite::Statement q(db,
+                            "INSERT INTO saldos (nome, valor, criado_em, atualizado_em) VALUES (?, ?,"
+                            " '2026-01-01T08:00:00', '2026-01-01T08:00:00')");
         q.bind(1, marca + " " + std::to_string(i));
         q.bind(2, 10.5 * i);
         q.exec();
     }
+    t.commit();
 }
 
 std::string ler_bytes(const fs::path& p) {
@@ -636,7 +640,7 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
         {"indice_parcial", "CREATE INDEX parcial ON saldos (nome) WHERE valor > 0;", "um índice"},
         {"tabela_estranha", "CREATE TABLE extra (x);", "uma tabela"},
         {"tabela_sem_chave", "DROP TABLE cartoes; CREATE TABLE cartoes (nome TEXT);", "uma tabela"},
-        {"estatisticas_e_autoindice", "CREATE TABLE config (chave TEXT PRIMARY KEY, valor TEXT); ANALYZE;", nullptr},
+        {"estatisticas_e_autoindice", "ANALYZE;", nullptr},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -666,6 +670,46 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
             EXPECT_NE(msg.find("que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado."),
                       std::string::npos)
                 << msg;
+        }
+        EXPECT_EQ(ler_bytes(banco), antes);
+        EXPECT_EQ(acessos(destino).size(), 1U);
+        EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
+    }
+}
+
+// Um banco que passa na conferência do esquema mas que o programa não conseguiria abrir (uma
+// coluna que ele lê com outro nome, uma tabela só com a chave) é recusado antes de entrar: senão a
+// importação dava "com sucesso" e a conta nunca mais abria.
+TEST_F(BackupDp, BancoQueNaoAbririaERecusado) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 3, "local");
+    definir_modificacao(banco, "2026-01-01T12:00:00");
+    const auto id = inserir_conta(destino, "casa", banco);
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    const std::pair<const char*, const char*> casos[] = {
+        {"coluna_renomeada", "ALTER TABLE despesas RENAME COLUMN valor_pago TO valorp_ago;"},
+        {"tabela_so_com_chave", "DROP TABLE cartoes; CREATE TABLE cartoes (id INTEGER PRIMARY KEY AUTOINCREMENT);"},
+    };
+    for (const auto& [nome, sql] : casos) {
+        SCOPED_TRACE(nome);
+        const fs::path tmp = pasta / (std::string(nome) + ".db");
+        criar_banco_financeiro(tmp, 4, "backup");
+        {
+            SQLite::Database db(texto_utf8(tmp), SQLite::OPEN_READWRITE);
+            db.exec(sql);
+        }
+        const fs::path arquivo = pasta / (std::string(nome) + ".dp");
+        montar_zip(arquivo, {{"manifest.json", manifesto("casa", "")}, {"financeiro.db", ler_bytes(tmp)}});
+        const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+        ASSERT_EQ(a.situacao, SituacaoBackup::precisa_confirmar);
+        try {
+            aplicar_importacao(destino, a, std::nullopt);
+            ADD_FAILURE() << "aceitou";
+        } catch (const ErroValidacao& e) {
+            EXPECT_STREQ(e.what(),
+                         "O banco de dados financeiro desse backup está danificado ou não é um banco do Quillora. "
+                         "Nada foi alterado.");
         }
         EXPECT_EQ(ler_bytes(banco), antes);
         EXPECT_EQ(acessos(destino).size(), 1U);
