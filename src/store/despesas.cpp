@@ -152,7 +152,8 @@ DespesaNormalizada normalizar_despesa(const DadosDespesa& d) {
     exigir_finito(d.total);
     exigir_finito(d.pago);
     exigir_finito(d.juros);
-    if (d.total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (d.total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (d.total == 0) throw ErroValidacao("Digite o valor total.");
     if (d.pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     exigir_pago_ate_o_total(d.total, d.pago);
     validar_vencimento(d.venc);
@@ -488,7 +489,8 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
     if (nome.empty()) throw ErroValidacao("Digite o nome.");
     exigir_finito(total);
     exigir_finito(pago);
-    if (total <= 0) throw ErroValidacao("Digite o valor total.");
+    if (total < 0) throw ErroValidacao("O valor total deve ser positivo.");
+    if (total == 0) throw ErroValidacao("Digite o valor total.");
     if (pago < 0) throw ErroValidacao("O valor já pago não pode ser negativo.");
     exigir_pago_ate_o_total(total, pago);
     validar_vencimento(venc);

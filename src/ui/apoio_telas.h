@@ -67,6 +67,7 @@ inline QTableView* tabela(QWidget* pai, ModeloLinhasCores* modelo, const std::ve
     t->setWordWrap(false);
     t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
+    colunas_com_sobra(t);
     return t;
 }
 

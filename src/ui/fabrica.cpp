@@ -12,13 +12,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "core/datas.h"
@@ -258,6 +263,7 @@ QWidget* Fabrica::titulo(QWidget* area, const QString& texto, const QString& sub
         auto* s = new QLabel(subtitulo, linha);
         s->setObjectName(QStringLiteral("subtitulo_tela"));
         s->setFont(fonte(11));
+        s->setWordWrap(true);
         pintar(s, COR_FUNDO, COR_TEXTO_FRACO);
         esquerda->addWidget(s);
     }
@@ -442,9 +448,42 @@ QComboBox* Fabrica::combo(QWidget* parent, const QString& label, const QStringLi
     c->setFont(fonte(10));
     c->setEditable(normal);
     c->addItems(values);
-    c->setMinimumWidth(largura_caracteres(c, width));
+    conter_combo(c, width);
     g->addWidget(c, row + 1, col);
     return c;
+}
+
+QLineEdit* Fabrica::entry_dinheiro(QWidget* parent, const QString& label, int row, int col, int width) {
+    QGridLayout* g = grade_de(parent);
+    g->addWidget(rotulo_campo(parent, label), row, col, Qt::AlignLeft);
+    auto* moldura = new QWidget(parent);
+    moldura->setObjectName(QStringLiteral("moldura_dinheiro"));
+    auto* v = new QVBoxLayout(moldura);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* e = new QLineEdit(moldura);
+    e->setFont(fonte(10));
+    e->setMinimumWidth(largura_caracteres(e, width));
+    v->addWidget(e);
+    auto* previa = new QLabel(moldura);
+    previa->setObjectName(QStringLiteral("previa_dinheiro"));
+    previa->setFont(fonte(9));
+    // A linha quebra em vez de alargar a coluna: um aviso comprido não empurra o formulário.
+    previa->setWordWrap(true);
+    previa->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    v->addWidget(previa);
+    g->addWidget(moldura, row + 1, col);
+    QPointer<QLabel> pp(previa);
+    auto atualizar = [pp](const QString& texto) {
+        if (!pp) return;
+        const LeituraDinheiro l = leitura_dinheiro(texto);
+        // "R$" e o número não se separam na quebra de linha.
+        pp->setText(QString(l.texto).replace(QStringLiteral("R$ "), QStringLiteral("R$\u00A0")));
+        pintar(pp, COR_CARD, !l.valor ? COR_VERMELHO : l.ambiguo ? COR_AMARELO : COR_TEXTO_FRACO);
+    };
+    QObject::connect(e, &QLineEdit::textChanged, previa, atualizar);
+    atualizar(e->text());
+    return e;
 }
 
 QLineEdit* Fabrica::entry_dia(QWidget* parent, const QString& label, int row, int col, int width) {
@@ -495,9 +534,9 @@ Popup Fabrica::popup_base(const QString& title) {
         click();
         if (pp) pp->close();
     });
-    auto* t = new QLabel(title, p);
+    // Um título com um nome de conta comprido é abreviado (inteiro na dica) em vez de alargar o popup.
+    auto* t = new RotuloValor(title, 22, true, p, 22);
     t->setObjectName(QStringLiteral("popup_titulo"));
-    t->setFont(fonte(22, true));
     pintar(t, COR_CARD, COR_DOURADO_CLARO);
     barra->addWidget(voltar);
     barra->addSpacing(12);
@@ -521,6 +560,204 @@ Popup Fabrica::popup_base(const QString& title) {
         }
     });
     return {p, corpo};
+}
+
+LeituraDinheiro leitura_dinheiro(const QString& digitado) {
+    LeituraDinheiro r;
+    try {
+        const double v = parse_valor(digitado.toStdString());
+        if (std::isfinite(v)) r.valor = v;
+    } catch (const std::exception&) {
+        // Texto que não é número: a linha diz que não dá para ler.
+    }
+    if (!r.valor) {
+        r.texto = QStringLiteral("= valor inválido (use só números, como 1500 ou 1.500,00)");
+        return r;
+    }
+    r.texto = QStringLiteral("= ") + q(dinheiro(*r.valor));
+    // O ponto sozinho é decimal (quem digita 12.5 conta com isso), mas com três dígitos depois
+    // dele muita gente quis dizer milhar: avisa como ficou e como digitar o milhar.
+    QString limpo = digitado;
+    limpo.remove(QStringLiteral("R$"));
+    limpo.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression forma(QStringLiteral("^[+-]?[0-9]+\\.[0-9]{3}$"));
+    if (!forma.match(limpo).hasMatch()) return r;
+    r.ambiguo = true;
+    const QString sem_ponto = limpo.remove(QLatin1Char('.')).remove(QLatin1Char('+'));
+    const double milhar = sem_ponto.toDouble();
+    QString brasileiro = q(dinheiro(milhar));
+    brasileiro.remove(QStringLiteral("R$ "));
+    r.texto += QStringLiteral(" — o ponto foi lido como vírgula decimal; para %1 digite %2 ou %3")
+                   .arg(q(dinheiro(milhar)), sem_ponto, brasileiro);
+    return r;
+}
+
+QLabel* previa_dinheiro(const QLineEdit* campo) {
+    if (!campo || !campo->parentWidget()) return nullptr;
+    return campo->parentWidget()->findChild<QLabel*>(QStringLiteral("previa_dinheiro"), Qt::FindDirectChildrenOnly);
+}
+
+RotuloValor::RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo,
+                         Qt::TextElideMode modo)
+    : QLabel(pai), inteiro_(texto), pontos_(pontos), minimo_(std::min(minimo, pontos)), negrito_(negrito), modo_(modo) {
+    setFont(fonte(pontos_, negrito_));
+    QLabel::setText(texto);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void RotuloValor::definir_texto(const QString& texto) {
+    inteiro_ = texto;
+    ajustar();
+    updateGeometry();
+}
+
+QSize RotuloValor::sizeHint() const {
+    const QFontMetrics fm(fonte(pontos_, negrito_));
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(inteiro_) + m.left() + m.right() + 2, fm.height() + m.top() + m.bottom()};
+}
+
+QSize RotuloValor::minimumSizeHint() const {
+    // Pode encolher bem: a fonte diminui e, no fim, o texto é abreviado com o inteiro na dica.
+    const QFontMetrics fm(fonte(minimo_, negrito_));
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(QStringLiteral("R$ 0…")) + m.left() + m.right(),
+            QFontMetrics(fonte(pontos_, negrito_)).height() + m.top() + m.bottom()};
+}
+
+void RotuloValor::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    ajustar();
+}
+
+void RotuloValor::ajustar() {
+    const int w = contentsRect().width();
+    if (w <= 0) {
+        if (text() != inteiro_) QLabel::setText(inteiro_);
+        abreviado_.clear();
+        return;
+    }
+    int p = pontos_;
+    QFont f = fonte(p, negrito_);
+    while (p > minimo_ && QFontMetrics(f).horizontalAdvance(inteiro_) > w) f = fonte(--p, negrito_);
+    if (font() != f) setFont(f);
+    if (text() != inteiro_) QLabel::setText(inteiro_);
+    const QFontMetrics fm(f);
+    const QString antes = abreviado_;
+    if (fm.horizontalAdvance(inteiro_) > w) {
+        abreviado_ = fm.elidedText(inteiro_, modo_, w);
+        setToolTip(inteiro_);
+    } else {
+        abreviado_.clear();
+        setToolTip({});
+    }
+    if (abreviado_ != antes) update();
+}
+
+void RotuloValor::paintEvent(QPaintEvent* e) {
+    if (abreviado_.isEmpty()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // O fundo da folha de estilo já foi pintado; aqui vai só o texto abreviado, na cor do rótulo.
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, palette(),
+                          isEnabled(), abreviado_, foregroundRole());
+}
+
+QString texto_quebravel(const QString& texto) {
+    constexpr int trecho = 24;
+    QString r;
+    r.reserve(texto.size() + texto.size() / trecho);
+    int seguidos = 0;
+    for (const QChar ch : texto) {
+        r += ch;
+        seguidos = ch.isSpace() ? 0 : seguidos + 1;
+        if (seguidos == trecho) {
+            r += QChar(0x200B);
+            seguidos = 0;
+        }
+    }
+    return r;
+}
+
+void conter_combo(QComboBox* c, int caracteres) {
+    if (!c) return;
+    // Sem isto a caixa pede a largura da opção mais comprida, e um nome de 300 letras estica o
+    // formulário inteiro para fora da tela.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(std::max(4, caracteres - 4));
+    c->setMinimumWidth(largura_caracteres(c, std::min(caracteres, 12)));
+    QPointer<QComboBox> pc(c);
+    auto dica = [pc](const QString& texto) {
+        if (pc) pc->setToolTip(texto);
+    };
+    QObject::connect(c, &QComboBox::currentTextChanged, c, dica);
+    QObject::connect(c, &QComboBox::editTextChanged, c, dica);
+}
+
+namespace {
+
+// Reparte a largura que sobra numa tabela entre as colunas, na proporção das larguras dadas, e
+// nunca deixa uma coluna mais estreita que o seu título ou que o maior texto à vista nela: um
+// valor não perde dígitos numa célula (a tabela rola para o lado quando não cabe).
+class ColunasComSobra : public QObject {
+public:
+    ColunasComSobra(QTableView* t) : QObject(t), t_(t) {
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            base_.push_back(std::max(t->columnWidth(c), t->horizontalHeader()->sectionSizeHint(c)));
+        t->horizontalHeader()->setStretchLastSection(false);
+        t->viewport()->installEventFilter(this);
+        QAbstractItemModel* m = t->model();
+        auto depois = [this] { QTimer::singleShot(0, this, [this] { repartir(); }); };
+        connect(m, &QAbstractItemModel::modelReset, this, depois);
+        connect(m, &QAbstractItemModel::rowsInserted, this, depois);
+        connect(m, &QAbstractItemModel::dataChanged, this, depois);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) repartir();
+        return false;
+    }
+
+private:
+    void repartir() {
+        if (!t_ || !t_->model()) return;
+        int soma = 0;
+        std::vector<int> visiveis;
+        std::vector<int> minimo;
+        for (int c = 0; c < static_cast<int>(base_.size()) && c < t_->model()->columnCount(); ++c) {
+            if (t_->isColumnHidden(c)) continue;
+            visiveis.push_back(c);
+            const int w = std::max(base_[static_cast<std::size_t>(c)],
+                                   static_cast<const QAbstractItemView*>(t_.data())->sizeHintForColumn(c));
+            minimo.push_back(w);
+            soma += w;
+        }
+        if (visiveis.empty() || soma <= 0) return;
+        const int livre = t_->viewport()->width();
+        if (livre <= soma) {
+            for (std::size_t i = 0; i < visiveis.size(); ++i) t_->setColumnWidth(visiveis[i], minimo[i]);
+            return;
+        }
+        int usado = 0;
+        for (std::size_t i = 0; i < visiveis.size(); ++i) {
+            const int w = i + 1 == visiveis.size() ? livre - usado : minimo[i] * livre / soma;
+            t_->setColumnWidth(visiveis[i], w);
+            usado += w;
+        }
+    }
+
+    QPointer<QTableView> t_;
+    std::vector<int> base_;
+};
+
+}  // namespace
+
+void colunas_com_sobra(QTableView* tabela) {
+    if (!tabela || !tabela->model()) return;
+    new ColunasComSobra(tabela);
 }
 
 void observar_mouse(QWidget* w, std::function<void()> entrou, std::function<void()> saiu,

@@ -8,9 +8,11 @@
 // (QLineEdit::text / setText, QComboBox::currentText).
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,9 +23,11 @@ class QComboBox;
 class QDialog;
 class QFrame;
 class QGridLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+class QPaintEvent;
+class QResizeEvent;
+class QTableView;
 class QVBoxLayout;
 class QWidget;
 
@@ -82,6 +86,11 @@ public:
     // data, a date input with the dd/mm/yyyy mask and a calendar button beside it.
     QLineEdit* entry(QWidget* parent, const QString& label, int row, int col, int width = 22, bool data = false);
 
+    // Labelled money input: the input and, under it in the same cell, the line that shows live
+    // the amount as it will be read (leitura_dinheiro). Returns the input; previa_dinheiro gives
+    // the line.
+    QLineEdit* entry_dinheiro(QWidget* parent, const QString& label, int row, int col, int width = 22);
+
     // Labelled combo box with the options; read-only unless normal.
     QComboBox* combo(QWidget* parent, const QString& label, const QStringList& values, int row, int col, int width = 22,
                      bool normal = false);
@@ -112,6 +121,61 @@ private:
     CartaoUsuario usuario_;
     std::function<void(QWidget*)> ao_clicar_cartao_;
 };
+
+// How a typed amount will be read: the number (nothing when unreadable), whether the text has
+// the form where a lone dot followed by three digits ("5.000") is read as a decimal point, and
+// the preview text ("= R$ 5,00", with the warning and how to type the thousands form).
+struct LeituraDinheiro {
+    std::optional<double> valor;
+    bool ambiguo = false;
+    QString texto;
+};
+LeituraDinheiro leitura_dinheiro(const QString& digitado);
+
+// Returns the preview line of an input made by entry_dinheiro, or null.
+QLabel* previa_dinheiro(const QLineEdit* campo);
+
+// A one-line label for an amount that never loses digits: when the width it gets is too small,
+// the font shrinks (down to minimo points) and, below that, the text is drawn elided with the
+// whole text in the tooltip (text() stays whole). Use definir_texto to change the text.
+class RotuloValor final : public QLabel {
+public:
+    // modo says which part goes when the text is elided: ElideMiddle keeps an amount at the end.
+    RotuloValor(const QString& texto, int pontos, bool negrito, QWidget* pai, int minimo = 8,
+                Qt::TextElideMode modo = Qt::ElideRight);
+    void definir_texto(const QString& texto);
+    const QString& texto_inteiro() const { return inteiro_; }
+    // True while the text is drawn elided.
+    bool abreviado() const { return !abreviado_.isEmpty(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void ajustar();
+    QString inteiro_;
+    QString abreviado_;
+    int pontos_;
+    int minimo_;
+    bool negrito_;
+    Qt::TextElideMode modo_;
+};
+
+// Returns the text with invisible break points inside very long words (a 300-letter account
+// name), so that a word-wrapped label can break them instead of widening its window.
+QString texto_quebravel(const QString& texto);
+
+// Keeps a combo box from growing with its longest option: it asks for width caracteres wide and
+// shows the whole current text in its tooltip.
+void conter_combo(QComboBox* c, int caracteres = 22);
+
+// A table whose columns share the spare width: the widths set now (or at its first showing)
+// are the proportions; a viewport wider than their sum widens every column, a narrower one
+// keeps them (the table scrolls).
+void colunas_com_sobra(QTableView* tabela);
 
 // Calls entrou / saiu when the mouse enters / leaves w, and clicou on a left click (which it
 // then consumes); failures inside them are ignored (visual effects are optional).

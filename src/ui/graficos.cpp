@@ -1,6 +1,7 @@
 // Base comum dos gráficos, o gráfico de barras e o anel clicável.
 #include "ui/graficos.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -266,12 +267,17 @@ GraficoPizza::Geometria GraficoPizza::geometria() const {
     Geometria g;
     g.w = largura(390);
     g.h = altura(220);
-    const int size = std::max(126, static_cast<int>(std::min({g.h - 78, g.w * 0.4, 205.0})));
+    // O anel encolhe antes de a legenda passar por cima dele: numa moldura estreita (um terço de
+    // uma tela de notebook) a legenda fica com ao menos 150 px ao lado do anel.
+    constexpr double legenda_minima = 150.0;
+    const int size =
+        std::max(80, static_cast<int>(std::min({g.h - 78, g.w * 0.4, 205.0, g.w - 28.0 - 20.0 - legenda_minima})));
     g.caixa = QRectF(28, 48, size, size);
     g.centro = g.caixa.center();
     g.raio_externo = size / 2.0;
     g.raio_interno = size * 0.48 / 2.0;
-    g.x_legenda = static_cast<int>(std::min(g.w - 225, std::max(g.caixa.right() + 30, g.w * 0.52)));
+    g.x_legenda = static_cast<int>(
+        std::max(g.caixa.right() + 20, std::min(g.w - 225, std::max(g.caixa.right() + 30, g.w * 0.52))));
     return g;
 }
 
@@ -367,12 +373,21 @@ void GraficoPizza::paintEvent(QPaintEvent*) {
     desenhar_titulo(p);
     // Centro: participação, valor e o convite ao clique.
     const auto& it = itens_[static_cast<std::size_t>(sel)];
-    p.setFont(fonte(13, true));
+    // Os textos do centro diminuem até caber no furo do anel (valores de bilhões, anel pequeno).
+    const double furo_util = 2.0 * g.raio_interno - 6.0;
+    auto fonte_que_cabe = [&p, furo_util](const QString& texto, int pontos, int minimo) {
+        QFont f = fonte(pontos, true);
+        while (pontos > minimo && QFontMetrics(f).horizontalAdvance(texto) > furo_util) f = fonte(--pontos, true);
+        p.setFont(f);
+    };
+    const QString parte = porcentagem(it.valor / total_, 1);
+    const QString valor = QString::fromStdString(dinheiro(it.valor));
+    fonte_que_cabe(parte, 13, 8);
     p.setPen(QColor(ajustar_cor(it.cor, 1.25)));
-    texto_em(p, {g.centro.x(), g.centro.y() - 16}, porcentagem(it.valor / total_, 1), Qt::AlignCenter);
-    p.setFont(fonte(8, true));
+    texto_em(p, {g.centro.x(), g.centro.y() - 16}, parte, Qt::AlignCenter);
+    fonte_que_cabe(valor, 8, 5);
     p.setPen(qcolor(COR_DOURADO_CLARO));
-    texto_em(p, {g.centro.x(), g.centro.y() + 4}, QString::fromStdString(dinheiro(it.valor)), Qt::AlignCenter);
+    texto_em(p, {g.centro.x(), g.centro.y() + 4}, valor, Qt::AlignCenter);
     p.setFont(fonte(7, true));
     p.setPen(qcolor(COR_TEXTO_FRACO));
     texto_em(p, {g.centro.x(), g.centro.y() + 21}, QStringLiteral("clique"), Qt::AlignCenter);
@@ -389,7 +404,11 @@ void GraficoPizza::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(g.x_legenda, y - 6.5, 13, 13));
         p.setFont(fonte(8, true));
         p.setPen(qcolor(COR_TEXTO));
-        texto_em(p, {g.x_legenda + 20, y}, itens_[i].nome.left(24), Qt::AlignLeft | Qt::AlignVCenter);
+        // O nome cabe entre a bolinha e a porcentagem; o que passar vira reticências.
+        const int espaco_nome = std::max(20, static_cast<int>(g.w - 18 - 58 - (g.x_legenda + 20)));
+        texto_em(p, {g.x_legenda + 20, y},
+                 p.fontMetrics().elidedText(itens_[i].nome.left(24), Qt::ElideRight, espaco_nome),
+                 Qt::AlignLeft | Qt::AlignVCenter);
         p.setPen(qcolor(COR_DOURADO_CLARO));
         texto_em(p, {g.w - 18, y}, porcentagem(itens_[i].valor / total_, 2), Qt::AlignRight | Qt::AlignVCenter);
     }

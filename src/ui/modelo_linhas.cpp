@@ -61,6 +61,7 @@ QTableView* nova_tabela_linhas(QWidget* pai, const QStringList& cabecalhos, cons
     t->setWordWrap(false);
     t->horizontalHeader()->setStretchLastSection(true);
     for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
+    colunas_com_sobra(t);
     const int altura = t->horizontalHeader()->sizeHint().height() + linhas_visiveis * 31 + 4;
     t->setMinimumHeight(altura);
     return t;

@@ -53,7 +53,7 @@ public:
         tipo_ = f.combo(area, QStringLiteral("Tipo do cartão"), {QStringLiteral("Físico"), QStringLiteral("Virtual")},
                         0, 0);
         tipo_->setObjectName(QStringLiteral("campo_tipo"));
-        limite_ = f.entry(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
+        limite_ = f.entry_dinheiro(area, QStringLiteral("Limite da conta (vale pra todos os cartões dela)"), 0, 1);
         limite_->setObjectName(QStringLiteral("campo_limite"));
         fechamento_ = f.entry_dia(area, QStringLiteral("Dia de fechamento da fatura"), 2, 0);
         fechamento_->setObjectName(QStringLiteral("campo_fechamento"));
@@ -94,14 +94,12 @@ public:
         linha_conta_ = rotulo(area, QStringLiteral("Escolha a conta vinculada ao cartão."), 10, false, COR_TEXTO_FRACO);
         linha_conta_->setObjectName(QStringLiteral("linha_conta"));
         linha_conta_->setWordWrap(true);
-        linha_conta_->setMaximumWidth(420);
         grade->addWidget(linha_conta_, 6, 0, 1, 3);
         digitos_ = f.entry(area, QStringLiteral("Últimos 4 dígitos do cartão (opcional)"), 7, 0);
         digitos_->setObjectName(QStringLiteral("campo_digitos"));
         linha_limite_ = rotulo(area, {}, 9, false, COR_TEXTO_FRACO);
         linha_limite_->setObjectName(QStringLiteral("linha_limite"));
         linha_limite_->setWordWrap(true);
-        linha_limite_->setMaximumWidth(420);
         grade->addWidget(linha_limite_, 9, 0, 1, 3);
         auto* salvar_b = f.botao(
             area, QStringLiteral("Salvar cartão"), [this] { salvar(); }, COR_AZUL);
@@ -147,7 +145,7 @@ private:
                 const auto c = db.obter_saldo_por_nome(conta);
                 const std::string t =
                     c ? texto_conta_com_saldo({c->titular_nome, c->banco_nome, c->nome, c->valor}) : conta;
-                linha(linha_conta_, QStringLiteral("Selecionado: ") + q(t), COR_DOURADO_CLARO);
+                linha(linha_conta_, texto_quebravel(QStringLiteral("Selecionado: ") + q(t)), COR_DOURADO_CLARO);
             } else if (db.listar_saldos().empty()) {
                 linha(linha_conta_,
                       QStringLiteral("Nenhuma conta cadastrada. Crie uma conta antes de salvar o cartão."),

@@ -104,13 +104,13 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     titular->setObjectName(QStringLiteral("conta_titular"));
     QComboBox* banco = f.combo(form, QStringLiteral("Banco / descrição"), bancos, 0, 2, 22, true);
     banco->setObjectName(QStringLiteral("conta_banco"));
-    QLineEdit* saldo =
-        f.entry(form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
+    QLineEdit* saldo = f.entry_dinheiro(
+        form, editando ? QStringLiteral("Saldo atual") : QStringLiteral("Saldo inicial/adicionar"), 0, 3);
     saldo->setObjectName(QStringLiteral("conta_saldo"));
 
-    auto* resumo = new QLabel(form);
+    // O título de uma conta de nome comprido é abreviado no meio: o valor do fim fica inteiro.
+    auto* resumo = new RotuloValor({}, 10, true, form, 10, Qt::ElideMiddle);
     resumo->setObjectName(QStringLiteral("conta_resumo"));
-    resumo->setFont(fonte(10, true));
     pintar(resumo, COR_CARD, COR_DOURADO_CLARO);
     grade->addWidget(resumo, 2, 0, 1, 4);
     auto* dica = new QLabel(QStringLiteral("Fluxo: escolha o tipo, selecione ou digite o usuário da conta, depois "
@@ -125,7 +125,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     programar->setFont(fonte(9, true));
     pintar(programar, COR_CARD, COR_TEXTO);
     grade->addWidget(programar, 4, 0, 1, 4);
-    QLineEdit* pag_valor = f.entry(form, QStringLiteral("Valor do pagamento"), 5, 0);
+    QLineEdit* pag_valor = f.entry_dinheiro(form, QStringLiteral("Valor do pagamento"), 5, 0);
     pag_valor->setObjectName(QStringLiteral("conta_pagamento_valor"));
     QLineEdit* pag_data = f.entry(form, QStringLiteral("Data do próximo pagamento"), 5, 1, 22, true);
     pag_data->setObjectName(QStringLiteral("conta_pagamento_data"));
@@ -174,7 +174,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         if (bc.empty() && tipo_dinheiro_fisico(tp)) bc = std::string(TIPO_DINHEIRO_FISICO);
         const std::string titulo = texto_titulo_conta(aparar(t(titular->currentText())), bc, tp);
         if (titulo.empty()) {
-            resumo->clear();
+            resumo->definir_texto({});
             return;
         }
         QString valor;
@@ -185,7 +185,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         } catch (const std::exception&) {
             valor = QStringLiteral("valor inválido");
         }
-        resumo->setText(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
+        resumo->definir_texto(QStringLiteral("%1 • %2 • %3").arg(q(titulo), q(tp), valor));
     };
     sugestoes();
     atualizar_resumo();

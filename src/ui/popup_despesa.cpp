@@ -116,9 +116,9 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
     nome_->setObjectName(QStringLiteral("campo_nome"));
     categoria_ = f.combo(area, QStringLiteral("Categoria"), tipos, 0, 1);
     categoria_->setObjectName(QStringLiteral("campo_categoria"));
-    total_ = f.entry(area, QStringLiteral("Valor total"), 0, 2);
+    total_ = f.entry_dinheiro(area, QStringLiteral("Valor total"), 0, 2);
     total_->setObjectName(QStringLiteral("campo_total"));
-    pago_ = f.entry(area, QStringLiteral("Valor já pago"), 2, 0);
+    pago_ = f.entry_dinheiro(area, QStringLiteral("Valor já pago"), 2, 0);
     pago_->setObjectName(QStringLiteral("campo_pago"));
     venc_ = f.entry(area, QStringLiteral("Vencimento"), 2, 1, 22, true);
     venc_->setObjectName(QStringLiteral("campo_vencimento"));

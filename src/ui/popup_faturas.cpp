@@ -43,6 +43,7 @@ public:
         QStringList contas{QStringLiteral("Todas")};
         for (const Conta& c : app_.db().listar_saldos()) contas << q(c.nome);
         conta_->addItems(contas);
+        conter_combo(conta_, 30);
         topo->addWidget(conta_);
         topo->addStretch(1);
         corpo->addLayout(topo);
@@ -58,13 +59,17 @@ public:
         tabela_ = tabela(janela_, modelo_, {90, 90, 90, 120, 120, 55, 380});
         tabela_->setObjectName(QStringLiteral("tabela_faturas"));
         tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        tabela_->setFixedHeight(14 * 31 + 36);
-        corpo->addWidget(tabela_);
-        corpo->addWidget(rotulo(janela_,
-                                QStringLiteral("Linhas em cinza incluem parcela(s) futura(s) projetada(s) "
-                                               "automaticamente -- ainda não confirmadas por uma fatura real desse "
-                                               "mês."),
-                                8, false, COR_TEXTO_FRACO));
+        // Catorze linhas quando a tela tem altura; numa tela baixa a tabela rola com o que sobra.
+        tabela_->setMinimumHeight(5 * 31 + 36);
+        tabela_->setMaximumHeight(14 * 31 + 36);
+        corpo->addWidget(tabela_, 1);
+        auto* nota = rotulo(janela_,
+                            QStringLiteral("Linhas em cinza incluem parcela(s) futura(s) projetada(s) "
+                                           "automaticamente -- ainda não confirmadas por uma fatura real desse "
+                                           "mês."),
+                            8, false, COR_TEXTO_FRACO);
+        nota->setWordWrap(true);
+        corpo->addWidget(nota);
         corpo->addStretch(1);
         connect(conta_, &QComboBox::currentTextChanged, this, [this] { construir(); });
         construir();
@@ -96,7 +101,8 @@ private:
             };
             partes << QStringLiteral("%1 (fecha %2, vence %3)").arg(q(c.nome), dia(c.fechamento), dia(c.vencimento));
         }
-        info_->setText(QStringLiteral("%1 cartão(ões):   ").arg(alvo.size()) + partes.join(QStringLiteral("   |   ")));
+        info_->setText(texto_quebravel(QStringLiteral("%1 cartão(ões):   ").arg(alvo.size()) +
+                                       partes.join(QStringLiteral("   |   "))));
 
         std::vector<Despesa> itens;
         for (Despesa& d : app_.db().listar_despesas("", "Todas", "Todos")) {

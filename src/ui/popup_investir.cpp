@@ -17,6 +17,7 @@
 #include "core/texto.h"
 #include "invest/regras.h"
 #include "store/banco.h"
+#include "ui/teclado.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
@@ -68,9 +69,9 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     Fabrica& f = app.fabrica();
 
     auto* origem =
-        new QLabel(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qdinheiro(conta->valor)), janela);
+        new RotuloValor(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qdinheiro(conta->valor)), 11,
+                        true, janela, 11, Qt::ElideMiddle);
     origem->setObjectName(QStringLiteral("investir_origem"));
-    origem->setFont(fonte(11, true));
     pintar(origem, COR_CARD, COR_DOURADO_CLARO);
     p.corpo->addWidget(origem);
 
@@ -88,7 +89,7 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     QComboBox* codigo = f.combo(form, QStringLiteral("Ticker/código"), codigos_sugeridos(app.db()), 0, 2, 22, true);
     codigo->setObjectName(QStringLiteral("investir_codigo"));
     codigo->setEditText(QString());
-    QLineEdit* valor = f.entry(form, QStringLiteral("Valor a investir"), 2, 0);
+    QLineEdit* valor = f.entry_dinheiro(form, QStringLiteral("Valor a investir"), 2, 0);
     valor->setObjectName(QStringLiteral("investir_valor"));
     valor->setText(QStringLiteral("0"));
     QLineEdit* data = f.entry(form, QStringLiteral("Data da aplicação"), 2, 1, 22, true);
@@ -178,6 +179,8 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     };
     QPushButton* bs = f.botao(janela, QStringLiteral("Investir este saldo"), salvar, COR_VERDE);
     bs->setObjectName(QStringLiteral("investir_salvar"));
+    // "Investir" não é uma das palavras de salvar: o Enter do formulário aperta este botão.
+    marcar_botao_principal(bs);
     p.corpo->addWidget(bs, 0, Qt::AlignLeft);
     p.corpo->addStretch(1);
     return janela;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/texto.h"
@@ -46,7 +47,7 @@ public:
         std::vector<std::string> cartoes;
         for (const Cartao& c : db.listar_cartoes()) cartoes.push_back(c.nome);
 
-        valor_ = f.entry(area, QStringLiteral("Valor pago"), 0, 0);
+        valor_ = f.entry_dinheiro(area, QStringLiteral("Valor pago"), 0, 0);
         valor_->setObjectName(QStringLiteral("campo_valor_pago"));
         valor_->setText(texto_virgula(fig_.a_pagar));
         forma_ = f.combo(area, QStringLiteral("Forma de pagamento"), formas, 0, 1);
@@ -54,20 +55,25 @@ public:
         forma_->setCurrentText(QStringLiteral("Saldo em conta"));
         conta_ = f.combo(area, QStringLiteral("Conta para pagar"), lista(contas, {QString()}), 0, 2, 22, true);
         conta_->setObjectName(QStringLiteral("campo_conta"));
-        conta_->setEditText(contas.empty() ? QString() : q(contas.front()));
+        conta_->setEditText(q(conta_inicial(db, contas)));
         cartao_ = f.combo(area, QStringLiteral("Cartão para usar limite"), lista(cartoes), 2, 0);
         cartao_->setObjectName(QStringLiteral("campo_cartao"));
-        rotativo_ = f.entry(area, QStringLiteral("Juros do rotativo contratados (% ao mês)"), 2, 1);
+        rotativo_ = f.entry(area,
+                            de_cartao() ? QStringLiteral("Juros do rotativo contratados (% ao mês)")
+                                        : QStringLiteral("Juros de atraso do que ficar em aberto (% ao mês)"),
+                            2, 1);
         rotativo_->setObjectName(QStringLiteral("campo_rotativo"));
         rotativo_->setText(texto_virgula(Banco::juros_dia_despesa(despesa_) * 30.0));
 
         restante_ = rotulo(janela_, QStringLiteral("Saldo restante atualizado: informe o valor."), 12, true, COR_TEXTO);
         restante_->setObjectName(QStringLiteral("linha_restante"));
         corpo->addWidget(restante_);
-        corpo->addWidget(rotulo(janela_,
-                                QStringLiteral("Se pagar com limite, o app quita esta despesa e cria uma nova despesa "
-                                               "no cartão escolhido."),
-                                10, false, COR_TEXTO_FRACO));
+        auto* nota = rotulo(janela_,
+                            QStringLiteral("Se pagar com limite, o app quita esta despesa e cria uma nova despesa "
+                                           "no cartão escolhido."),
+                            10, false, COR_TEXTO_FRACO);
+        nota->setWordWrap(true);
+        corpo->addWidget(nota);
         dica_ = rotulo(janela_, {}, 9, false, COR_TEXTO_FRACO);
         dica_->setObjectName(QStringLiteral("dica_rotativo"));
         dica_->setWordWrap(true);
@@ -87,6 +93,28 @@ public:
 
 private:
     bool parcial(double valor) const { return valor < fig_.a_pagar - 0.005; }
+
+    // Uma compra no cartão fala de fatura e rotativo; uma conta comum (luz, boleto) fala de juros
+    // de atraso, que é o que a taxa vira para o que ficar em aberto.
+    // Uma fatura lançada como boleto ("Fatura Nubank") também é dívida de cartão.
+    bool de_cartao() const {
+        return normalizar_texto_busca(despesa_.categoria) == "cartao" ||
+               !aparar(despesa_.cartao_nome.value_or("")).empty() ||
+               normalizar_texto_busca(despesa_.nome).find("fatura") != std::string::npos;
+    }
+
+    // A conta em que o pagamento começa: a conta vinculada da despesa, senão a do cartão dela,
+    // senão a primeira; só uma conta que existe.
+    std::string conta_inicial(Banco& db, const std::vector<std::string>& contas) const {
+        auto existe = [&](const std::string& n) { return std::find(contas.begin(), contas.end(), n) != contas.end(); };
+        const std::string vinculada = aparar(despesa_.conta_vinculada);
+        if (!vinculada.empty() && existe(vinculada)) return vinculada;
+        if (const std::string cartao = aparar(despesa_.cartao_nome.value_or("")); !cartao.empty()) {
+            for (const Cartao& c : db.listar_cartoes())
+                if (c.nome == cartao && existe(c.banco_vinculado)) return c.banco_vinculado;
+        }
+        return contas.empty() ? std::string() : contas.front();
+    }
 
     void previa() {
         double valor = 0.0;
@@ -116,16 +144,23 @@ private:
         if (parcial(valor)) {
             rotativo_->setEnabled(true);
             linha(dica_,
-                  QStringLiteral("Pagamento parcial: vão sobrar %1 em aberto. Informe acima a taxa de rotativo que o "
-                                 "banco cobrou nessa fatura -- é ela que vai render juros daqui pra frente. Deixe 0 se "
-                                 "o banco não cobrou nada.")
+                  (de_cartao()
+                       ? QStringLiteral("Pagamento parcial: vão sobrar %1 em aberto. Informe acima a taxa de rotativo "
+                                        "que o banco cobrou nessa fatura -- é ela que vai render juros daqui pra "
+                                        "frente. Deixe 0 se o banco não cobrou nada.")
+                       : QStringLiteral("Pagamento parcial: vão sobrar %1 em aberto. Informe acima os juros de atraso "
+                                        "ao mês que essa conta cobra sobre o que fica em aberto. Deixe 0 se não "
+                                        "houver juros."))
                       .arg(qd(fig_.a_pagar - valor)),
                   COR_DOURADO_CLARO);
         } else {
             rotativo_->setEnabled(false);
-            linha(dica_,
-                  QStringLiteral("Pagamento integral: não fica saldo em aberto, então não entra juros de rotativo."),
-                  COR_TEXTO_FRACO);
+            linha(
+                dica_,
+                de_cartao()
+                    ? QStringLiteral("Pagamento integral: não fica saldo em aberto, então não entra juros de rotativo.")
+                    : QStringLiteral("Pagamento integral: não fica saldo em aberto, então não entram mais juros."),
+                COR_TEXTO_FRACO);
         }
     }
 

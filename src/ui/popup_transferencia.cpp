@@ -85,7 +85,7 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
     QComboBox* destino = f.combo(form, QStringLiteral("Transferir para"), {}, 2, 0, 22, true);
     destino->setObjectName(QStringLiteral("transf_destino"));
     destino->setEditText(QString());
-    QLineEdit* valor = f.entry(form, QStringLiteral("Valor"), 2, 1);
+    QLineEdit* valor = f.entry_dinheiro(form, QStringLiteral("Valor"), 2, 1);
     valor->setObjectName(QStringLiteral("transf_valor"));
     valor->setText(QStringLiteral("0"));
     QLineEdit* obs = f.entry(form, QStringLiteral("Observação / destino do dinheiro"), 2, 2);
@@ -183,8 +183,8 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
                         "saldo da conta. %3: %4")
                         .arg(k, q(o), l, qdinheiro(disponivel));
         const bool acima = resta < -0.0001;
-        if (acima) texto += QStringLiteral("\ns Valor acima do disponível para esta origem.");
-        previa->setText(texto);
+        if (acima) texto += QStringLiteral("\nValor acima do disponível para esta origem.");
+        previa->setText(texto_quebravel(texto));
         pintar(previa, COR_CARD_2, acima ? COR_VERMELHO : COR_TEXTO, COR_BORDA);
         *ocupado = false;
     };

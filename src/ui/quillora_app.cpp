@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,7 +67,12 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
     // 3. Título, tamanho e fundo.
     setWindowTitle(QStringLiteral("Quillora - %1").arg(QString::fromStdString(user_.display_name)));
     resize(1280, 760);
-    setMinimumSize(1100, 680);
+    // O mínimo de 1100 x 680 não passa do que a tela oferece: num notebook de 1366 x 768 a 125 %
+    // sobram cerca de 1093 x 580 pontos, e a janela tem de caber neles.
+    QSize minimo(1100, 680);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        minimo = minimo.boundedTo(tela->availableGeometry().size());
+    setMinimumSize(minimo);
     pintar(this, COR_FUNDO);
     QTimer::singleShot(80, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
 

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <vector>
 
 namespace quillora {
 
@@ -35,12 +36,26 @@ bool eh_botao_de_apertar(QObject* o) {
     return qobject_cast<QPushButton*>(o) != nullptr || qobject_cast<QToolButton*>(o) != nullptr;
 }
 
-bool texto_confirma(const QString& texto) {
-    const QString t = texto.toLower();
-    for (const char* palavra : {"salvar", "confirmar", "gerar", "login", "criar"}) {
-        if (t.contains(QLatin1String(palavra))) return true;
+// Guarda a ação que Enter dispara num campo; vive como filho dele.
+class AcaoEnter : public QObject {
+public:
+    AcaoEnter(QObject* dono, std::function<void()> acao) : QObject(dono), acao_(std::move(acao)) {
+        setObjectName(QStringLiteral("_enter_callback"));
     }
-    return false;
+    void executar() const {
+        if (acao_) acao_();
+    }
+
+private:
+    std::function<void()> acao_;
+};
+
+// Em ordem de prioridade: salvar e confirmar vêm antes de criar, para que o Enter num formulário
+// grave o formulário e não abra o cadastro secundário que fica ao lado.
+constexpr const char* PALAVRAS_CONFIRMAR[] = {"salvar", "confirmar", "gerar", "login", "criar"};
+
+bool apertavel(QPushButton* b, QWidget* nivel) {
+    return b && b->isEnabled() && b->isVisibleTo(nivel->window());
 }
 
 bool coluna_oculta(const QAbstractItemView* v, int c) {
@@ -63,18 +78,47 @@ bool confirmar_acao(QWidget* foco, int tecla) {
     if (!foco) return false;
     if (confirmar_espaco(foco)) return true;
     if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) return false;
+    // O campo (ou a caixa editável que o contém) com ação própria: uma busca roda a busca.
+    for (QWidget* w = foco; w; w = w->parentWidget()) {
+        if (auto* acao = w->findChild<AcaoEnter*>(QStringLiteral("_enter_callback"), Qt::FindDirectChildrenOnly)) {
+            acao->executar();
+            return true;
+        }
+        if (!qobject_cast<QComboBox*>(w->parentWidget())) break;
+    }
     for (QWidget* nivel = foco; nivel; nivel = nivel->parentWidget()) {
+        std::vector<QPushButton*> botoes;
         for (QObject* filho : nivel->children()) {
             auto* b = qobject_cast<QPushButton*>(filho);
-            if (!b || !b->isEnabled() || !b->isVisibleTo(nivel->window())) continue;
-            if (texto_confirma(b->text())) {
+            if (apertavel(b, nivel)) botoes.push_back(b);
+        }
+        for (QPushButton* b : botoes) {
+            if (b->property("q_principal").toBool()) {
                 b->click();
                 return true;
+            }
+        }
+        for (const char* palavra : PALAVRAS_CONFIRMAR) {
+            for (QPushButton* b : botoes) {
+                if (b->text().toLower().contains(QLatin1String(palavra))) {
+                    b->click();
+                    return true;
+                }
             }
         }
         if (nivel->isWindow()) break;
     }
     return false;
+}
+
+void anexar_acao_enter(QWidget* campo, std::function<void()> acao) {
+    if (!campo) return;
+    delete campo->findChild<AcaoEnter*>(QStringLiteral("_enter_callback"), Qt::FindDirectChildrenOnly);
+    new AcaoEnter(campo, std::move(acao));
+}
+
+void marcar_botao_principal(QPushButton* botao) {
+    if (botao) botao->setProperty("q_principal", true);
 }
 
 void anexar_acao_apagar(QAbstractItemView* tabela, std::function<void()> acao) {

@@ -11,15 +11,26 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 namespace quillora {
 
 // Enter / keypad Enter / space on the widget that has the focus. A focused push button is
-// pressed. For Enter only, the nearest push button whose text contains "salvar", "confirmar",
-// "gerar", "login" or "criar" (searched among the direct children of the focused widget, then
-// of each parent upward) is pressed. Returns true when a button was pressed (the key stops).
+// pressed. For Enter only: an input with its own Enter action (anexar_acao_enter) runs it;
+// otherwise, among the direct children of the focused widget, then of each parent upward, the
+// button marked as its form's main one (marcar_botao_principal) is pressed, else the first whose
+// text contains "salvar", then "confirmar", "gerar", "login", "criar" (in that priority within
+// each level, so a form's save button wins over a secondary create button beside it). Returns
+// true when something ran (the key stops).
 bool confirmar_acao(QWidget* foco, int tecla);
+
+// Attaches the action that Enter runs in this input (a search box runs its search); for an
+// editable combo box, attach to the combo.
+void anexar_acao_enter(QWidget* campo, std::function<void()> acao);
+
+// Marks the button that Enter presses in its form when its text has none of the save words.
+void marcar_botao_principal(QPushButton* botao);
 
 // Presses the focused push button (space in the login window); returns true when it did.
 bool confirmar_espaco(QWidget* foco);

@@ -15,6 +15,7 @@
 #include "store/banco.h"
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
+#include "ui/layout_fluido.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
 
@@ -76,7 +77,8 @@ void TelaDespesas::montar() {
     Fabrica& f = app_.fabrica();
 
     auto* filtros = new QWidget(area);
-    auto* hf = new QHBoxLayout(filtros);
+    // Os filtros passam para a linha de baixo numa janela estreita em vez de sair da tela.
+    auto* hf = new LayoutFluido(filtros, 6);
     hf->setContentsMargins(24, 0, 24, 0);
     auto texto_filtro = [&](const QString& t) {
         auto* l = rotulo(filtros, t, 10, true, COR_TEXTO, COR_FUNDO);
@@ -88,6 +90,7 @@ void TelaDespesas::montar() {
         c->setObjectName(QString::fromUtf8(nome));
         c->setFont(fonte(10));
         c->addItems(opcoes);
+        conter_combo(c, 16);
         hf->addWidget(c);
         return c;
     };
@@ -117,7 +120,6 @@ void TelaDespesas::montar() {
         filtros, QStringLiteral("+ Nova despesa"), [this] { popup_despesa(app_); }, COR_LARANJA);
     nova->setObjectName(QStringLiteral("botao_nova_despesa"));
     hf->addWidget(nova);
-    hf->addStretch(1);
     auto* faturas = f.botao(
         filtros, QStringLiteral("Próximas faturas"), [this] { popup_proximas_faturas(app_); }, COR_AZUL);
     faturas->setObjectName(QStringLiteral("botao_proximas_faturas"));
@@ -171,6 +173,8 @@ void TelaDespesas::montar() {
     ha->addStretch(1);
     caixa->addWidget(acoes);
     anexar_acao_apagar(tabela_, [this] { excluir(); });
+    // Enter na busca filtra, como o botão "Filtrar".
+    anexar_acao_enter(busca_, [this] { carregar(); });
     // Numa janela estreita as linhas de filtros e de ações não espremem textos e botões até
     // ficarem ilegíveis.
     for (QWidget* linha_widgets : {filtros, acoes})

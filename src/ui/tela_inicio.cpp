@@ -162,17 +162,17 @@ void QuilloraApp::mostrar_inicio() {
     for (const auto& c : cartoes) {
         auto* card = new QFrame(linha);
         card->setObjectName(QStringLiteral("card_%1").arg(QLatin1String(c.id)));
-        card->setFixedHeight(112);
+        card->setMinimumHeight(112);
         pintar(card, COR_CARD, {}, COR_BORDA);
         auto* v = new QVBoxLayout(card);
-        v->setContentsMargins(14, 10, 14, 10);
+        v->setContentsMargins(14, 8, 14, 8);
+        v->setSpacing(2);
         auto* cabeca = new QWidget(card);
         pintar(cabeca, COR_CARD);
         auto* ch = new QHBoxLayout(cabeca);
         ch->setContentsMargins(0, 0, 0, 0);
-        auto* titulo = new QLabel(c.titulo, cabeca);
+        auto* titulo = new RotuloValor(c.titulo, 10, false, cabeca);
         titulo->setObjectName(QStringLiteral("titulo_card"));
-        titulo->setFont(fonte(10));
         pintar(titulo, COR_CARD, COR_TEXTO_FRACO);
         auto* olho = new QPushButton(QStringLiteral("Mostrar"), cabeca);
         olho->setObjectName(QStringLiteral("mostrar_%1").arg(QLatin1String(c.id)));
@@ -183,9 +183,10 @@ void QuilloraApp::mostrar_inicio() {
         pintar_botao(olho, {COR_CARD_2, COR_DOURADO_CLARO, COR_DOURADO, COR_PRETO}, "3px 10px");
         ch->addWidget(titulo, 1);
         ch->addWidget(olho);
-        auto* valor = new QLabel(OCULTO, card);
+        // Um valor na casa dos bilhões não cabe em 19 pontos num cartão de 1/5 da tela: a fonte
+        // encolhe em vez de cortar dígitos.
+        auto* valor = new RotuloValor(OCULTO, 19, true, card);
         valor->setObjectName(QStringLiteral("valor_%1").arg(QLatin1String(c.id)));
-        valor->setFont(fonte(19, true));
         pintar(valor, COR_CARD, c.cor);
         auto* detalhe = new QLabel(c.detalhe, card);
         detalhe->setObjectName(QStringLiteral("detalhe_%1").arg(QLatin1String(c.id)));
@@ -198,8 +199,8 @@ void QuilloraApp::mostrar_inicio() {
         const QString texto_valor = qd(c.valor);
         connect(olho, &QPushButton::clicked, olho, [this, olho, valor, texto_valor] {
             click();
-            const bool mostrar = valor->text() == OCULTO;
-            valor->setText(mostrar ? texto_valor : OCULTO);
+            const bool mostrar = valor->texto_inteiro() == OCULTO;
+            valor->definir_texto(mostrar ? texto_valor : OCULTO);
             olho->setText(mostrar ? QStringLiteral("Ocultar") : QStringLiteral("Mostrar"));
         });
         Fabrica::aplicar_hover_card(card, {cabeca, titulo, valor, detalhe});
@@ -237,8 +238,8 @@ void QuilloraApp::mostrar_inicio() {
     auto* vp = new QVBoxLayout(painel);
     vp->setContentsMargins(14, 10, 14, 10);
     auto* topo = new QHBoxLayout();
-    auto* titulo_painel = new QLabel(QStringLiteral("Receitas, despesas e resultado por período"), painel);
-    titulo_painel->setFont(fonte(12, true));
+    auto* titulo_painel =
+        new RotuloValor(QStringLiteral("Receitas, despesas e resultado por período"), 12, true, painel, 9);
     pintar(titulo_painel, COR_CARD, COR_TEXTO);
     topo->addWidget(titulo_painel, 1);
     periodos_.clear();
@@ -254,17 +255,19 @@ void QuilloraApp::mostrar_inicio() {
     auto* graficos = new QHBoxLayout();
     auto* evolucao = new GraficoEvolucao(painel);
     evolucao->setObjectName(QStringLiteral("grafico_evolucao"));
-    evolucao->setFixedHeight(315);
+    // 315 px quando a tela tem altura; numa tela de notebook os gráficos encolhem em vez de sair dela.
+    evolucao->setMinimumHeight(200);
+    evolucao->setMaximumHeight(315);
     auto* anel = new GraficoPizza();
     anel->setObjectName(QStringLiteral("grafico_saldo_divida"));
     QFrame* moldura_anel = moldura(painel, anel);
     // 360 px é a largura pedida; como no resto do painel, a divisão 3 : 1 pode alargá-lo.
     moldura_anel->setMinimumWidth(360);
-    moldura_anel->setFixedHeight(317);
+    moldura_anel->setMinimumHeight(202);
+    moldura_anel->setMaximumHeight(317);
     graficos->addWidget(evolucao, 3);
     graficos->addWidget(moldura_anel, 1);
-    vp->addLayout(graficos);
-    vp->addStretch(1);
+    vp->addLayout(graficos, 1);
     caixa->addWidget(painel, 1);
 
     periodo_inicio(QStringLiteral("Mês atual"), dias_do_periodo(QStringLiteral("Mês atual")), animar_graficos_);
@@ -337,15 +340,20 @@ void QuilloraApp::mostrar_graficos() {
     QFrame* m3 = moldura(grade_w, investimentos);
     QFrame* m4 = moldura(grade_w, linha);
     QFrame* m5 = moldura(grade_w, dividas);
-    for (QFrame* m : {m1, m2, m3}) m->setFixedHeight(280);
-    for (QFrame* m : {m4, m5}) m->setMinimumHeight(400);
+    // 280 e 400 px quando há altura; numa tela baixa as molduras encolhem até o mínimo dos gráficos.
+    for (QFrame* m : {m1, m2, m3}) {
+        m->setMinimumHeight(162);
+        m->setMaximumHeight(280);
+    }
+    for (QFrame* m : {m4, m5}) m->setMinimumHeight(202);
     grade->addWidget(m1, 0, 0);
     grade->addWidget(m2, 0, 1);
     grade->addWidget(m3, 0, 2);
     grade->addWidget(m4, 1, 0, 1, 2);
     grade->addWidget(m5, 1, 2);
     for (int c = 0; c < 3; ++c) grade->setColumnStretch(c, 1);
-    grade->setRowStretch(1, 1);
+    grade->setRowStretch(0, 280);
+    grade->setRowStretch(1, 400);
     caixa->addWidget(grade_w, 1);
 
     periodo_graficos(QStringLiteral("1 mês"), 30, animar_graficos_);

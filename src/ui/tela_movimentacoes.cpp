@@ -3,13 +3,18 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "core/datas.h"
 #include "core/relogio.h"
@@ -30,6 +35,7 @@ QString q(const std::string& s) {
 
 const QColor VERDE_MOV(0x16, 0x65, 0x34);
 const QColor VERMELHO_MOV(0x99, 0x1b, 0x1b);
+const QColor AZUL_MOV(0x1e, 0x3a, 0x8a);
 
 QLineEdit* campo_data(QWidget* pai, const char* id, const QString& texto) {
     auto* e = new QLineEdit(texto, pai);
@@ -47,6 +53,50 @@ QLabel* rotulo(QWidget* pai, const QString& texto, int pontos, bool negrito, std
 }
 
 }  // namespace
+
+DirecaoMovimentacao direcao_movimentacao(const Movimentacao& mv, const std::set<std::string>& contas) {
+    using D = DirecaoMovimentacao;
+    // Os tipos que o próprio programa grava, sempre com valor positivo.
+    static const std::pair<std::string_view, D> conhecidos[] = {
+        {"Entrada de saldo", D::Entrada},
+        {"Pagamento programado", D::Entrada},
+        {"Provento recebido", D::Entrada},
+        {"Transferência entre contas", D::EntreContas},
+        {"Transferência de proventos", D::EntreContas},
+        // Aplicar e resgatar trocam dinheiro entre uma conta e um investimento da própria casa.
+        {"Aplicação em investimento", D::EntreContas},
+        {"Resgate de investimento", D::EntreContas},
+        {"Retirada em dinheiro", D::Saida},
+        {"Retirada de proventos", D::Saida},
+        {"Saída de saldo", D::Saida},
+        {"Pagamento de despesa", D::Saida},
+    };
+    for (const auto& [tipo, d] : conhecidos)
+        if (mv.tipo == tipo) return d;
+    // Linhas importadas (de extrato ou de planilha) guardam o sinal: dinheiro que sai é negativo.
+    if (mv.valor < 0) return D::Saida;
+    const std::string chave = normalizar_texto_busca(mv.tipo);
+    if (chave.starts_with("importacao")) return D::Entrada;
+    // Um movimento de uma conta da casa para outra não entra nem sai.
+    if (contas.count(aparar(mv.origem)) > 0 && contas.count(aparar(mv.destino)) > 0) return D::EntreContas;
+    // Pagar uma conta ou uma despesa tira dinheiro da casa mesmo com o valor guardado positivo.
+    if (chave.find("despesa") != std::string::npos || chave.find("quitacao") != std::string::npos ||
+        chave.starts_with("pagamento de") || chave.starts_with("saida") || chave.starts_with("retirada"))
+        return D::Saida;
+    return D::Entrada;
+}
+
+double valor_com_direcao(const Movimentacao& mv, DirecaoMovimentacao d) {
+    switch (d) {
+        case DirecaoMovimentacao::Entrada:
+            return std::abs(mv.valor);
+        case DirecaoMovimentacao::Saida:
+            return -std::abs(mv.valor);
+        case DirecaoMovimentacao::EntreContas:
+            break;
+    }
+    return std::abs(mv.valor);
+}
 
 void mostrar_tela_movimentacoes(QuilloraApp& app) {
     app.set_menu(QStringLiteral("Movimentações"));
@@ -105,6 +155,8 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         {110, 190, 320, 100, 110, 110, 90}, 12, {centro, centro, Qt::AlignLeft, centro, centro, centro, centro});
     tabela->setObjectName(QStringLiteral("tabela_movimentacoes"));
     tabela->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A tabela rola: numa tela baixa ela fica com a altura que sobra.
+    tabela->setMinimumHeight(tabela->horizontalHeader()->sizeHint().height() + 4 * 31 + 4);
     auto* envolto = new QWidget(c);
     auto* ev = new QVBoxLayout(envolto);
     ev->setContentsMargins(24, 0, 24, 0);
@@ -129,30 +181,43 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
             }
         }
         std::vector<Movimentacao> movs;
+        std::set<std::string> contas;
         if (!tentar_na_tela(*pa, pa, [&] {
                 movs = pa->db().listar_movimentacoes(2000, aparar(busca->text().toStdString()), inicio, fim);
+                for (const Conta& conta : pa->db().listar_saldos()) contas.insert(conta.nome);
             })) {
             resumo->clear();
             return;
         }
         double entradas = 0.0;
         double saidas = 0.0;
+        double entre_contas = 0.0;
         std::vector<ModeloLinhas::Linha> linhas;
         linhas.reserve(movs.size());
         for (const Movimentacao& mv : movs) {
-            if (mv.valor > 0)
-                entradas += mv.valor;
-            else
-                saidas += mv.valor;
+            const DirecaoMovimentacao d = direcao_movimentacao(mv, contas);
+            const double v = valor_com_direcao(mv, d);
+            QColor cor = AZUL_MOV;
+            if (d == DirecaoMovimentacao::EntreContas) {
+                entre_contas += v;
+            } else if (v > 0) {
+                entradas += v;
+                cor = VERDE_MOV;
+            } else {
+                saidas += v;
+                cor = VERMELHO_MOV;
+            }
             const std::string& base = mv.data_movimento.empty() ? mv.criado_em : mv.data_movimento;
             linhas.push_back({mv.id,
-                              {q(iso_para_br(base.substr(0, 10))), q(mv.tipo), q(mv.descricao), qdinheiro(mv.valor),
+                              {q(iso_para_br(base.substr(0, 10))), q(mv.tipo), q(mv.descricao), qdinheiro(v),
                                q(mv.origem), q(mv.destino), q(mv.criado_por)},
-                              mv.valor > 0 ? VERDE_MOV : VERMELHO_MOV});
+                              cor});
         }
-        resumo->setText(QStringLiteral("%1 movimentação(ões)  |  Entradas: %2  |  Saídas: %3  |  Líquido: %4")
+        // Entre contas da casa o dinheiro não entra nem sai: fica fora do líquido, contado à parte.
+        resumo->setText(QStringLiteral("%1 movimentação(ões)  |  Entradas: %2  |  Saídas: %3  |  Líquido: %4  |  "
+                                       "Entre contas próprias: %5")
                             .arg(QString::number(movs.size()), qdinheiro(entradas), qdinheiro(saidas),
-                                 qdinheiro(entradas + saidas)));
+                                 qdinheiro(entradas + saidas), qdinheiro(entre_contas)));
         m->definir(std::move(linhas));
     };
 
@@ -179,6 +244,8 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         pa->click();
         carregar();
     });
+    // Enter na busca ou numa data do período roda a busca, como o botão.
+    for (QLineEdit* e : {busca, de, ate}) anexar_acao_enter(e, carregar);
 
     auto excluir = [pa, pt, carregar] {
         if (!pt) return;

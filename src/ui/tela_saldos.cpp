@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,8 @@ void mostrar_tela_saldos(QuilloraApp& app) {
                             QStringLiteral("Conta interna"), QStringLiteral("Tipo"), QStringLiteral("Valor")},
                            {55, 190, 210, 240, 160, 140}, 9);
     tabela->setObjectName(QStringLiteral("tabela_contas"));
+    // Nove linhas quando há altura; numa tela de notebook a tabela rola no espaço que sobra.
+    tabela->setMinimumHeight(tabela->horizontalHeader()->sizeHint().height() + 3 * 31 + 4);
     std::vector<ModeloLinhas::Linha> linhas;
     for (const Conta& k : contas) {
         linhas.push_back({k.id,
@@ -223,10 +226,9 @@ void mostrar_tela_saldos(QuilloraApp& app) {
         pintar(barra, COR_CARD_2, {}, COR_DOURADO);
         auto* h = new QHBoxLayout(barra);
         h->setContentsMargins(12, 8, 12, 8);
-        auto* l = rotulo(barra, pagamentos, 10, true, COR_DOURADO_CLARO, COR_CARD_2);
+        auto* l = rotulo(barra, texto_quebravel(pagamentos), 10, true, COR_DOURADO_CLARO, COR_CARD_2);
         l->setObjectName(QStringLiteral("texto_pagamentos"));
         l->setWordWrap(true);
-        l->setMaximumWidth(1100);
         h->addWidget(l);
         auto* envolto = new QWidget(c);
         auto* ev = new QHBoxLayout(envolto);
@@ -235,7 +237,7 @@ void mostrar_tela_saldos(QuilloraApp& app) {
         caixa->addWidget(envolto);
     }
 
-    pl->addWidget(tabela);
+    pl->addWidget(tabela, 3);
     QObject::connect(tabela, &QTableView::doubleClicked, tabela, [detalhes] { detalhes(false); });
     new EnterNaTabela(tabela, [detalhes] { detalhes(false); });
     anexar_acao_apagar(tabela, excluir);
@@ -251,6 +253,7 @@ void mostrar_tela_saldos(QuilloraApp& app) {
          QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Detalhes")},
         {135, 150, 210, 105, 110, 110, 420}, 5);
     historico->setObjectName(QStringLiteral("tabela_historico_banco"));
+    historico->setMinimumHeight(historico->horizontalHeader()->sizeHint().height() + 2 * 31 + 4);
     try {
         std::vector<ModeloLinhas::Linha> h;
         for (const Movimentacao& m : app.db().listar_movimentacoes(35)) h.push_back(linha_movimento(m));
@@ -259,7 +262,7 @@ void mostrar_tela_saldos(QuilloraApp& app) {
         modelo_de(historico)->definir({});
     }
     gl->addWidget(historico);
-    pl->addWidget(grupo);
+    pl->addWidget(grupo, 2);
 
     auto* envolto = new QWidget(c);
     auto* ev = new QVBoxLayout(envolto);
@@ -306,16 +309,19 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     janela->setObjectName(QStringLiteral("popup_detalhes_conta"));
     janela->resize(1120, 680);
 
-    auto* nome = rotulo(janela, q(conta->nome), 22, true, COR_DOURADO_CLARO);
+    auto* nome = new RotuloValor(q(conta->nome), 22, true, janela, 22);
+    pintar(nome, COR_CARD, COR_DOURADO_CLARO);
     p.corpo->addWidget(nome);
     const std::string titular = conta->titular_nome.empty() ? "Sem titular" : conta->titular_nome;
     const std::string banco = conta->banco_nome.empty() ? conta->nome : conta->banco_nome;
     const std::string tipo = conta->tipo.empty() ? "Banco" : conta->tipo;
-    auto* linha = rotulo(janela,
-                         QStringLiteral("Titular: %1 • Banco/descrição: %2 • Tipo: %3 • Saldo atual: %4")
-                             .arg(q(titular), q(banco), q(tipo), qdinheiro(conta->valor)),
-                         11, true, COR_TEXTO);
+    auto* linha =
+        rotulo(janela,
+               texto_quebravel(QStringLiteral("Titular: %1 • Banco/descrição: %2 • Tipo: %3 • Saldo atual: %4")
+                                   .arg(q(titular), q(banco), q(tipo), qdinheiro(conta->valor))),
+               11, true, COR_TEXTO);
     linha->setObjectName(QStringLiteral("linha_conta"));
+    linha->setWordWrap(true);
     p.corpo->addWidget(linha);
     p.corpo->addWidget(rotulo(janela,
                               QStringLiteral("Histórico detalhado da conta. Aqui aparecem saldos adicionados, "
@@ -342,6 +348,7 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     fl->addWidget(data);
     auto* resultado = rotulo(faixa, QString(), 10, true, COR_DOURADO_CLARO, COR_CARD_2);
     resultado->setObjectName(QStringLiteral("resultado_consulta"));
+    resultado->setWordWrap(true);
     const std::int64_t sid = conta->id;
     QuilloraApp* pa = &app;
     auto consultar = [pa, sid, data, resultado] {
@@ -377,6 +384,8 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     fl->addWidget(resultado, 1);
     fl->addWidget(bc);
     p.corpo->addWidget(faixa);
+    // Enter na data consulta, como o botão.
+    anexar_acao_enter(data, consultar);
     consultar();
 
     std::vector<SaldoHistorico> ancoras;
@@ -411,6 +420,8 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
          QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Detalhes")},
         {140, 170, 240, 110, 170, 170, 360}, 18);
     movs->setObjectName(QStringLiteral("tabela_movimentos_conta"));
+    // A tabela rola: numa tela de 720 linhas ela fica com o espaço que sobra, não com 18 linhas fixas.
+    movs->setMinimumHeight(movs->horizontalHeader()->sizeHint().height() + 4 * 31 + 4);
     try {
         std::vector<ModeloLinhas::Linha> linhas;
         for (const Movimentacao& m : app.db().listar_movimentacoes_da_conta(conta->nome))

@@ -83,6 +83,7 @@ TEST_F(Despesas, AdicionarValidaAntesDeGravar) {
          "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou crie um novo antes de salvar."},
         {{.nome = "  ", .categoria = "Luz", .total = 10}, "Digite o nome."},
         {{.nome = "Luz", .categoria = "Luz", .total = 0}, "Digite o valor total."},
+        {{.nome = "Luz", .categoria = "Luz", .total = -5}, "O valor total deve ser positivo."},
         {{.nome = "Luz", .categoria = "Luz", .total = 10, .cartao = "Inexistente"}, "Cartão não encontrado."},
         {{.nome = "Luz", .categoria = "Luz", .total = 10, .venc = "10/03/2026"}, "Data de vencimento inválida."},
         {{.nome = "Luz",

@@ -55,7 +55,9 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
     for (int i = 0; i < 5; ++i) {
         auto* card = filho<QWidget>(c, QStringLiteral("card_%1").arg(QLatin1String(ids[i])).toUtf8().constData());
         ASSERT_TRUE(card);
-        EXPECT_EQ(card->height(), 112);
+        // Os cartões têm ao menos 112 px e crescem juntos quando a linha de detalhe quebra.
+        EXPECT_GE(card->height(), 112);
+        EXPECT_EQ(card->height(), filho<QWidget>(c, "card_saldo_total")->height());
         EXPECT_EQ(filho<QLabel>(card, "titulo_card")->text(), QString::fromUtf8(titulos[i]));
         EXPECT_EQ(
             filho<QLabel>(card, QStringLiteral("valor_%1").arg(QLatin1String(ids[i])).toUtf8().constData())->text(),

@@ -81,17 +81,19 @@ TEST(TelaMovimentacoes, PeriodoBuscaETotais) {
     EXPECT_EQ(de->text(), QStringLiteral("01/03/2026"));
     EXPECT_EQ(ate->text(), QStringLiteral("10/03/2026"));
 
-    // Tudo, da data mais nova para a mais velha; o Pix importado negativo é saída e vermelho.
+    // Tudo, da data mais nova para a mais velha; o Pix importado negativo é saída e vermelho; a
+    // transferência entre as contas da casa não é entrada nem saída: conta à parte, em azul.
     EXPECT_EQ(s.coluna(2), (QStringList{"Transferência de Ana - Nubank para Beto - Inter", "PIX para Maria",
                                         "pix de João", "Mercado"}));
-    EXPECT_EQ(s.resumo(), QStringLiteral("4 movimentação(ões)  |  Entradas: R$ 500,00  |  Saídas: R$ -230,50  |  "
-                                         "Líquido: R$ 269,50"));
+    EXPECT_EQ(s.resumo(), QStringLiteral("4 movimentação(ões)  |  Entradas: R$ 300,00  |  Saídas: R$ -230,50  |  "
+                                         "Líquido: R$ 69,50  |  Entre contas próprias: R$ 200,00"));
     QAbstractItemModel* m = s.tabela()->model();
     EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("05/03/2026"));
     EXPECT_EQ(m->index(1, 3).data().toString(), QStringLiteral("R$ -150,00"));
     EXPECT_EQ(m->index(1, 6).data().toString(), QStringLiteral("Ana Lima"));
     EXPECT_EQ(m->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#991b1b")));
-    EXPECT_EQ(m->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#166534")));
+    EXPECT_EQ(m->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#1e3a8a")));
+    EXPECT_EQ(m->index(2, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#166534")));
     EXPECT_EQ(m->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
 

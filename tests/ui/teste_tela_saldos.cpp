@@ -231,7 +231,7 @@ TEST(TelaSaldos, TransferirESacarComPrevia) {
     // Acima do disponível: prévia vermelha com a linha a mais, e a loja recusa.
     valor->setText(QStringLiteral("5000"));
     const QString acima =
-        QString::fromUtf8("Após transferência: R$ -4.000,00\ns Valor acima do disponível para esta origem.");
+        QString::fromUtf8("Após transferência: R$ -4.000,00\nValor acima do disponível para esta origem.");
     EXPECT_TRUE(previa->text().endsWith(acima)) << previa->text().toStdString();
     EXPECT_EQ(previa->property("q_texto").toString(), qcor(COR_VERMELHO));
     filho<QPushButton>(p, "transf_confirmar")->click();

@@ -2,12 +2,15 @@
 // inicial sobre uma loja semeada com contas, cartões, despesas e dois meses de histórico. Tudo
 // fica numa pasta temporária; só as imagens vão para a pasta de saída.
 //
-//   build/release/src/ui/quillora_capturas [pasta_de_saida]    (padrão: /tmp/quillora_capturas)
+//   build/release/src/ui/quillora_capturas [pasta_de_saida] [LARGURAxALTURA]
+//   (padrão: /tmp/quillora_capturas e 1440x900; sob o xvfb-run, use o tamanho da tela virtual)
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +26,8 @@
 #include "ui/dialogos.h"
 #include "ui/login_window.h"
 #include "ui/quillora_app.h"
+#include "ui/tela_despesas.h"
+#include "ui/tela_saldos.h"
 #include "ui/tema.h"
 
 using namespace quillora;
@@ -76,6 +81,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     aplicar_tema(app);
     const QString saida = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/quillora_capturas");
+    QSize tamanho(1440, 900);
+    if (argc > 2) {
+        const QStringList partes = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
+        if (partes.size() == 2) tamanho = QSize(partes[0].toInt(), partes[1].toInt());
+    }
     QDir().mkpath(saida);
     const auto temporaria = std::filesystem::temp_directory_path() / "quillora_capturas_dados";
     std::filesystem::remove_all(temporaria);
@@ -109,16 +119,36 @@ int main(int argc, char** argv) {
             semear(caminho_utf8(pessoa.db_path));
             Banco(caminho_utf8(pessoa.db_path)).set_config("app_version_instalada", APP_VERSION);
             QuilloraApp janela(pessoa, amb);
-            janela.resize(1440, 900);
+            janela.resize(tamanho);
             janela.show();
             esperar(1500);
             janela.setWindowState(Qt::WindowNoState);
-            janela.resize(1440, 900);
+            janela.resize(tamanho);
             esperar(50);
             janela.grab().save(saida + QStringLiteral("/painel.png"));
             janela.mostrar_graficos();
             esperar(200);
             janela.grab().save(saida + QStringLiteral("/graficos.png"));
+            janela.mostrar_despesas();
+            esperar(200);
+            janela.grab().save(saida + QStringLiteral("/despesas.png"));
+            // Os formulários abrem maximizados; a captura os traz ao tamanho pedido.
+            auto capturar_popup = [&](QDialog* p, const QString& nome) {
+                if (!p) return;
+                esperar(400);
+                p->setWindowState(Qt::WindowNoState);
+                p->resize(tamanho);
+                esperar(100);
+                p->grab().save(saida + QStringLiteral("/") + nome + QStringLiteral(".png"));
+                p->close();
+                esperar(50);
+            };
+            // O formulário de despesa com um total digitado no formato que confunde: a prévia avisa.
+            QDialog* despesa = popup_despesa(janela);
+            if (auto* total = despesa ? despesa->findChild<QLineEdit*>(QStringLiteral("campo_total")) : nullptr)
+                total->setText(QStringLiteral("5.000"));
+            capturar_popup(despesa, QStringLiteral("form_despesa"));
+            capturar_popup(popup_saldo(janela), QStringLiteral("form_conta"));
         }
     } catch (const std::exception& e) {
         std::cerr << "Falha ao gerar as capturas: " << e.what() << "\n";

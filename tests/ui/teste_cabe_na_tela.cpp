@@ -1,0 +1,294 @@
+// Toda tela e todo popup cabem nas telas comuns de notebook (1280x720 e 1366x768; com
+// QT_SCALE_FACTOR=1.25 o mesmo executável confere 1366x768 a 125 %), com nomes compridos e
+// valores na casa dos bilhões: nenhum texto de rótulo cortado (a não ser abreviado com o texto
+// inteiro na dica, ou quebrado em linhas que cabem), nenhum botão espremido e nenhum widget para
+// fora da janela. Uma tela nova entra na tabela de aberturas.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTextDocument>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/relogio.h"
+#include "store/banco.h"
+#include "teste_comum_ui.h"
+#include "ui/quillora_app.h"
+#include "ui/tela_cartoes.h"
+#include "ui/tela_despesas.h"
+#include "ui/tela_saldos.h"
+
+using namespace quillora;
+using namespace quillora::teste;
+
+namespace {
+
+const std::string BANCO_LONGO =
+    "Banco Cooperativo de Crédito dos Servidores Públicos Municipais " + std::string(236, 'x');
+const std::string CONTA_LONGA = "Ana Maria da Conceição - " + BANCO_LONGO;
+
+void semear(Banco& b) {
+    b.adicionar_saldo("Ana Maria da Conceição", BANCO_LONGO, "Banco", 12345678901.23);
+    b.adicionar_saldo("Beto", "Inter", "Banco", 9876543210.98);
+    b.definir_pagamento_programado(CONTA_LONGA, true, 1234567890.12, "2026-04-05",
+                                   "Holerite da empresa de engenharia e construção civil");
+    b.transferir_saldo(CONTA_LONGA, "Beto - Inter", 1111111111.11);
+    b.sacar_em_dinheiro("Beto - Inter", 222222222.22, "viagem");
+    b.adicionar_cartao({.nome = "",
+                        .limite = 5000000000.0,
+                        .fechamento = "3",
+                        .vencimento = "10",
+                        .banco_vinculado = CONTA_LONGA,
+                        .ultimos_digitos = "1234"});
+    b.adicionar_despesa({.nome = "Reforma completa da casa de praia com piscina, deck, churrasqueira e jardim",
+                         .categoria = "Boleto",
+                         .total = 2345678901.23,
+                         .venc = "2026-03-20",
+                         .conta_vinculada = CONTA_LONGA});
+    const std::string cartao = b.listar_cartoes().front().nome;
+    b.adicionar_despesa({.nome = "Compra parcelada de eletrodomésticos",
+                         .categoria = "Cartão",
+                         .total = 1500000000.0,
+                         .venc = "2026-04-10",
+                         .cartao = cartao});
+}
+
+struct Janela {
+    AmbienteTeste t;
+    RegistroPessoa pessoa;
+    std::unique_ptr<QuilloraApp> app;
+
+    Janela() {
+        fixar_relogio("2026-03-10T09:30:00");
+        t.criar_conta("casa", {{"Ana Maria da Conceição", "senha-ana"}});
+        AuthManager auth(t.amb.caminhos, t.amb.hash);
+        pessoa = auth.login_por_senha("casa", "senha-ana");
+        {
+            Banco b(caminho_utf8(pessoa.db_path));
+            b.set_config("app_version_instalada", APP_VERSION);
+            b.set_config("tutorial_1_0_final_visto", "1");
+            semear(b);
+        }
+        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
+        app->show();
+        // A janela se maximiza sozinha ao aparecer; o tamanho da tela testada vem depois disso.
+        pronta = esperar_ate([this] { return app->isMaximized() && app->windowOpacity() >= 0.999; });
+    }
+    bool pronta = false;
+    ~Janela() {
+        app.reset();
+        fechar_janelas();
+        liberar_relogio();
+    }
+};
+
+// What the test looks at: a screen drawn in the main window, or a popup opened over it.
+struct Abertura {
+    const char* nome;
+    // Draws the screen (returns null) or opens the popup (returns it).
+    std::function<QWidget*(QuilloraApp&)> abrir;
+    // A small window keeps its own size, which must fit the screen; the others fill it.
+    bool pequena = false;
+};
+
+QWidget* tela(QuilloraApp& app, void (QuilloraApp::*mostrar)()) {
+    (app.*mostrar)();
+    return nullptr;
+}
+
+std::int64_t id_conta_longa(QuilloraApp& app) {
+    return app.db().obter_saldo_por_nome(CONTA_LONGA)->id;
+}
+
+const std::vector<Abertura>& aberturas() {
+    static const std::vector<Abertura> lista = {
+        {"Início",
+         [](QuilloraApp& app) -> QWidget* {
+             app.mostrar_inicio();
+             // Os valores aparecem (os bilhões são o que precisa caber).
+             for (QPushButton* b : app.conteudo()->findChildren<QPushButton*>())
+                 if (b->objectName().startsWith(QLatin1String("mostrar_"))) b->click();
+             return nullptr;
+         }},
+        {"Saldos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_saldos); }},
+        {"Despesas", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_despesas); }},
+        {"Cartões", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_cartoes); }},
+        {"Movimentações", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_movimentacoes); }},
+        {"Gráficos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_graficos); }},
+        {"Importar fatura", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_importar_fatura); }},
+        {"Relatórios", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_relatorios); }},
+        {"Investimentos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_investimentos); }},
+        {"Adicionar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app); }},
+        {"Editar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app, {}, id_conta_longa(app)); }},
+        {"Sacar/transferir", [](QuilloraApp& app) -> QWidget* { return popup_sacar_transferir_saldo(app); }},
+        {"Investir saldo", [](QuilloraApp& app) -> QWidget* { return popup_investir_saldo(app, CONTA_LONGA); }},
+        {"Detalhes da conta", [](QuilloraApp& app) -> QWidget* { return popup_detalhes_conta(app, CONTA_LONGA); }},
+        {"Resumo por pessoa", [](QuilloraApp& app) -> QWidget* { return popup_resumo_contas_por_pessoa(app); }},
+        {"Adicionar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app); }},
+        {"Editar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app, 1); }},
+        {"Quitar despesa", [](QuilloraApp& app) -> QWidget* { return popup_quitar(app, 1); }},
+        {"Próximas faturas", [](QuilloraApp& app) -> QWidget* { return popup_proximas_faturas(app); }},
+        {"Adicionar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app); }},
+        {"Editar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app, 1); }},
+        {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }},
+        {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
+        {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
+        {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},
+    };
+    return lista;
+}
+
+QString descrever(const QWidget* w) {
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(w->metaObject()->className()), w->objectName());
+}
+
+// Inside a scrolling area a widget may extend past what is shown: the area scrolls.
+bool dentro_de_rolagem(const QWidget* w, const QWidget* janela) {
+    for (const QWidget* p = w->parentWidget(); p && p != janela; p = p->parentWidget()) {
+        if (auto* a = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); a && a->viewport() == p) return true;
+    }
+    return false;
+}
+
+int largura_texto(const QLabel* l, const QString& texto) {
+    int maior = 0;
+    for (const QString& linha : texto.split(QLatin1Char('\n')))
+        maior = std::max(maior, l->fontMetrics().horizontalAdvance(linha));
+    return maior;
+}
+
+// True when no widget of the window still waits to be shown by its layout (neither shown nor
+// hidden on purpose).
+bool tudo_mostrado(QWidget* janela) {
+    for (QWidget* w : janela->findChildren<QWidget*>()) {
+        if (w->isWindow()) continue;
+        if (w->testAttribute(Qt::WA_WState_Hidden) && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    }
+    return true;
+}
+
+// Returns one line per fault of the window's widgets.
+QStringList problemas(QWidget* janela) {
+    QStringList r;
+    const QRect area = janela->rect();
+    for (QWidget* w : janela->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(janela) || dentro_de_rolagem(w, janela)) continue;
+        const QRect g(w->mapTo(janela, QPoint(0, 0)), w->size());
+        if (!area.contains(g))
+            r << QStringLiteral("%1 passa da janela: %2,%3 %4x%5")
+                     .arg(descrever(w))
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            const QString texto = l->text();
+            if (texto.isEmpty() || Qt::mightBeRichText(texto)) continue;
+            const QRect cr = l->contentsRect();
+            if (l->wordWrap()) {
+                if (l->heightForWidth(l->width()) > l->height() + 1)
+                    r << QStringLiteral("%1 quebrado não cabe na altura: \"%2\"").arg(descrever(l), texto.left(60));
+                continue;
+            }
+            // Abreviado com o texto inteiro na dica: o rótulo de valor desenha a abreviação, ou o
+            // próprio texto traz as reticências.
+            const auto* valor = dynamic_cast<const RotuloValor*>(l);
+            const bool abreviado = valor ? valor->abreviado() && valor->toolTip() == texto
+                                         : texto.contains(QChar(0x2026)) && !l->toolTip().isEmpty();
+            if (!abreviado && largura_texto(l, texto) > cr.width())
+                r << QStringLiteral("%1 cortado (%2 de %3 px): \"%4\"")
+                         .arg(descrever(l))
+                         .arg(cr.width())
+                         .arg(largura_texto(l, texto))
+                         .arg(texto.left(60));
+        } else if (auto* t = qobject_cast<QTableView*>(w)) {
+            // Nenhuma célula à vista abreviada (um valor perderia dígitos) e nenhuma largura sobrando.
+            const QAbstractItemModel* m = t->model();
+            int soma = 0;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (t->isColumnHidden(c)) continue;
+                soma += t->columnWidth(c);
+                for (int row = 0; row < std::min(m->rowCount(), 30); ++row) {
+                    const QModelIndex i = m->index(row, c);
+                    if (t->sizeHintForIndex(i).width() > t->columnWidth(c))
+                        r << QStringLiteral("%1 célula abreviada: \"%2\"").arg(descrever(t), i.data().toString());
+                }
+            }
+            if (soma > 0 && soma < t->viewport()->width() - 2)
+                r << QStringLiteral("%1 com %2 px sobrando").arg(descrever(t)).arg(t->viewport()->width() - soma);
+        } else if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+            if (w->width() < w->minimumSizeHint().width())
+                r << QStringLiteral("%1 espremido: \"%2\"")
+                         .arg(descrever(w), static_cast<QAbstractButton*>(w)->text().left(60));
+        }
+    }
+    return r;
+}
+
+// The screen sizes to check, in logical pixels of this run's scale.
+std::vector<QSize> tamanhos() {
+    const qreal escala = QGuiApplication::primaryScreen()->devicePixelRatio();
+    std::vector<QSize> fisicos;
+    if (escala > 1.0)
+        fisicos = {{1366, 768}};
+    else
+        fisicos = {{1280, 720}, {1366, 768}};
+    std::vector<QSize> r;
+    for (const QSize& s : fisicos)
+        r.emplace_back(static_cast<int>(s.width() / escala), static_cast<int>(s.height() / escala));
+    return r;
+}
+
+}  // namespace
+
+TEST(CabeNaTela, TodaTelaEPopupCabemComNomesLongosEBilhoes) {
+    for (const QSize& tamanho : tamanhos()) {
+        for (const Abertura& a : aberturas()) {
+            SCOPED_TRACE(QStringLiteral("%1 em %2x%3")
+                             .arg(QString::fromUtf8(a.nome))
+                             .arg(tamanho.width())
+                             .arg(tamanho.height())
+                             .toStdString());
+            Janela j;
+            ASSERT_TRUE(j.pronta) << "a janela principal não terminou de aparecer";
+            // Numa tela deste tamanho o mínimo da janela fica limitado por ela (como no construtor);
+            // a tela do offscreen tem outro tamanho.
+            j.app->setMinimumSize(j.app->minimumSize().boundedTo(tamanho));
+            j.app->setWindowState(Qt::WindowNoState);
+            j.app->resize(tamanho);
+            QWidget* popup = a.abrir(*j.app);
+            QWidget* alvo = popup ? popup : j.app.get();
+            // Cada abertura continua mesmo quando outra falhou: a espera devolve se a condição veio.
+            if (popup) {
+                if (!esperar_ate([&] { return popup->isVisible(); })) {
+                    ADD_FAILURE() << "o popup não abriu";
+                    continue;
+                }
+                if (a.pequena) {
+                    EXPECT_LE(popup->width(), tamanho.width());
+                    EXPECT_LE(popup->height(), tamanho.height());
+                } else {
+                    popup->setWindowState(Qt::WindowNoState);
+                    popup->resize(tamanho);
+                }
+            }
+            if (!a.pequena && !esperar_ate([&] { return alvo->size() == tamanho; })) {
+                ADD_FAILURE() << "a janela ficou em " << alvo->width() << "x" << alvo->height() << "; pede "
+                              << alvo->minimumSizeHint().width() << "x" << alvo->minimumSizeHint().height();
+                continue;
+            }
+            if (alvo->layout()) alvo->layout()->activate();
+            // Os widgets postos num layout já à mostra aparecem no laço de eventos seguinte.
+            EXPECT_TRUE(esperar_ate([&] { return tudo_mostrado(alvo); })) << "widgets que nunca apareceram";
+            const QStringList erros = problemas(alvo);
+            EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
