@@ -1,19 +1,29 @@
 // Tempos das telas de despesas e de cartões sobre uma loja grande (30 contas, 60 cartões,
-// 20 mil despesas entre pagas, abertas, atrasadas e de cartão): desenhar a tela de despesas,
-// trocar um filtro, abrir as próximas faturas e desenhar a tela de cartões. Cada medida inclui
-// as leituras da loja e a pintura da área de conteúdo. Plataforma offscreen.
+// 20 mil despesas entre pagas, abertas, atrasadas e de cartão, e a mesma família com 200 mil
+// despesas): desenhar a tela de despesas, trocar um filtro, a memória que a tela ocupa, abrir as
+// próximas faturas e desenhar a tela de cartões. Cada medida inclui as leituras da loja e a
+// pintura da área de conteúdo. Plataforma offscreen.
 //
 //   cmake --preset bench && cmake --build --preset bench --target bench_telas_despesas
 //   build/bench/bench/bench_telas_despesas --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+//
+// A medida de memória vale rodada sozinha, num processo novo (o que outras medidas liberaram antes
+// seria reaproveitado e esconderia o custo):
+//
+//   build/bench/bench/bench_telas_despesas --benchmark_filter='memoria/200000'
+
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
+#include <fstream>
 #include <random>
 
 #include "comum/pasta_temp.h"
@@ -34,9 +44,22 @@ using referencia::AGORA;
 using referencia::dia;
 using Ambiente = referencia::AmbienteReferencia;
 
-Ambiente& ambiente() {
+// The reference store with n expenses (20,000 or 200,000), made on first use.
+Ambiente& ambiente(std::int64_t n = 20000) {
+    if (n == 200000) {
+        static Ambiente grande{"ql_bench_despesas_200k", 200000};
+        return grande;
+    }
     static Ambiente a{"ql_bench_despesas"};
     return a;
+}
+
+// Resident memory of the process in kB (Linux).
+double memoria_residente_kb() {
+    std::ifstream f("/proc/self/statm");
+    long paginas_total = 0, residentes = 0;
+    f >> paginas_total >> residentes;
+    return static_cast<double>(residentes) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 void pintar_conteudo(QuilloraApp& app, QImage& tela) {
@@ -45,9 +68,9 @@ void pintar_conteudo(QuilloraApp& app, QImage& tela) {
     benchmark::DoNotOptimize(tela.bits());
 }
 
-// A tela de despesas do clique no menu até a área pintada (20 mil linhas no modelo).
+// A tela de despesas do clique no menu até a área pintada (20 mil ou 200 mil linhas no modelo).
 void BM_tela_despesas(benchmark::State& state) {
-    Ambiente& a = ambiente();
+    Ambiente& a = ambiente(state.range(0));
     QuilloraApp app(a.pessoa, a.amb);
     app.resize(1280, 760);
     QImage tela(1280, 760, QImage::Format_ARGB32_Premultiplied);
@@ -59,11 +82,48 @@ void BM_tela_despesas(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_tela_despesas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tela_despesas)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// Troca do grupo (e com ela a recarga da tabela) e a pintura.
+// Só a leitura que a tela faz da loja (listar_despesas), para separar o custo da loja do da tela.
+void BM_leitura_da_loja(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    Banco b(caminho_utf8(a.pessoa.db_path));
+    for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas("", "Todas", "Todos"));
+}
+BENCHMARK(BM_leitura_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Memória que a tela de despesas desenhada ocupa além da janela vazia, por despesa: a medida é a
+// memória residente do processo antes e depois da tela, com a memória livre devolvida ao sistema
+// antes de cada leitura.
+void BM_memoria_tela_despesas(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    QImage tela(1280, 760, QImage::Format_ARGB32_Premultiplied);
+    double kb = 0.0;
+    for (auto _ : state) {
+        QuilloraApp app(a.pessoa, a.amb);
+        app.resize(1280, 760);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+        const double antes = memoria_residente_kb();
+        app.mostrar_despesas();
+        pintar_conteudo(app, tela);
+        malloc_trim(0);
+        kb = memoria_residente_kb() - antes;
+    }
+    state.counters["kB_por_despesa"] = kb / static_cast<double>(state.range(0));
+    state.counters["MB_total"] = kb / 1024.0;
+}
+BENCHMARK(BM_memoria_tela_despesas)
+    ->Name("memoria")
+    ->ArgName("despesas")
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Troca do grupo (ou da conta) sobre as linhas já lidas e a pintura.
 void BM_troca_de_filtro(benchmark::State& state) {
-    Ambiente& a = ambiente();
+    Ambiente& a = ambiente(state.range(1));
     QuilloraApp app(a.pessoa, a.amb);
     app.resize(1280, 760);
     app.mostrar_despesas();
@@ -81,7 +141,10 @@ void BM_troca_de_filtro(benchmark::State& state) {
         pintar_conteudo(app, tela);
     }
 }
-BENCHMARK(BM_troca_de_filtro)->ArgName("conta")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_troca_de_filtro)
+    ->ArgNames({"conta", "despesas"})
+    ->ArgsProduct({{0, 1}, {20000, 200000}})
+    ->Unit(benchmark::kMillisecond);
 
 // O popup das próximas faturas com os 60 cartões.
 void BM_proximas_faturas(benchmark::State& state) {

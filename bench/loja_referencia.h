@@ -1,6 +1,7 @@
 // Loja de referência dos benchmarks de interface: uma família com anos de uso (30 contas, 60
-// cartões, 20 mil despesas de categorias e contas variadas, 5 mil movimentações e cinco anos de
-// fotos diárias), gerada uma vez por programa numa pasta temporária, com o relógio fixo.
+// cartões, 20 mil despesas de categorias e contas variadas, ou outro tanto pedido, 5 mil
+// movimentações e cinco anos de fotos diárias), gerada uma vez por programa numa pasta
+// temporária, com o relógio fixo.
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -33,7 +34,7 @@ struct AmbienteReferencia {
     AmbienteInterface amb;
     RegistroPessoa pessoa;
 
-    explicit AmbienteReferencia(const std::string& prefixo) : pasta(prefixo) {
+    explicit AmbienteReferencia(const std::string& prefixo, int despesas = 20000) : pasta(prefixo) {
         fixar_relogio(AGORA);
         amb.caminhos = Caminhos::em(pasta.caminho(), pasta / "dados");
         amb.caminhos.criar_pastas();
@@ -42,7 +43,7 @@ struct AmbienteReferencia {
         amb.hash.iteracoes = 1000;
         const auto arquivo = amb.caminhos.caminho_banco_usuario("bench");
         { Banco b(arquivo); }
-        gerar(arquivo);
+        gerar(arquivo, despesas);
         pessoa.username = "acesso_bench";
         pessoa.display_name = pessoa.nome_identificacao = "Pessoa Bench";
         pessoa.db_path = texto_utf8(arquivo);
@@ -50,7 +51,7 @@ struct AmbienteReferencia {
         Banco(arquivo).set_config("app_version_instalada", APP_VERSION);
     }
 
-    static void gerar(const std::filesystem::path& arquivo) {
+    static void gerar(const std::filesystem::path& arquivo, int n_despesas = 20000) {
         SQLite::Database db(arquivo.string(), SQLite::OPEN_READWRITE);
         SQLite::Transaction t(db);
         std::mt19937 rng(42);
@@ -89,7 +90,7 @@ struct AmbienteReferencia {
                                   "prioridade, juros_dia, cartao_nome, conta_vinculada, criado_em, atualizado_em) "
                                   "VALUES (?, ?, ?, ?, ?, ?, 'Média', ?, ?, ?, ?, ?)");
         const char* categorias[] = {"Boleto", "Luz", "Água", "Internet", "Diversos"};
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < n_despesas; ++i) {
             const bool no_cartao = i % 3 == 0;
             const bool paga = i % 4 == 0;
             const double total = 20.0 + sorteio(0, 200000) / 100.0;

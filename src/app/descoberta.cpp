@@ -162,8 +162,10 @@ template <typename Contar>
 Leitura ler_banco(const fs::path& arquivo, std::chrono::milliseconds espera, Contar contar) {
     std::error_code ec;
     const auto st = fs::status(arquivo, ec);
-    if (ec || !fs::exists(st)) return {Estado::ausente, 0};
-    if (!fs::is_regular_file(st)) return {Estado::danificado, 0};
+    // Só falta o que o sistema diz que não existe: um caminho que não deu para examinar (erro de
+    // leitura, atalho em laço) está lá e não pode ser coberto por uma cópia.
+    if (st.type() == fs::file_type::not_found) return {Estado::ausente, 0};
+    if (ec || !fs::is_regular_file(st)) return {Estado::danificado, 0};
     try {
         auto db = abrir_leitura(arquivo, espera);
         if (!db) return {Estado::danificado, 0};

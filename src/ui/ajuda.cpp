@@ -16,6 +16,7 @@
 
 #include "core/caminhos.h"
 #include "store/copias.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/janela.h"
 #include "ui/tema.h"
@@ -198,7 +199,8 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
     QObject::connect(fechar, &QPushButton::clicked, j, &QDialog::close);
     QPointer<QDialog> pj(j);
     QPointer<QWidget> pdono(dono);
-    QObject::connect(repetir, &QPushButton::clicked, j, [pj, pdono, &dialogos, acoes] {
+    const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
+    QObject::connect(repetir, &QPushButton::clicked, j, [pj, pdono, &dialogos, acoes, log] {
         try {
             if (acoes.zerar_tutorial) acoes.zerar_tutorial();
             if (pj) pj->close();
@@ -212,8 +214,8 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
                     }
                 });
             }
-        } catch (const std::exception& e) {
-            dialogos.erro(pj, "Erro", std::string("Não consegui abrir o tutorial novamente:\n") + e.what());
+        } catch (...) {
+            dialogos.erro(pj, "Erro", texto_da_falha(log, "abrir o tutorial novamente", std::current_exception()));
         }
     });
     j->show();
@@ -295,11 +297,12 @@ QDialog* abrir_notas_atualizacao(QWidget* dono, Dialogos& dialogos, bool automat
         j->show();
         j->raise();
         return j;
-    } catch (const std::exception& e) {
+    } catch (...) {
         delete j;
-        dialogos.informacao(
-            dono, "Notas da atualização",
-            "Quillora " + std::string(APP_VERSION) + "\n\nNão consegui abrir a janela completa de notas.\n" + e.what());
+        const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
+        dialogos.informacao(dono, "Notas da atualização",
+                            "Quillora " + std::string(APP_VERSION) + "\n\n" +
+                                texto_da_falha(log, "abrir a janela completa de notas", std::current_exception()));
         return nullptr;
     }
 }

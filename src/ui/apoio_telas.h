@@ -1,24 +1,62 @@
-// Pequenas peças comuns às telas de despesas e de cartões: textos de dinheiro e de números
-// guardados, rótulos coloridos, a tabela padrão com o modelo de linhas e a leitura da seleção.
+// Pequenas peças comuns às telas e popups: a conversão de textos entre a loja (UTF-8) e o Qt,
+// textos de dinheiro e de números guardados, rótulos coloridos, opções de combos e o único jeito
+// de mostrar a falha de uma ação (tentar_na_tela e texto_da_falha; também a janela de login e a
+// ajuda, que não têm janela principal, passam por texto_da_falha).
 #pragma once
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
-#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/valores.h"
 #include "ui/fabrica.h"
-#include "ui/modelo_linhas_cores.h"
 #include "ui/tema.h"
+
+class QWidget;
+
+namespace quillora {
+
+class QuilloraApp;
+
+// Runs f and says so when it fails. A refusal of ours (ErroValidacao, ErroValor) is shown as it
+// is, under "Erro" with the error sound. Anything else (a SQLite or file-system error, no memory)
+// is never shown raw: the person reads, in Portuguese, that acao could not be done and that
+// nothing was saved, and the detail goes to the failure log of the window under "tela: acao".
+// falha, when given, replaces that first line (for actions that may stop halfway, where
+// "nothing was saved" would not be true). Returns true when f finished.
+bool tentar_na_tela(QuilloraApp& app, QWidget* dono, const std::function<void()>& f,
+                    std::string_view acao = "concluir a operação", std::string_view falha = {});
+
+// The text to show, in a label or a dialog, for the failure e caught while doing acao: the message
+// of our own refusals as it is; for anything else the detail goes to the failure log and the text
+// is the Portuguese summary below. tentar_na_tela shows this text.
+std::string texto_da_falha(QuilloraApp& app, std::string_view acao, std::exception_ptr e, std::string_view falha = {});
+// The same for windows without a main window (login, help), writing to the failure log at log (an
+// empty path: nothing is written and the text does not point to a log).
+std::string texto_da_falha(const std::filesystem::path& log, std::string_view acao, std::exception_ptr e,
+                           std::string_view falha = {});
+
+// Runs an optional read of a screen (suggestions, a preview, a side table) and returns whether it
+// finished; the screen goes on without it otherwise. A refusal of ours is expected there and
+// dropped; any other failure goes to the failure log under "tela: etapa".
+bool passo_opcional_da_tela(QuilloraApp& app, std::string_view etapa, const std::function<void()>& f);
+
+// The text shown for an unexpected failure: the first line ("Não foi possível <acao>. Nada foi
+// gravado." unless falha is given) and, when there is a log, a line saying the detail is there.
+std::string mensagem_falha_inesperada(std::string_view acao, std::string_view falha,
+                                      const std::string& nome_arquivo_log);
+
+}  // namespace quillora
 
 namespace quillora::apoio {
 
@@ -57,27 +95,6 @@ inline QLabel* rotulo(QWidget* pai, const QString& texto, int pontos, bool negri
     l->setFont(fonte(pontos, negrito));
     pintar(l, fundo, cor);
     return l;
-}
-
-// A light table over the model, whole-row selection, headings centred, fixed widths.
-inline QTableView* tabela(QWidget* pai, ModeloLinhasCores* modelo, const std::vector<int>& larguras) {
-    auto* t = new QTableView(pai);
-    t->setModel(modelo);
-    estilizar_tabela(t);
-    t->setWordWrap(false);
-    t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
-    colunas_com_sobra(t);
-    return t;
-}
-
-// Selected row numbers in ascending order.
-inline std::vector<int> linhas_selecionadas(QTableView* t) {
-    std::vector<int> r;
-    if (!t->selectionModel()) return r;
-    for (const QModelIndex& i : t->selectionModel()->selectedRows()) r.push_back(i.row());
-    std::sort(r.begin(), r.end());
-    return r;
 }
 
 inline QStringList lista(const std::vector<std::string>& v, const QStringList& antes = {}) {

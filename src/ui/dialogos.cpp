@@ -1,4 +1,5 @@
 #include "ui/dialogos.h"
+#include "ui/apoio_telas.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -13,9 +14,7 @@ namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
 std::string s(const QString& q) {
     return q.toStdString();
 }

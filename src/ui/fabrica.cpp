@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "core/datas.h"
 #include "core/relogio.h"
 #include "core/valores.h"
+#include "ui/apoio_telas.h"
 #include "ui/janela.h"
 #include "ui/teclado.h"
 
@@ -36,9 +39,7 @@ namespace quillora {
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using apoio::q;
 
 // Observa entrada, saída e clique do mouse num widget e chama as funções dadas. Filho do
 // widget observado, morre com ele; falhas nas funções são ignoradas (efeito visual opcional).
@@ -781,6 +782,45 @@ void estilizar_tabela(QWidget* tabela) {
         t->header()->setFont(fonte(10, true));
         t->setRootIsDecorated(false);
     }
+}
+
+QTableView* nova_tabela(QWidget* pai, std::vector<Coluna> colunas, OpcoesTabela opcoes) {
+    auto* t = new QTableView(pai);
+    std::vector<int> larguras;
+    for (const Coluna& c : colunas) larguras.push_back(c.largura);
+    t->setModel(new ModeloLinhas(std::move(colunas), t));
+    estilizar_tabela(t);
+    t->setWordWrap(false);
+    t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    t->horizontalHeader()->setStretchLastSection(opcoes.esticar_ultima);
+    // Linhas de altura fixa: sem isso o cabeçalho vertical (escondido) guarda e recalcula a altura
+    // de cada linha a cada recarga, o que pesa com centenas de milhares de linhas.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
+    colunas_com_sobra(t);
+    if (opcoes.linhas_visiveis > 0)
+        t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + opcoes.linhas_visiveis * 31 + 4);
+    return t;
+}
+
+ModeloLinhas* modelo_de(QTableView* tabela) {
+    return tabela ? qobject_cast<ModeloLinhas*>(tabela->model()) : nullptr;
+}
+
+std::vector<int> linhas_selecionadas(QTableView* tabela) {
+    std::vector<int> r;
+    if (!tabela || !tabela->selectionModel()) return r;
+    for (const QModelIndex& i : tabela->selectionModel()->selectedRows()) r.push_back(i.row());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::vector<std::int64_t> ids_selecionados(QTableView* tabela) {
+    std::vector<std::int64_t> r;
+    ModeloLinhas* m = modelo_de(tabela);
+    if (!m) return r;
+    for (int i : linhas_selecionadas(tabela)) r.push_back(m->id(i));
+    return r;
 }
 
 }  // namespace quillora

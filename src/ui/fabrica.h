@@ -1,6 +1,7 @@
 // Fábrica de widgets: cabeçalho de tela com o cartão do usuário, botão padrão, botões de
 // período, realce de cartões, campos rotulados (texto, data com máscara e calendário, dia do
-// mês), combos, o seletor de data e o popup padrão de tela cheia. Toda tela e todo popup da
+// mês), combos, o seletor de data, a tabela padrão sobre o modelo de linhas e o popup padrão de
+// tela cheia. Toda tela e todo popup da
 // janela principal são montados só com estas peças, para terem o mesmo visual, o mesmo teclado
 // e o mesmo som de clique. Só na thread da interface.
 //
@@ -11,12 +12,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "ui/modelo_linhas.h"
 #include "ui/tema.h"
 
 class QComboBox;
@@ -184,5 +187,24 @@ void observar_mouse(QWidget* w, std::function<void()> entrou, std::function<void
 
 // Sets a table view's look: rows 31 px, bold headings, whole-row multi-selection.
 void estilizar_tabela(QWidget* tabela);
+
+// How nova_tabela sizes the view.
+struct OpcoesTabela {
+    int linhas_visiveis = 0;      // minimum height in rows (0: no minimum)
+    bool esticar_ultima = false;  // the last column takes the width left over
+};
+
+// Returns a styled, read-only table view over a new ModeloLinhas of the columns (the model is a
+// child of the view), each column at its width.
+QTableView* nova_tabela(QWidget* pai, std::vector<Coluna> colunas, OpcoesTabela opcoes = {});
+
+// Returns the model of a table made by nova_tabela (null for another view).
+ModeloLinhas* modelo_de(QTableView* tabela);
+
+// Returns the selected shown rows of the table in ascending order.
+std::vector<int> linhas_selecionadas(QTableView* tabela);
+
+// Returns the ids of the selected rows of a table made by nova_tabela, in table order.
+std::vector<std::int64_t> ids_selecionados(QTableView* tabela);
 
 }  // namespace quillora

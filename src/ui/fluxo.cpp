@@ -5,6 +5,7 @@
 
 #include "core/caminhos.h"
 #include "store/trava_conta.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/login_window.h"
 #include "ui/quillora_app.h"
@@ -62,8 +63,10 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
     std::unique_ptr<TravaConta> trava;
     try {
         if (!pessoa.db_path.empty()) trava = TravaConta::adquirir(caminho_utf8(pessoa.db_path));
-    } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(app_, "Erro", mensagem_para_pessoa(e));
+    } catch (...) {
+        ambiente_.dialogos->erro(
+            app_, "Erro",
+            texto_da_falha(ambiente_.caminhos.migration_log, "trocar de pessoa", std::current_exception()));
         return;
     }
     if (app_) {
@@ -77,14 +80,16 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
         ligar(app.get());
         app_ = app.release();
         trava_conta_ = std::move(trava);
-    } catch (const std::exception& e) {
+    } catch (...) {
         if (ambiente_.registrar_falha) {
             try {
                 ambiente_.registrar_falha(std::current_exception());
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(nullptr, "Erro", mensagem_para_pessoa(e));
+        ambiente_.dialogos->erro(
+            nullptr, "Erro",
+            texto_da_falha(ambiente_.caminhos.migration_log, "abrir a conta", std::current_exception()));
         trava_conta_.reset();
         mostrar_login(false);
     }

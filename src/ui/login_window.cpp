@@ -24,6 +24,7 @@
 #include "core/caminhos.h"
 #include "store/trava_conta.h"
 #include "ui/ajuda.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/fabrica.h"
 #include "ui/janela.h"
@@ -37,9 +38,7 @@ int LoginWindow::atraso_ocultar_ms = 5000;
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using apoio::q;
 std::string s(const QString& t) {
     return t.toStdString();
 }
@@ -333,13 +332,14 @@ void LoginWindow::login() {
     RegistroPessoa pessoa;
     try {
         pessoa = auth_->login_por_senha(s(nome_->text()), s(senha_->text()));
-    } catch (const std::exception& e) {
-        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
+    } catch (...) {
+        ambiente_.dialogos->erro(this, "Erro no login",
+                                 texto_da_falha(ambiente_.caminhos.migration_log, "entrar", std::current_exception()));
         return;
     }
     try {
         if (ao_entrar_) ao_entrar_(pessoa);
-    } catch (const std::exception& e) {
+    } catch (...) {
         // A janela principal não abriu: o erro fica no arquivo e a pessoa continua aqui, lendo o
         // motivo (a conta aberta em outra janela, por exemplo).
         if (ambiente_.registrar_falha) {
@@ -348,7 +348,9 @@ void LoginWindow::login() {
             } catch (...) {
             }
         }
-        ambiente_.dialogos->erro(this, "Erro no login", mensagem_para_pessoa(e));
+        ambiente_.dialogos->erro(
+            this, "Erro no login",
+            texto_da_falha(ambiente_.caminhos.migration_log, "abrir a conta", std::current_exception()));
     }
 }
 
@@ -466,8 +468,9 @@ void LoginWindow::salvar_conta(QDialog* d) {
                                                    pessoas[0].confirmar, static_cast<int>(pessoas.size()));
         for (std::size_t i = 1; i < pessoas.size(); ++i)
             auth_->adicionar_acesso(conta_id, pessoas[i].nome, pessoas[i].senha, pessoas[i].confirmar);
-    } catch (const std::exception& e) {
-        dlg.erro(d, "Erro", e.what());
+    } catch (...) {
+        dlg.erro(d, "Erro",
+                 texto_da_falha(ambiente_.caminhos.migration_log, "criar a conta", std::current_exception()));
         return;
     }
     dlg.informacao(d, "Sucesso", "Conta criada com sucesso.");
@@ -509,8 +512,10 @@ QDialog* LoginWindow::recuperar_senha() {
         std::filesystem::path arquivo;
         try {
             arquivo = auth_->pedir_recuperacao_por_identificacao(s(conta->text()), s(ident->text()));
-        } catch (const std::exception& e) {
-            ambiente_.dialogos->erro(d, "Erro", e.what());
+        } catch (...) {
+            ambiente_.dialogos->erro(d, "Erro",
+                                     texto_da_falha(ambiente_.caminhos.migration_log, "gerar o código de recuperação",
+                                                    std::current_exception()));
             return;
         }
         ambiente_.dialogos->informacao(d, "Código gerado",
@@ -527,8 +532,10 @@ QDialog* LoginWindow::recuperar_senha() {
             // errados contam para ela (depois de vários seguidos, ela espera um pouco).
             auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()), s(conta->text()),
                              s(ident->text()));
-        } catch (const std::exception& e) {
-            ambiente_.dialogos->erro(d, "Erro", e.what());
+        } catch (...) {
+            ambiente_.dialogos->erro(
+                d, "Erro",
+                texto_da_falha(ambiente_.caminhos.migration_log, "redefinir a senha", std::current_exception()));
             return;
         }
         ambiente_.dialogos->informacao(d, "Sucesso", "Senha redefinida com sucesso.");
@@ -615,8 +622,9 @@ QDialog* LoginWindow::admin_usuarios() {
         if (aparado.isEmpty() || aparado == q(atual).trimmed()) return;
         try {
             auth_->renomear_conta_login(t->item(r, 0)->data(Qt::UserRole).toLongLong(), s(aparado));
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "renomear a conta", std::current_exception()));
             return;
         }
         recarregar();
@@ -636,8 +644,9 @@ QDialog* LoginWindow::admin_usuarios() {
         std::filesystem::path caminho;
         try {
             caminho = auth_->excluir_conta_admin(t->item(r, 0)->data(Qt::UserRole).toLongLong(), true);
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "apagar a conta", std::current_exception()));
             return;
         }
         recarregar();
@@ -716,8 +725,9 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
                 return;
             }
             auth_->redefinir_admin(username, *nova, confirmar);
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "redefinir a senha", std::current_exception()));
             return;
         }
         dlg.informacao(d, "Sucesso", "Senha de " + nome + " redefinida.");
@@ -729,8 +739,9 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
         if (!dlg.pergunta_sim_nao(d, "Confirmar", "Remover '" + nome + "' desta conta?")) return;
         try {
             auth_->remover_acesso(t->item(r, 0)->data(Qt::UserRole).toLongLong());
-        } catch (const std::exception& e) {
-            dlg.erro(d, "Erro", e.what());
+        } catch (...) {
+            dlg.erro(d, "Erro",
+                     texto_da_falha(ambiente_.caminhos.migration_log, "remover a pessoa", std::current_exception()));
             return;
         }
         recarregar();

@@ -1,81 +1,136 @@
 #include "ui/modelo_linhas.h"
 
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QTableView>
-#include <algorithm>
+#include <QBrush>
+#include <QDate>
+#include <stdexcept>
+#include <string>
 
-#include "ui/fabrica.h"
+#include "core/datas.h"
+#include "core/valores.h"
 
 namespace quillora {
 
-ModeloLinhas::ModeloLinhas(QStringList cabecalhos, std::vector<Qt::Alignment> alinhamentos, QObject* pai)
-    : QAbstractTableModel(pai), cabecalhos_(std::move(cabecalhos)), alinhamentos_(std::move(alinhamentos)) {}
+QString formatar_celula(const Coluna& coluna, const QVariant& valor) {
+    if (!valor.isValid()) return coluna.vazio;
+    if (coluna.formatar) return coluna.formatar(valor);
+    switch (coluna.formato) {
+        case Formato::Dinheiro:
+            return QString::fromStdString(dinheiro(valor.toDouble()));
+        case Formato::Data: {
+            if (valor.typeId() == QMetaType::QDate) {
+                const QDate d = valor.toDate();
+                return d.isValid() ? QStringLiteral("%1/%2/%3")
+                                         .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                         .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                         .arg(d.year(), 4, 10, QLatin1Char('0'))
+                                   : coluna.vazio;
+            }
+            return QString::fromStdString(iso_para_br(valor.toString().toStdString()));
+        }
+        case Formato::Inteiro:
+            return QString::number(valor.toLongLong());
+        case Formato::Texto:
+            break;
+    }
+    return valor.toString();
+}
 
-void ModeloLinhas::definir(std::vector<Linha> linhas) {
+ModeloLinhas::ModeloLinhas(std::vector<Coluna> colunas, QObject* pai)
+    : QAbstractTableModel(pai), colunas_(std::move(colunas)) {}
+
+void ModeloLinhas::definir(std::vector<Linha> linhas, const std::function<bool(const Linha&)>& mostrar) {
     beginResetModel();
     linhas_ = std::move(linhas);
+    escolher(mostrar);
     endResetModel();
 }
 
+void ModeloLinhas::filtrar(const std::function<bool(const Linha&)>& mostrar) {
+    beginResetModel();
+    escolher(mostrar);
+    endResetModel();
+}
+
+void ModeloLinhas::escolher(const std::function<bool(const Linha&)>& mostrar) {
+    mostradas_.clear();
+    filtrado_ = static_cast<bool>(mostrar);
+    if (filtrado_) {
+        for (std::size_t i = 0; i < linhas_.size(); ++i)
+            if (mostrar(linhas_[i])) mostradas_.push_back(static_cast<int>(i));
+    }
+    mostradas_.shrink_to_fit();
+}
+
+const ModeloLinhas::Linha* ModeloLinhas::linha_mostrada(int i) const {
+    if (i < 0 || i >= rowCount()) return nullptr;
+    const auto k = static_cast<std::size_t>(filtrado_ ? mostradas_[static_cast<std::size_t>(i)] : i);
+    return &linhas_[k];
+}
+
+const ModeloLinhas::Linha& ModeloLinhas::linha(int i) const {
+    const Linha* l = linha_mostrada(i);
+    if (!l) throw std::out_of_range("linha fora da tabela");
+    return *l;
+}
+
+QVariant ModeloLinhas::valor(int i, int coluna) const {
+    const Linha* l = linha_mostrada(i);
+    if (!l || coluna < 0 || coluna >= columnCount()) return {};
+    const auto c = static_cast<std::size_t>(coluna);
+    return c < l->valores.size() ? l->valores[c] : QVariant();
+}
+
+QString ModeloLinhas::texto(int i, int coluna) const {
+    if (!linha_mostrada(i) || coluna < 0 || coluna >= columnCount()) return {};
+    return formatar_celula(colunas_[static_cast<std::size_t>(coluna)], valor(i, coluna));
+}
+
 int ModeloLinhas::rowCount(const QModelIndex& pai) const {
-    return pai.isValid() ? 0 : static_cast<int>(linhas_.size());
+    if (pai.isValid()) return 0;
+    return static_cast<int>(filtrado_ ? mostradas_.size() : linhas_.size());
 }
 
 int ModeloLinhas::columnCount(const QModelIndex& pai) const {
-    return pai.isValid() ? 0 : static_cast<int>(cabecalhos_.size());
+    return pai.isValid() ? 0 : static_cast<int>(colunas_.size());
 }
 
 QVariant ModeloLinhas::data(const QModelIndex& indice, int papel) const {
-    if (!indice.isValid() || indice.row() >= rowCount() || indice.column() >= columnCount()) return {};
-    const Linha& l = linhas_[static_cast<std::size_t>(indice.row())];
+    if (!indice.isValid() || indice.model() != this) return {};
+    const Linha* l = linha_mostrada(indice.row());
+    if (!l || indice.column() >= columnCount()) return {};
+    const Coluna& c = colunas_[static_cast<std::size_t>(indice.column())];
     switch (papel) {
         case Qt::DisplayRole:
-            return indice.column() < l.valores.size() ? l.valores[indice.column()] : QString();
-        case Qt::TextAlignmentRole: {
-            const auto c = static_cast<std::size_t>(indice.column());
-            const Qt::Alignment a = c < alinhamentos_.size() ? alinhamentos_[c] : Qt::AlignCenter;
-            return QVariant::fromValue(a | Qt::AlignVCenter);
-        }
-        case Qt::ForegroundRole:
-            if (l.cor) return *l.cor;
+            return texto(indice.row(), indice.column());
+        case Qt::ToolTipRole:
+            if (c.dica) return texto(indice.row(), indice.column());
             return {};
+        case PapelValor:
+            return valor(indice.row(), indice.column());
+        case PapelId:
+            return QVariant::fromValue<qlonglong>(l->id);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(c.alinhamento | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            return l->texto ? QVariant(QBrush(l->texto.cor())) : QVariant();
+        case Qt::BackgroundRole:
+            return l->fundo ? QVariant(QBrush(l->fundo.cor())) : QVariant();
         default:
             return {};
     }
 }
 
 QVariant ModeloLinhas::headerData(int secao, Qt::Orientation orientacao, int papel) const {
-    if (orientacao != Qt::Horizontal || secao < 0 || secao >= cabecalhos_.size()) return {};
-    if (papel == Qt::DisplayRole) return cabecalhos_[secao];
+    if (orientacao != Qt::Horizontal || secao < 0 || secao >= columnCount()) return {};
+    if (papel == Qt::DisplayRole) return colunas_[static_cast<std::size_t>(secao)].titulo;
     if (papel == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }
 
-QTableView* nova_tabela_linhas(QWidget* pai, const QStringList& cabecalhos, const std::vector<int>& larguras,
-                               int linhas_visiveis, std::vector<Qt::Alignment> alinhamentos) {
-    auto* t = new QTableView(pai);
-    auto* m = new ModeloLinhas(cabecalhos, std::move(alinhamentos), t);
-    t->setModel(m);
-    estilizar_tabela(t);
-    t->setWordWrap(false);
-    t->horizontalHeader()->setStretchLastSection(true);
-    for (std::size_t i = 0; i < larguras.size(); ++i) t->setColumnWidth(static_cast<int>(i), larguras[i]);
-    colunas_com_sobra(t);
-    const int altura = t->horizontalHeader()->sizeHint().height() + linhas_visiveis * 31 + 4;
-    t->setMinimumHeight(altura);
-    return t;
-}
-
-ModeloLinhas* modelo_de(QTableView* tabela) {
-    return tabela ? qobject_cast<ModeloLinhas*>(tabela->model()) : nullptr;
-}
-
-std::vector<int> linhas_selecionadas(QTableView* tabela) {
-    std::vector<int> r;
-    if (!tabela || !tabela->selectionModel()) return r;
-    for (const QModelIndex& i : tabela->selectionModel()->selectedRows()) r.push_back(i.row());
-    std::sort(r.begin(), r.end());
+QHash<int, QByteArray> ModeloLinhas::roleNames() const {
+    QHash<int, QByteArray> r = QAbstractTableModel::roleNames();
+    r.insert(PapelValor, QByteArrayLiteral("valor"));
+    r.insert(PapelId, QByteArrayLiteral("id"));
     return r;
 }
 

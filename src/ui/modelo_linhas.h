@@ -1,57 +1,111 @@
-// Modelo de tabela só de leitura para as telas de saldos e movimentações: cabeçalhos fixos,
-// linhas de texto já formatadas, um id escondido por linha, a cor do texto de cada linha e o
-// alinhamento de cada coluna. Com ele a QTableView só pede o que está à vista, então milhares de
-// linhas continuam leves. Só na thread da interface.
+// O modelo de tabela só de leitura de todas as telas: cada linha tem o seu id e guarda o valor
+// cru de cada célula (número para dinheiro, data, inteiro, texto), com cor de texto e de fundo
+// por linha; cada coluna diz o título, a largura, o alinhamento e como o valor vira texto. O
+// texto só é montado quando a tabela pede uma célula à vista, então duzentas mil linhas custam
+// os valores e nada mais. Ids, filtros e testes leem o valor cru (PapelValor, PapelId), nunca o
+// texto mostrado. Só na thread da interface.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QStringList>
+#include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
-class QTableView;
-class QWidget;
-
 namespace quillora {
+
+// Data roles beyond Qt's own: the raw value of a cell and the id of its row.
+enum PapelModelo : int {
+    PapelValor = Qt::UserRole,
+    PapelId,
+};
+
+// How a column turns its raw value into text.
+enum class Formato {
+    Texto,     // the value's own text
+    Dinheiro,  // a double as money ("R$ 1.234,56")
+    Data,      // a QDate, or ISO text, as dd/mm/yyyy (text that is not a date is shown as it is)
+    Inteiro,   // a whole number
+};
+
+struct Coluna {
+    QString titulo = {};
+    int largura = 100;  // pixels
+    Formato formato = Formato::Texto;
+    Qt::Alignment alinhamento = Qt::AlignCenter;
+    bool dica = false;   // the tooltip repeats the cell text (long texts cut by the column)
+    QString vazio = {};  // text of a cell without a value
+    std::function<QString(const QVariant&)> formatar = {};  // when set, replaces formato
+};
+
+// A row colour that may be absent, in 8 bytes (a QColor with an optional flag takes 20, and a table
+// of two hundred thousand rows holds two per row).
+class CorOpcional {
+public:
+    CorOpcional() = default;
+    CorOpcional(std::nullopt_t) {}                                                   // like std::nullopt: no colour
+    CorOpcional(const QColor& cor) : rgba_(cor.rgba()), definida_(cor.isValid()) {}  // implicit, as a QColor is given
+    explicit operator bool() const { return definida_; }
+    QColor cor() const { return QColor::fromRgba(rgba_); }
+
+private:
+    QRgb rgba_ = 0;
+    bool definida_ = false;
+};
+
+// Returns the text the column shows for the value (vazio when the value is invalid).
+QString formatar_celula(const Coluna& coluna, const QVariant& valor);
 
 class ModeloLinhas final : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Linha {
         std::int64_t id = 0;
-        QStringList valores;
-        std::optional<QColor> cor;  // cor do texto; nada usa a do estilo da tabela
+        std::vector<QVariant> valores = {};  // one per column; missing ones are empty
+        CorOpcional texto = {};              // text colour; none keeps the table's
+        CorOpcional fundo = {};              // background; none keeps the table's
     };
 
-    // alinhamentos: um por coluna (o que faltar fica centralizado).
-    ModeloLinhas(QStringList cabecalhos, std::vector<Qt::Alignment> alinhamentos, QObject* pai = nullptr);
+    explicit ModeloLinhas(std::vector<Coluna> colunas, QObject* pai = nullptr);
 
-    // Replaces every row at once (one reset, so the view redraws once).
-    void definir(std::vector<Linha> linhas);
-    const Linha& linha(int i) const { return linhas_.at(static_cast<std::size_t>(i)); }
+    // Replaces every row at once and shows those for which mostrar is true (every row when mostrar
+    // is empty). One reset, so the view redraws once.
+    void definir(std::vector<Linha> linhas, const std::function<bool(const Linha&)>& mostrar = {});
+    // Shows only the rows held for which mostrar is true, in their order (every row when mostrar
+    // is empty); mostrar is called once per row, in order, and nothing is read or formatted
+    // again. One reset.
+    void filtrar(const std::function<bool(const Linha&)>& mostrar);
+
+    // Rows held, shown or not, in the order given to definir.
+    const std::vector<Linha>& todas() const { return linhas_; }
+    // Shown row i (0 <= i < rowCount()).
+    const Linha& linha(int i) const;
+    std::int64_t id(int i) const { return linha(i).id; }
+    // Raw value of a shown cell; empty outside the table.
+    QVariant valor(int i, int coluna) const;
+    // Text the table shows in a cell; "" outside the table.
+    QString texto(int i, int coluna) const;
+    const std::vector<Coluna>& colunas() const { return colunas_; }
 
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QStringList cabecalhos_;
-    std::vector<Qt::Alignment> alinhamentos_;
+    void escolher(const std::function<bool(const Linha&)>& mostrar);
+    const Linha* linha_mostrada(int i) const;
+
+    std::vector<Coluna> colunas_;
     std::vector<Linha> linhas_;
+    // Indices of the shown rows when a filter is on; without a filter every row is shown and
+    // this stays empty (no index per row to keep).
+    std::vector<int> mostradas_;
+    bool filtrado_ = false;
 };
-
-// Returns a styled table view over a new ModeloLinhas (column widths in pixels, visible height
-// of linhas_visiveis rows); the model is a child of the view.
-QTableView* nova_tabela_linhas(QWidget* pai, const QStringList& cabecalhos, const std::vector<int>& larguras,
-                               int linhas_visiveis, std::vector<Qt::Alignment> alinhamentos = {});
-
-// Returns the model of a table made by nova_tabela_linhas.
-ModeloLinhas* modelo_de(QTableView* tabela);
-
-// Returns the selected rows of the table in ascending order.
-std::vector<int> linhas_selecionadas(QTableView* tabela);
 
 }  // namespace quillora

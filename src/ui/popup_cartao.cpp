@@ -180,8 +180,9 @@ private:
             const std::string vence = formatar_dia_texto(primeiro.vencimento.value_or(""));
             if (!fechamento_a_mao_ && !fecha.empty()) fechamento_->setText(q(fecha));
             if (!vencimento_a_mao_ && !vence.empty()) vencimento_->setText(q(vence));
-        } catch (const std::exception& e) {
-            linha(linha_conta_, QString::fromUtf8(e.what()), COR_VERMELHO);
+        } catch (...) {
+            linha(linha_conta_, q(texto_da_falha(app_, "ler a conta vinculada", std::current_exception())),
+                  COR_VERMELHO);
         }
     }
 
@@ -189,37 +190,37 @@ private:
         Banco& db = app_.db();
         std::string nome;
         std::string conta;
-        try {
-            conta = db.resolver_nome_saldo(s(conta_->currentText()));
-            if (conta.empty())
-                throw ErroValidacao(
-                    "Escolha uma conta vinculada para o cartão. Se ainda não tiver, clique em '+ Criar conta'.");
-            const double limite = parse_valor(s(limite_->text()));
-            const std::string digitos = aparar(s(digitos_->text()));
-            const std::string tipo = s(tipo_->currentText());
-            DadosCartao dados{.nome = {},
-                              .limite = limite,
-                              .juros = cartao_ ? cartao_->juros_mes : 0.0,
-                              .juros_parcelado = cartao_ ? cartao_->juros_parcelado_mes : 0.0,
-                              .fechamento = s(fechamento_->text()),
-                              .vencimento = s(vencimento_->text()),
-                              .banco_vinculado = conta,
-                              .ultimos_digitos = digitos,
-                              .tipo = tipo};
-            if (cartao_) {
-                db.atualizar_cartao(cartao_->id, dados);
-                const auto salvo = db.obter_cartao(cartao_->id);
-                nome = salvo ? salvo->nome : std::string();
-            } else {
-                dados.nome = db.gerar_nome_cartao(conta, tipo, digitos);
-                nome = dados.nome;
-                db.adicionar_cartao(dados);
-            }
-        } catch (const std::exception& e) {
-            app_.erro();
-            app_.dialogos().erro(janela_, "Erro", e.what());
-            return;
-        }
+        const bool ok = tentar_na_tela(
+            app_, janela_,
+            [&] {
+                conta = db.resolver_nome_saldo(s(conta_->currentText()));
+                if (conta.empty())
+                    throw ErroValidacao(
+                        "Escolha uma conta vinculada para o cartão. Se ainda não tiver, clique em '+ Criar conta'.");
+                const double limite = parse_valor(s(limite_->text()));
+                const std::string digitos = aparar(s(digitos_->text()));
+                const std::string tipo = s(tipo_->currentText());
+                DadosCartao dados{.nome = {},
+                                  .limite = limite,
+                                  .juros = cartao_ ? cartao_->juros_mes : 0.0,
+                                  .juros_parcelado = cartao_ ? cartao_->juros_parcelado_mes : 0.0,
+                                  .fechamento = s(fechamento_->text()),
+                                  .vencimento = s(vencimento_->text()),
+                                  .banco_vinculado = conta,
+                                  .ultimos_digitos = digitos,
+                                  .tipo = tipo};
+                if (cartao_) {
+                    db.atualizar_cartao(cartao_->id, dados);
+                    const auto salvo = db.obter_cartao(cartao_->id);
+                    nome = salvo ? salvo->nome : std::string();
+                } else {
+                    dados.nome = db.gerar_nome_cartao(conta, tipo, digitos);
+                    nome = dados.nome;
+                    db.adicionar_cartao(dados);
+                }
+            },
+            "salvar o cartão");
+        if (!ok) return;
         app_.positivo();
         janela_->close();
         if (depois_) {

@@ -18,15 +18,15 @@
 #include "core/erros.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 std::string t(const QString& s) {
     return s.toStdString();
@@ -155,11 +155,9 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     auto sugestoes = [pa, titular, banco, tipo] {
         const std::string dono = aparar(t(titular->currentText()));
         std::vector<std::string> lista;
-        try {
+        passo_opcional_da_tela(*pa, "sugerir bancos", [&] {
             lista = dono.empty() ? pa->db().listar_bancos_contas() : pa->db().listar_bancos_por_titular(dono);
-        } catch (const std::exception&) {
-            lista.clear();
-        }
+        });
         if (tipo_dinheiro_fisico(t(tipo->currentText()))) {
             const std::string chave = normalizar_texto_busca(TIPO_DINHEIRO_FISICO);
             std::erase_if(lista, [&](const std::string& b) { return normalizar_texto_busca(b) == chave; });
@@ -179,7 +177,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         }
         QString valor;
         try {
-            valor = qdinheiro(parse_valor(t(saldo->text())));
+            valor = qd(parse_valor(t(saldo->text())));
         } catch (const ErroValidacao&) {
             valor = QStringLiteral("valor acima do limite");
         } catch (const std::exception&) {
@@ -219,29 +217,32 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         const std::string dono = aparar(t(titular->currentText()));
         const std::string bc = aparar(t(banco->currentText()));
         std::string nome;
-        const bool ok = tentar_na_tela(*pa, pj, [&] {
-            const double valor = parse_valor(t(saldo->text()));
-            // O pagamento programado é lido antes de gravar a conta: um valor ou uma data
-            // ilegível não deixa a conta gravada pela metade.
-            const bool ativo = programar->isChecked();
-            double v_pag = 0.0;
-            std::string d_pag;
-            if (ativo) {
-                v_pag = parse_valor(t(pag_valor->text()));
-                d_pag = data_br_para_iso(aparar(t(pag_data->text())));
-            }
-            if (editando)
-                b.atualizar_saldo(*sid, dono, bc, tp, valor);
-            else
-                b.adicionar_saldo(dono, bc, tp, valor);
-            nome = texto_titulo_conta(dono, bc, tp);
-            const bool programado = ativo && v_pag > 0 && !d_pag.empty();
-            // Adicionar dinheiro a uma conta que já existe passa pelo mesmo formulário, que não
-            // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
-            // Uma conta nova já nasce sem pagamento programado.
-            if (editando || programado)
-                b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
-        });
+        const bool ok = tentar_na_tela(
+            *pa, pj,
+            [&] {
+                const double valor = parse_valor(t(saldo->text()));
+                // O pagamento programado é lido antes de gravar a conta: um valor ou uma data
+                // ilegível não deixa a conta gravada pela metade.
+                const bool ativo = programar->isChecked();
+                double v_pag = 0.0;
+                std::string d_pag;
+                if (ativo) {
+                    v_pag = parse_valor(t(pag_valor->text()));
+                    d_pag = data_br_para_iso(aparar(t(pag_data->text())));
+                }
+                if (editando)
+                    b.atualizar_saldo(*sid, dono, bc, tp, valor);
+                else
+                    b.adicionar_saldo(dono, bc, tp, valor);
+                nome = texto_titulo_conta(dono, bc, tp);
+                const bool programado = ativo && v_pag > 0 && !d_pag.empty();
+                // Adicionar dinheiro a uma conta que já existe passa pelo mesmo formulário, que não
+                // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
+                // Uma conta nova já nasce sem pagamento programado.
+                if (editando || programado)
+                    b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
+            },
+            "salvar a conta");
         if (!ok) return;
         pa->positivo();
         pj->close();

@@ -333,7 +333,10 @@ void FormDespesa::atualizar_limite() {
         texto += QStringLiteral("Limite livre: %1 | A lançar: %2 | Após salvar: %3")
                      .arg(qd(lim.disponivel), qd(aberto), qd(depois));
         linha(limite_, texto, depois >= 0 ? COR_VERDE : COR_VERMELHO);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Um valor ainda ilegível é normal enquanto se digita; uma falha inesperada vai para o
+        // registro. A linha só diz que o limite não saiu.
+        texto_da_falha(app_, "calcular o limite do cartão", std::current_exception());
         linha(limite_, QStringLiteral("Não consegui calcular o limite deste cartão."), COR_VERMELHO);
     }
 }
@@ -365,83 +368,87 @@ void FormDespesa::atualizar_estimativa() {
             estimativa_->setText(
                 QStringLiteral("Marque parcelado pra dividir o valor total automaticamente entre as parcelas."));
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Valores ainda ilegíveis apagam a estimativa; uma falha inesperada da loja vai também para o
+        // registro.
+        texto_da_falha(app_, "estimar as parcelas", std::current_exception());
         estimativa_->clear();
     }
 }
 
 void FormDespesa::salvar() {
     Banco& db = app_.db();
-    try {
-        std::string venc = data_br_para_iso(s(venc_->text()));
-        const double total = parse_valor(s(total_->text()));
-        const double pago = parse_valor(s(pago_->text()));
-        const int parcelas = ler_parcelas(parcelas_->text());
-        const std::string cartao = aparar(s(cartao_->currentText()));
-        const std::string conta_vinculada = aparar(s(conta_vinculada_->currentText()));
-        const std::string categoria = s(categoria_->currentText());
-        const std::string nome = s(nome_->text());
-        if (eh_cartao(categoria_->currentText()) && cartao.empty())
-            throw ErroValidacao(
-                "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou clique em '+ Criar cartão'.");
-        const auto dados_cartao = cartao.empty() ? std::nullopt : cartao_por_nome(cartao);
-        if (adicionando() && eh_cartao(categoria_->currentText()) && dados_cartao) {
-            // A data digitada é a da compra; a despesa vence com a fatura em que ela cai.
-            if (const auto fatura =
-                    calcular_vencimento_fatura_para_compra(venc, dados_cartao->fechamento, dados_cartao->vencimento))
-                venc = *fatura;
-        }
-        if (adicionando() && parcelado_->isChecked() && parcelas > 1) {
-            // A loja grava a série inteira ou nada; conferir a compra inteira contra o limite aqui
-            // só dá a mesma mensagem antes das outras verificações da série.
-            if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
-            db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
-                                                  "Média", cartao, parcelas, permanente_->isChecked(), conta_vinculada);
-        } else if (despesa_) {
-            const double juros = parse_valor(s(juros_->text()));
-            db.atualizar_despesa(despesa_->id,
-                                 {.nome = nome,
-                                  .categoria = categoria,
-                                  .total = total,
-                                  .pago = pago,
-                                  .venc = venc,
-                                  .status = despesa_->status,
-                                  .prio = despesa_->prioridade,
-                                  .juros = juros,
-                                  .cartao = cartao,
-                                  .permanente = permanente_->isChecked(),
-                                  .parcelado = parcelado_->isChecked(),
-                                  .parcelas_total = parcelas,
-                                  .parcela_atual = despesa_->parcela_atual,
-                                  .grupo_parcelamento = despesa_->grupo_parcelamento.value_or(""),
-                                  .juros_parcelado_mes = dados_cartao ? dados_cartao->juros_parcelado_mes : 0.0,
-                                  .conta_vinculada = conta_vinculada});
-        } else {
-            const double juros = parse_valor(s(juros_->text()));
-            auto ou_nada = [](const QString& t) {
-                const std::string v = aparar(s(t));
-                return v.empty() ? std::nullopt : std::optional<std::string>(v);
-            };
-            db.adicionar_despesa({.nome = nome,
-                                  .categoria = categoria,
-                                  .total = total,
-                                  .pago = pago,
-                                  .venc = venc,
-                                  .status = "Pendente",
-                                  .prio = "Média",
-                                  .juros = juros,
-                                  .cartao = cartao,
-                                  .permanente = permanente_->isChecked(),
-                                  .forma_pago = ou_nada(forma_->currentText()),
-                                  .saldo_pago = ou_nada(conta_usada_->currentText()),
-                                  .cartao_pago = ou_nada(cartao_usado_->currentText()),
-                                  .conta_vinculada = conta_vinculada});
-        }
-    } catch (const std::exception& e) {
-        app_.erro();
-        app_.dialogos().erro(janela_, "Erro", e.what());
-        return;
-    }
+    const bool ok = tentar_na_tela(
+        app_, janela_,
+        [&] {
+            std::string venc = data_br_para_iso(s(venc_->text()));
+            const double total = parse_valor(s(total_->text()));
+            const double pago = parse_valor(s(pago_->text()));
+            const int parcelas = ler_parcelas(parcelas_->text());
+            const std::string cartao = aparar(s(cartao_->currentText()));
+            const std::string conta_vinculada = aparar(s(conta_vinculada_->currentText()));
+            const std::string categoria = s(categoria_->currentText());
+            const std::string nome = s(nome_->text());
+            if (eh_cartao(categoria_->currentText()) && cartao.empty())
+                throw ErroValidacao(
+                    "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou clique em '+ Criar cartão'.");
+            const auto dados_cartao = cartao.empty() ? std::nullopt : cartao_por_nome(cartao);
+            if (adicionando() && eh_cartao(categoria_->currentText()) && dados_cartao) {
+                // A data digitada é a da compra; a despesa vence com a fatura em que ela cai.
+                if (const auto fatura = calcular_vencimento_fatura_para_compra(venc, dados_cartao->fechamento,
+                                                                               dados_cartao->vencimento))
+                    venc = *fatura;
+            }
+            if (adicionando() && parcelado_->isChecked() && parcelas > 1) {
+                // A loja grava a série inteira ou nada; conferir a compra inteira contra o limite aqui
+                // só dá a mesma mensagem antes das outras verificações da série.
+                if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
+                db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
+                                                      "Média", cartao, parcelas, permanente_->isChecked(),
+                                                      conta_vinculada);
+            } else if (despesa_) {
+                const double juros = parse_valor(s(juros_->text()));
+                db.atualizar_despesa(despesa_->id,
+                                     {.nome = nome,
+                                      .categoria = categoria,
+                                      .total = total,
+                                      .pago = pago,
+                                      .venc = venc,
+                                      .status = despesa_->status,
+                                      .prio = despesa_->prioridade,
+                                      .juros = juros,
+                                      .cartao = cartao,
+                                      .permanente = permanente_->isChecked(),
+                                      .parcelado = parcelado_->isChecked(),
+                                      .parcelas_total = parcelas,
+                                      .parcela_atual = despesa_->parcela_atual,
+                                      .grupo_parcelamento = despesa_->grupo_parcelamento.value_or(""),
+                                      .juros_parcelado_mes = dados_cartao ? dados_cartao->juros_parcelado_mes : 0.0,
+                                      .conta_vinculada = conta_vinculada});
+            } else {
+                const double juros = parse_valor(s(juros_->text()));
+                auto ou_nada = [](const QString& t) {
+                    const std::string v = aparar(s(t));
+                    return v.empty() ? std::nullopt : std::optional<std::string>(v);
+                };
+                db.adicionar_despesa({.nome = nome,
+                                      .categoria = categoria,
+                                      .total = total,
+                                      .pago = pago,
+                                      .venc = venc,
+                                      .status = "Pendente",
+                                      .prio = "Média",
+                                      .juros = juros,
+                                      .cartao = cartao,
+                                      .permanente = permanente_->isChecked(),
+                                      .forma_pago = ou_nada(forma_->currentText()),
+                                      .saldo_pago = ou_nada(conta_usada_->currentText()),
+                                      .cartao_pago = ou_nada(cartao_usado_->currentText()),
+                                      .conta_vinculada = conta_vinculada});
+            }
+        },
+        "salvar a despesa");
+    if (!ok) return;
     app_.positivo();
     janela_->close();
     app_.mostrar_despesas();

@@ -51,12 +51,19 @@ public:
         info_->setObjectName(QStringLiteral("faturas_info"));
         info_->setWordWrap(true);
         corpo->addWidget(info_);
-        modelo_ = new ModeloLinhasCores(
-            {QStringLiteral("Mês"), QStringLiteral("Fecha"), QStringLiteral("Vence"), QStringLiteral("Situação"),
-             QStringLiteral("Total da fatura"), QStringLiteral("Itens"), QStringLiteral("O que compõe")},
-            this);
-        modelo_->alinhar(6, Qt::AlignLeft);
-        tabela_ = tabela(janela_, modelo_, {90, 90, 90, 120, 120, 55, 380});
+        std::vector<Coluna> colunas{{QStringLiteral("Mês"), 90},
+                                    {QStringLiteral("Fecha"), 90, Formato::Data},
+                                    {QStringLiteral("Vence"), 90, Formato::Data},
+                                    {QStringLiteral("Situação"), 120},
+                                    {QStringLiteral("Total da fatura"), 120, Formato::Dinheiro},
+                                    {QStringLiteral("Itens"), 55, Formato::Inteiro},
+                                    {QStringLiteral("O que compõe"), 380, Formato::Texto, Qt::AlignLeft}};
+        for (Coluna& c : colunas) {
+            c.dica = true;
+            c.vazio = QStringLiteral("-");
+        }
+        tabela_ = nova_tabela(janela_, std::move(colunas));
+        modelo_ = modelo_de(tabela_);
         tabela_->setObjectName(QStringLiteral("tabela_faturas"));
         tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Catorze linhas quando a tela tem altura; numa tela baixa a tabela rola com o que sobra.
@@ -82,10 +89,7 @@ private:
         for (const Cartao& c : app_.db().listar_cartoes())
             if (conta == "Todas" || aparar(c.banco_vinculado) == conta) alvo.push_back(c);
         auto linha_unica = [this](const QString& texto) {
-            modelo_->definir({{{texto, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
-                                QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("-")},
-                               std::nullopt,
-                               qcolor(COR_TEXTO_ESCURO)}});
+            modelo_->definir({{0, {texto, {}, {}, {}, {}, 0, {}}, qcolor(COR_TEXTO_ESCURO)}});
         };
         if (alvo.empty()) {
             info_->setText(QStringLiteral("Nenhum cartão vinculado a essa conta."));
@@ -118,7 +122,7 @@ private:
             linha_unica(QStringLiteral("Nenhuma fatura em aberto pra essa conta."));
             return;
         }
-        std::vector<ModeloLinhasCores::Linha> linhas;
+        std::vector<ModeloLinhas::Linha> linhas;
         for (const auto& [mes, lista_mes] : meses) {
             const Despesa& primeiro = *lista_mes.front();
             const Cartao& ref = *por_nome.at(*primeiro.cartao_nome);
@@ -146,9 +150,9 @@ private:
             QColor cor = qcolor(COR_TEXTO_ESCURO);
             if (dias && *dias < 0) cor = qcolor(COR_VERMELHO);
             if (projetada) cor = QColor(QLatin1String(COR_PROJETADA));
-            linhas.push_back({{mes_ano_br(q(venc)), fecha ? q(iso_para_br(*fecha)) : QStringLiteral("-"),
-                               q(iso_para_br(venc)), situacao, qd(total), QString::number(lista_mes.size()), compoe},
-                              std::nullopt,
+            linhas.push_back({0,
+                              {mes_ano_br(q(venc)), fecha ? QVariant(q(*fecha)) : QVariant(), q(venc), situacao, total,
+                               static_cast<int>(lista_mes.size()), compoe},
                               cor});
         }
         modelo_->definir(std::move(linhas));
@@ -158,7 +162,7 @@ private:
     QDialog* janela_;
     QComboBox* conta_ = nullptr;
     QLabel* info_ = nullptr;
-    ModeloLinhasCores* modelo_ = nullptr;
+    ModeloLinhas* modelo_ = nullptr;
     QTableView* tabela_ = nullptr;
 };
 

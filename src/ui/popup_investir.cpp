@@ -13,10 +13,12 @@
 #include <stdexcept>
 
 #include "core/datas.h"
+#include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "invest/regras.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/teclado.h"
 #include "ui/tela_saldos.h"
 
@@ -24,9 +26,8 @@ namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 std::string t(const QString& s) {
     return s.toStdString();
@@ -38,16 +39,15 @@ std::string sem_sa(std::string codigo) {
     return codigo;
 }
 
-QStringList codigos_sugeridos(Banco& db) {
+QStringList codigos_sugeridos(QuilloraApp& app) {
     std::set<std::string> r{"MXRF11", "PETR4", "VALE3", "IVVB11", "AAPL34", "M1TA34", "BTC"};
-    try {
-        for (const Investimento& i : db.listar_investimentos()) {
+    // Sem os lotes, ficam só as sugestões fixas.
+    passo_opcional_da_tela(app, "sugerir códigos de ativos", [&] {
+        for (const Investimento& i : app.db().listar_investimentos()) {
             const std::string c = aparar(i.ticker).empty() ? aparar(i.nome) : aparar(i.ticker);
             if (!c.empty()) r.insert(maiusculas(c));
         }
-    } catch (const std::exception&) {
-        // Sem os lotes, ficam só as sugestões fixas.
-    }
+    });
     QStringList l;
     for (const auto& c : r) l << q(c);
     return l;
@@ -68,9 +68,8 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     janela->setObjectName(QStringLiteral("popup_investir"));
     Fabrica& f = app.fabrica();
 
-    auto* origem =
-        new RotuloValor(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qdinheiro(conta->valor)), 11,
-                        true, janela, 11, Qt::ElideMiddle);
+    auto* origem = new RotuloValor(QStringLiteral("Origem: %1 | Disponível: %2").arg(q(conta->nome), qd(conta->valor)),
+                                   11, true, janela, 11, Qt::ElideMiddle);
     origem->setObjectName(QStringLiteral("investir_origem"));
     pintar(origem, COR_CARD, COR_DOURADO_CLARO);
     p.corpo->addWidget(origem);
@@ -86,7 +85,7 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     tipo->setCurrentText(QStringLiteral("CDB"));
     QLineEdit* nome = f.entry(form, QStringLiteral("Nome"), 0, 1);
     nome->setObjectName(QStringLiteral("investir_nome"));
-    QComboBox* codigo = f.combo(form, QStringLiteral("Ticker/código"), codigos_sugeridos(app.db()), 0, 2, 22, true);
+    QComboBox* codigo = f.combo(form, QStringLiteral("Ticker/código"), codigos_sugeridos(app), 0, 2, 22, true);
     codigo->setObjectName(QStringLiteral("investir_codigo"));
     codigo->setEditText(QString());
     QLineEdit* valor = f.entry_dinheiro(form, QStringLiteral("Valor a investir"), 2, 0);
@@ -124,53 +123,56 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
     const std::string conta_nome = conta->nome;
     auto salvar = [pa, pj, conta_nome, tipo, nome, codigo, valor, data, qtd, rent, taxa, venc] {
         if (!pj) return;
-        const bool ok = tentar_na_tela(*pa, pj, [&] {
-            Banco& b = pa->db();
-            const double v = parse_valor(t(valor->text()));
-            if (v <= 0) throw std::runtime_error("Valor precisa ser maior que zero.");
-            const auto atual = b.obter_saldo_por_nome(conta_nome);
-            if (!atual) throw std::runtime_error("Saldo selecionado não encontrado.");
-            if (v > atual->valor) throw std::runtime_error("Saldo insuficiente. Disponível: " + dinheiro(atual->valor));
-            std::string d = data_br_para_iso(aparar(t(data->text())));
-            if (d.empty()) d = hoje_iso();
-            if (d > hoje_iso()) throw std::runtime_error("A data da aplicação não pode ser maior que hoje.");
-            const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
-            std::string n = aparar(t(nome->text()));
-            std::string c = sem_sa(maiusculas(aparar(t(codigo->currentText()))));
-            if (eh_renda_variavel(tp)) {
-                static const QRegularExpression forma(QStringLiteral("^[A-Za-z]{2,6}[0-9]{1,3}[A-Za-z]?$"));
-                const std::string nome_sem_sa = sem_sa(maiusculas(n));
-                if (c.empty() && forma.match(q(nome_sem_sa)).hasMatch()) c = nome_sem_sa;
-                if (!c.empty() && n.empty()) n = c;
-                if (c.empty())
-                    throw std::runtime_error(
-                        "Informe ou selecione o ticker/código do ativo. Ex.: MXRF11, PETR4, IVVB11, AAPL34.");
-            }
-            const double quantidade = parse_valor(t(qtd->text()));
-            const double tx = parse_valor(t(taxa->text()));
-            const std::string vencimento = data_br_para_iso(aparar(t(venc->text())));
-            std::string rt = t(rent->currentText());
-            if (eh_tesouro(tp))
-                rt = "Tesouro Direto online";
-            else if (eh_renda_variavel(tp))
-                rt = "Cotação online";
-            DadosInvestimento dados{.tipo = tp,
-                                    .nome = n,
-                                    .ticker = c,
-                                    .quantidade = quantidade,
-                                    .preco_medio = quantidade > 0 ? v / quantidade : 0.0,
-                                    .valor_aplicado = v,
-                                    .taxa_anual = tx,
-                                    .vencimento = vencimento,
-                                    .data_aplicacao = d,
-                                    .rentabilidade_tipo = rt,
-                                    .rentabilidade_valor = tx,
-                                    .observacao = "Investido a partir do saldo " + conta_nome + ".",
-                                    .conta_vinculada = conta_nome};
-            const std::string rotulo = n.empty() ? c : n;
-            b.aplicar_investimento_de_saldo(conta_nome, dados, "Aplicação em " + rotulo, rotulo,
-                                            "Valor saiu do saldo e foi lançado em investimentos.");
-        });
+        const bool ok = tentar_na_tela(
+            *pa, pj,
+            [&] {
+                Banco& b = pa->db();
+                const double v = parse_valor(t(valor->text()));
+                if (v <= 0) throw ErroValidacao("Valor precisa ser maior que zero.");
+                const auto atual = b.obter_saldo_por_nome(conta_nome);
+                if (!atual) throw ErroValidacao("Saldo selecionado não encontrado.");
+                if (v > atual->valor) throw ErroValidacao("Saldo insuficiente. Disponível: " + dinheiro(atual->valor));
+                std::string d = data_br_para_iso(aparar(t(data->text())));
+                if (d.empty()) d = hoje_iso();
+                if (d > hoje_iso()) throw ErroValidacao("A data da aplicação não pode ser maior que hoje.");
+                const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
+                std::string n = aparar(t(nome->text()));
+                std::string c = sem_sa(maiusculas(aparar(t(codigo->currentText()))));
+                if (eh_renda_variavel(tp)) {
+                    static const QRegularExpression forma(QStringLiteral("^[A-Za-z]{2,6}[0-9]{1,3}[A-Za-z]?$"));
+                    const std::string nome_sem_sa = sem_sa(maiusculas(n));
+                    if (c.empty() && forma.match(q(nome_sem_sa)).hasMatch()) c = nome_sem_sa;
+                    if (!c.empty() && n.empty()) n = c;
+                    if (c.empty())
+                        throw ErroValidacao(
+                            "Informe ou selecione o ticker/código do ativo. Ex.: MXRF11, PETR4, IVVB11, AAPL34.");
+                }
+                const double quantidade = parse_valor(t(qtd->text()));
+                const double tx = parse_valor(t(taxa->text()));
+                const std::string vencimento = data_br_para_iso(aparar(t(venc->text())));
+                std::string rt = t(rent->currentText());
+                if (eh_tesouro(tp))
+                    rt = "Tesouro Direto online";
+                else if (eh_renda_variavel(tp))
+                    rt = "Cotação online";
+                DadosInvestimento dados{.tipo = tp,
+                                        .nome = n,
+                                        .ticker = c,
+                                        .quantidade = quantidade,
+                                        .preco_medio = quantidade > 0 ? v / quantidade : 0.0,
+                                        .valor_aplicado = v,
+                                        .taxa_anual = tx,
+                                        .vencimento = vencimento,
+                                        .data_aplicacao = d,
+                                        .rentabilidade_tipo = rt,
+                                        .rentabilidade_valor = tx,
+                                        .observacao = "Investido a partir do saldo " + conta_nome + ".",
+                                        .conta_vinculada = conta_nome};
+                const std::string rotulo = n.empty() ? c : n;
+                b.aplicar_investimento_de_saldo(conta_nome, dados, "Aplicação em " + rotulo, rotulo,
+                                                "Valor saiu do saldo e foi lançado em investimentos.");
+            },
+            "aplicar o investimento");
         if (!ok) return;
         pa->positivo();
         pj->close();

@@ -138,8 +138,8 @@ private:
                 linha(restante_, QStringLiteral("Limite restante atualizado: ") + qd(sobra),
                       sobra >= 0 ? COR_VERDE : COR_VERMELHO);
             }
-        } catch (const std::exception& e) {
-            linha(restante_, QString::fromUtf8(e.what()), COR_VERMELHO);
+        } catch (...) {
+            linha(restante_, q(texto_da_falha(app_, "calcular o restante", std::current_exception())), COR_VERMELHO);
         }
         if (parcial(valor)) {
             rotativo_->setEnabled(true);
@@ -166,20 +166,21 @@ private:
 
     void confirmar_pagamento() {
         std::string aviso;
-        try {
-            const double valor = parse_valor(s(valor_->text()));
-            std::optional<double> taxa;
-            if (parcial(valor)) taxa = parse_valor(s(rotativo_->text()));
-            const std::string conta = aparar(s(conta_->currentText()));
-            const std::string cartao = aparar(s(cartao_->currentText()));
-            aviso = app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
+        const bool ok = tentar_na_tela(
+            app_, janela_,
+            [&] {
+                const double valor = parse_valor(s(valor_->text()));
+                std::optional<double> taxa;
+                if (parcial(valor)) taxa = parse_valor(s(rotativo_->text()));
+                const std::string conta = aparar(s(conta_->currentText()));
+                const std::string cartao = aparar(s(cartao_->currentText()));
+                aviso =
+                    app_.db().quitar_despesa(despesa_.id, valor, s(forma_->currentText()),
                                              conta.empty() ? std::nullopt : std::optional<std::string>(conta),
                                              cartao.empty() ? std::nullopt : std::optional<std::string>(cartao), taxa);
-        } catch (const std::exception& e) {
-            app_.erro();
-            app_.dialogos().erro(janela_, "Erro", e.what());
-            return;
-        }
+            },
+            "registrar o pagamento");
+        if (!ok) return;
         app_.positivo();
         if (!aviso.empty()) app_.dialogos().informacao(janela_, "Pronto", aviso);
         janela_->close();

@@ -11,17 +11,18 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/erros.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 std::string t(const QString& s) {
     return s.toStdString();
@@ -113,16 +114,15 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         const bool proventos = tipo->currentText() == PROVENTOS;
         QStringList origens;
         std::vector<std::string> todas;
-        try {
-            for (const Conta& c : pa->db().listar_saldos()) todas.push_back(c.nome);
-            if (proventos) {
-                for (const auto& [nome, v] : pa->db().contas_com_proventos_recebidos()) origens << q(nome);
-            } else {
-                for (const auto& n : todas) origens << q(n);
-            }
-        } catch (const std::exception&) {
+        if (!passo_opcional_da_tela(*pa, "listar as contas de origem", [&] {
+                for (const Conta& c : pa->db().listar_saldos()) todas.push_back(c.nome);
+                if (proventos) {
+                    for (const auto& [nome, v] : pa->db().contas_com_proventos_recebidos()) origens << q(nome);
+                } else {
+                    for (const auto& n : todas) origens << q(n);
+                }
+            }))
             origens.clear();
-        }
         if (origens.isEmpty()) {
             origem->clear();
             origem->setEditText(QString());
@@ -156,11 +156,10 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
             destino->setEnabled(false);
         }
         double disponivel = 0.0;
-        try {
-            disponivel = proventos ? pa->db().saldo_proventos_conta(o) : pa->db().saldo_disponivel(o);
-        } catch (const std::exception&) {
+        if (!passo_opcional_da_tela(*pa, "ler o saldo disponível", [&] {
+                disponivel = proventos ? pa->db().saldo_proventos_conta(o) : pa->db().saldo_disponivel(o);
+            }))
             disponivel = 0.0;
-        }
         double v = 0.0;
         try {
             v = parse_valor(t(valor->text()));
@@ -173,15 +172,15 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         QString texto;
         if (a == TRANSFERIR)
             texto = QStringLiteral("%1 • Origem: %2 • Destino: %3 • %4: %5 • Após transferência: %6")
-                        .arg(k, q(o), destino->currentText(), l, qdinheiro(disponivel), qdinheiro(resta));
+                        .arg(k, q(o), destino->currentText(), l, qd(disponivel), qd(resta));
         else if (a == SACAR)
             texto = QStringLiteral("%1 • Retirada em dinheiro de %2 • %3: %4 • Após retirada: %5")
-                        .arg(k, q(o), l, qdinheiro(disponivel), qdinheiro(resta));
+                        .arg(k, q(o), l, qd(disponivel), qd(resta));
         else
             texto = QStringLiteral(
                         "%1 • Para investir, escolha a conta %2 na área de Investimentos > Aplicar usando "
                         "saldo da conta. %3: %4")
-                        .arg(k, q(o), l, qdinheiro(disponivel));
+                        .arg(k, q(o), l, qd(disponivel));
         const bool acima = resta < -0.0001;
         if (acima) texto += QStringLiteral("\nValor acima do disponível para esta origem.");
         previa->setText(texto_quebravel(texto));
@@ -209,31 +208,35 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         const std::string ob = aparar(t(obs->text()));
         std::string mensagem;
         bool investir = false;
-        const bool ok = tentar_na_tela(*pa, pj, [&] {
-            const double v = parse_valor(t(valor->text()));
-            if (o.empty()) throw std::runtime_error("Escolha uma conta de origem válida.");
-            if (v <= 0 && a != INVESTIR) throw std::runtime_error("Valor precisa ser maior que zero.");
-            Banco& b = pa->db();
-            if (a == TRANSFERIR) {
-                if (proventos) {
-                    b.transferir_proventos(o, d, v, ob);
-                    mensagem = "Transferência de proventos concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+        const bool ok = tentar_na_tela(
+            *pa, pj,
+            [&] {
+                const double v = parse_valor(t(valor->text()));
+                if (o.empty()) throw ErroValidacao("Escolha uma conta de origem válida.");
+                if (v <= 0 && a != INVESTIR) throw ErroValidacao("Valor precisa ser maior que zero.");
+                Banco& b = pa->db();
+                if (a == TRANSFERIR) {
+                    if (proventos) {
+                        b.transferir_proventos(o, d, v, ob);
+                        mensagem =
+                            "Transferência de proventos concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    } else {
+                        b.transferir_saldo(o, d, v, ob);
+                        mensagem = "Transferência concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    }
+                } else if (a == SACAR) {
+                    if (proventos) {
+                        b.sacar_proventos_em_dinheiro(o, v, ob);
+                        mensagem = "Retirada de proventos registrada: " + dinheiro(v) + " de " + o + ".";
+                    } else {
+                        b.sacar_em_dinheiro(o, v, ob);
+                        mensagem = "Retirada registrada: " + dinheiro(v) + " de " + o + ".";
+                    }
                 } else {
-                    b.transferir_saldo(o, d, v, ob);
-                    mensagem = "Transferência concluída: " + dinheiro(v) + " de " + o + " para " + d + ".";
+                    investir = true;
                 }
-            } else if (a == SACAR) {
-                if (proventos) {
-                    b.sacar_proventos_em_dinheiro(o, v, ob);
-                    mensagem = "Retirada de proventos registrada: " + dinheiro(v) + " de " + o + ".";
-                } else {
-                    b.sacar_em_dinheiro(o, v, ob);
-                    mensagem = "Retirada registrada: " + dinheiro(v) + " de " + o + ".";
-                }
-            } else {
-                investir = true;
-            }
-        });
+            },
+            "registrar a movimentação");
         if (!ok) return;
         pj->close();
         if (investir) {

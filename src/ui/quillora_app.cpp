@@ -19,6 +19,7 @@
 #include "core/texto.h"
 #include "store/banco.h"
 #include "ui/ajuda.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/janela.h"
 #include "ui/teclado.h"
@@ -27,9 +28,7 @@ namespace quillora {
 
 namespace {
 
-QString q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using apoio::q;
 
 std::string nome_assinatura(const RegistroPessoa& u) {
     for (const std::string& s : {u.display_name, u.username}) {
@@ -254,12 +253,7 @@ void QuilloraApp::botao_menu(const QString& texto, std::function<void()> cmd) {
 
 void QuilloraApp::desenhar_tela(const std::function<void()>& tela) {
     // Uma leitura da loja que falha ao desenhar vira um aviso; a janela continua de pé.
-    try {
-        tela();
-    } catch (const std::exception& e) {
-        erro();
-        dialogos().erro(this, "Erro", e.what());
-    }
+    tentar_na_tela(*this, this, tela, "abrir a tela");
 }
 
 void QuilloraApp::acionar_menu(const QString& texto) {
@@ -378,25 +372,24 @@ void QuilloraApp::tocar(const std::string& nome) {
 std::vector<std::string> QuilloraApp::nomes_pessoas_da_conta() {
     std::vector<std::string> nomes;
     if (!auth_ || user_.conta_id == 0) return nomes;
-    try {
+    const bool ok = passo_opcional_da_tela(*this, "nomes das pessoas da conta", [&] {
         for (const auto& a : auth_->listar_acessos(user_.conta_id)) {
             if (!aparar(a.nome_identificacao).empty()) nomes.push_back(a.nome_identificacao);
         }
-    } catch (...) {
-        return {};
-    }
+    });
+    if (!ok) return {};
     return nomes;
 }
 
 void QuilloraApp::mostrar_status_atualizacao_se_necessario() {
     std::string anterior;
-    try {
+    bool igual = false;
+    const bool ok = passo_opcional_da_tela(*this, "versão instalada", [&] {
         anterior = db_->get_config("app_version_instalada", "");
-        if (anterior == APP_VERSION) return;
-        db_->set_config("app_version_instalada", APP_VERSION);
-    } catch (...) {
-        return;
-    }
+        igual = anterior == APP_VERSION;
+        if (!igual) db_->set_config("app_version_instalada", APP_VERSION);
+    });
+    if (!ok || igual) return;
     // Loja nova (ou de antes desta configuração existir): nada a anunciar.
     if (anterior.empty()) return;
     mostrar_notas_atualizacao(true, anterior);

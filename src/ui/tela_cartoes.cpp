@@ -151,12 +151,23 @@ public:
         hb->addStretch(1);
         caixa->addWidget(botoes);
 
-        modelo_ = new ModeloLinhasCores(
-            {QStringLiteral("ID"), QStringLiteral("Cartão"), QStringLiteral("Tipo"), QStringLiteral("Conta vinculada"),
-             QStringLiteral("Limite da conta"), QStringLiteral("Usado neste cartão"), QStringLiteral("Usado na conta"),
-             QStringLiteral("Disponível"), QStringLiteral("Fecha fatura"), QStringLiteral("Vence fatura")},
-            this);
-        tabela_ = tabela(area, modelo_, {45, 165, 70, 150, 115, 130, 120, 115, 115, 115});
+        const auto dia_do_mes = [](const QVariant& d) { return QStringLiteral("Dia ") + d.toString(); };
+        std::vector<Coluna> colunas{{QStringLiteral("ID"), 45, Formato::Inteiro},
+                                    {QStringLiteral("Cartão"), 165},
+                                    {QStringLiteral("Tipo"), 70},
+                                    {QStringLiteral("Conta vinculada"), 150},
+                                    {QStringLiteral("Limite da conta"), 115, Formato::Dinheiro},
+                                    {QStringLiteral("Usado neste cartão"), 130, Formato::Dinheiro},
+                                    {QStringLiteral("Usado na conta"), 120, Formato::Dinheiro},
+                                    {QStringLiteral("Disponível"), 115, Formato::Dinheiro},
+                                    {QStringLiteral("Fecha fatura"), 115},
+                                    {QStringLiteral("Vence fatura"), 115}};
+        // Sem conta que exista, a célula da conta fica sem valor e convida a vincular uma.
+        colunas[3].vazio = QStringLiteral("Vincular conta");
+        colunas[8].formatar = colunas[9].formatar = dia_do_mes;
+        for (Coluna& c : colunas) c.dica = true;
+        tabela_ = nova_tabela(area, std::move(colunas));
+        modelo_ = modelo_de(tabela_);
         tabela_->setObjectName(QStringLiteral("tabela_cartoes"));
         setParent(tabela_);
         auto* moldura = new QWidget(area);
@@ -170,40 +181,35 @@ public:
         anexar_acao_apagar(tabela_, [this] { excluir(); });
         connect(tabela_, &QTableView::doubleClicked, this, [this] { editar(); });
 
-        std::vector<ModeloLinhasCores::Linha> linhas;
+        std::vector<ModeloLinhas::Linha> linhas;
         std::vector<bool> contas_ok;
-        try {
-            const std::vector<ResumoCartao> resumo = app_.db().resumo_cartoes();
-            for (const ResumoCartao& r : resumo) {
-                const bool ok = !r.banco_vinculado.empty() && app_.db().conta_existe(r.banco_vinculado);
-                contas_ok.push_back(ok);
-                auto dia = [](const std::string& d) { return d.empty() ? QString() : QStringLiteral("Dia ") + q(d); };
-                ModeloLinhasCores::Linha l{
-                    {QString::number(r.id), q(r.nome), q(r.tipo),
-                     ok ? q(r.banco_vinculado) : QStringLiteral("Vincular conta"), qd(r.limite), qd(r.usado_no_cartao),
-                     qd(r.usado), qd(r.disponivel), dia(r.fechamento), dia(r.vencimento)},
-                    std::nullopt,
-                    std::nullopt};
-                if (!ok) {
-                    l.fundo = QColor(QLatin1String(FUNDO_SEM_CONTA));
-                    l.texto = qcolor(COR_TEXTO_ESCURO);
+        tentar_na_tela(
+            app_, &app_,
+            [&] {
+                const std::vector<ResumoCartao> resumo = app_.db().resumo_cartoes();
+                for (const ResumoCartao& r : resumo) {
+                    const bool ok = !r.banco_vinculado.empty() && app_.db().conta_existe(r.banco_vinculado);
+                    contas_ok.push_back(ok);
+                    auto dia = [](const std::string& d) { return d.empty() ? QVariant() : QVariant(q(d)); };
+                    ModeloLinhas::Linha l{
+                        r.id,
+                        {QVariant::fromValue<qlonglong>(r.id), q(r.nome), q(r.tipo),
+                         ok ? QVariant(q(r.banco_vinculado)) : QVariant(), r.limite, r.usado_no_cartao, r.usado,
+                         r.disponivel, dia(r.fechamento), dia(r.vencimento)}};
+                    if (!ok) {
+                        l.fundo = QColor(QLatin1String(FUNDO_SEM_CONTA));
+                        l.texto = qcolor(COR_TEXTO_ESCURO);
+                    }
+                    linhas.push_back(std::move(l));
                 }
-                linhas.push_back(std::move(l));
-            }
-            modelo_->definir(std::move(linhas));
-            barras_->desenhar(resumo, contas_ok, true);
-        } catch (const std::exception& e) {
-            app_.erro();
-            app_.dialogos().erro(&app_, "Erro", e.what());
-        }
+                modelo_->definir(std::move(linhas));
+                barras_->desenhar(resumo, contas_ok, true);
+            },
+            "ler os cartões");
     }
 
 private:
-    std::vector<std::int64_t> ids() {
-        std::vector<std::int64_t> r;
-        for (int l : linhas_selecionadas(tabela_)) r.push_back(modelo_->celula(l, 0).toLongLong());
-        return r;
-    }
+    std::vector<std::int64_t> ids() { return ids_selecionados(tabela_); }
     void adicionar() { popup_cartao(app_); }
     void editar() {
         const auto sel = ids();
@@ -225,20 +231,21 @@ private:
         if (!app_.dialogos().pergunta_sim_nao(&app_, "Confirmar", pergunta)) return;
         // Do maior id para o menor: cada exclusão renumera os cartões seguintes.
         std::sort(sel.rbegin(), sel.rend());
-        for (std::int64_t id : sel) {
-            try {
-                app_.db().excluir_cartao(id);
-            } catch (const std::exception& e) {
-                app_.erro();
-                app_.dialogos().erro(&app_, "Erro", e.what());
-                return;
-            }
-        }
+        const bool ok = tentar_na_tela(
+            app_, &app_,
+            [&] {
+                for (std::int64_t id : sel) app_.db().excluir_cartao(id);
+            },
+            "excluir os cartões",
+            sel.size() == 1 ? std::string_view{}
+                            : "Não foi possível excluir todos os cartões escolhidos; os que foram excluídos antes da "
+                              "falha não voltam.");
+        if (!ok) return;
         app_.mostrar_cartoes();
     }
 
     QuilloraApp& app_;
-    ModeloLinhasCores* modelo_ = nullptr;
+    ModeloLinhas* modelo_ = nullptr;
     QTableView* tabela_ = nullptr;
     BarrasCartoes* barras_ = nullptr;
 };

@@ -1,13 +1,16 @@
 // A tela das despesas: filtros, prévia do mês que vem, a tabela em ordem de urgência e as ações
-// sobre as linhas escolhidas. A tabela é um modelo de linhas prontas, refeito a cada recarga.
+// sobre as linhas escolhidas. A loja é lida uma vez por recarga (ao abrir a tela e depois de cada
+// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. As linhas guardam
+// valores crus (números, datas, textos compartilhados) e o texto de cada célula só é montado
+// quando a tabela a pinta.
 #include "ui/tela_despesas.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
-#include <map>
+#include <unordered_map>
 
 #include "core/datas.h"
 #include "core/relogio.h"
@@ -44,6 +47,61 @@ constexpr Cores COR_10_DIAS{"#fef3c7", "#713f12"};
 constexpr Cores COR_20_DIAS{"#bfdbfe", "#1e3a8a"};
 constexpr Cores COR_LONGE{"#f8fafc", "#0f172a"};
 
+// Columns of the table (the model keeps them in this order).
+enum ColunaDespesa {
+    C_ID,
+    C_NOME,
+    C_CATEGORIA,
+    C_TOTAL,
+    C_PAGO,
+    C_JUROS,
+    C_A_PAGAR,
+    C_VENCIMENTO,
+    C_PAGAMENTO,
+    C_SITUACAO,
+    C_CONTA,
+    C_CARTAO,
+};
+
+// A stored date as a QDate when it reads as one (kept inside the cell, no text per row); other
+// text stays as it is, and the column shows it unchanged.
+QVariant valor_data(std::string_view texto) {
+    if (texto.empty()) return {};
+    if (const auto d = ler_data_iso(texto))
+        return QDate(static_cast<int>(d->year()), static_cast<int>(static_cast<unsigned>(d->month())),
+                     static_cast<int>(static_cast<unsigned>(d->day())));
+    return q(texto);
+}
+
+// The search of the screen matches names the way the store's search always did (a LIKE
+// '%texto%'): letters A to Z in either case, '%' for any run of characters and '_' for one.
+bool nome_corresponde(const QString& nome, const QString& busca) {
+    if (busca.isEmpty()) return true;
+    const auto igual = [](QChar a, QChar b) {
+        const auto baixa = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+        return baixa(a.unicode()) == baixa(b.unicode());
+    };
+    // Padrão "%busca%": casamento guloso com volta atrás no último '%'.
+    const QString padrao = QLatin1Char('%') + busca + QLatin1Char('%');
+    qsizetype t = 0, p = 0, estrela = -1, marca = 0;
+    while (t < nome.size()) {
+        if (p < padrao.size() && padrao[p] == QLatin1Char('%')) {
+            estrela = p++;
+            marca = t;
+        } else if (p < padrao.size() && (padrao[p] == QLatin1Char('_') || igual(padrao[p], nome[t]))) {
+            ++p;
+            ++t;
+        } else if (estrela >= 0) {
+            p = estrela + 1;
+            t = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (p < padrao.size() && padrao[p] == QLatin1Char('%')) ++p;
+    return p == padrao.size();
+}
+
 class TelaDespesas final : public QObject {
 public:
     TelaDespesas(QuilloraApp& app, QWidget* pai) : QObject(pai), app_(app) {}
@@ -52,6 +110,9 @@ public:
     void carregar();
 
 private:
+    void filtrar();
+    // Applies the filters to the rows held, or to novas (which then replace them, in one reset).
+    void aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas);
     void atualizar_filtro_extra();
     std::vector<std::int64_t> ids_selecionados();
     std::optional<std::int64_t> primeiro_selecionado();
@@ -68,7 +129,10 @@ private:
     QComboBox* conta_ = nullptr;
     QLabel* previa_ = nullptr;
     QTableView* tabela_ = nullptr;
-    ModeloLinhasCores* modelo_ = nullptr;
+    ModeloLinhas* modelo_ = nullptr;
+    // What each row held adds to next month's preview (0 when paid or due another month).
+    std::vector<double> previa_linha_;
+    QString rotulo_mes_seguinte_;
 };
 
 void TelaDespesas::montar() {
@@ -112,10 +176,10 @@ void TelaDespesas::montar() {
     for (const Conta& c : app_.db().listar_saldos()) contas << q(c.nome);
     conta_ = novo_combo(contas, "filtro_conta");
 
-    auto* filtrar = f.botao(
-        filtros, QStringLiteral("Filtrar"), [this] { carregar(); }, COR_AZUL);
-    filtrar->setObjectName(QStringLiteral("botao_filtrar"));
-    hf->addWidget(filtrar);
+    auto* botao_filtrar = f.botao(
+        filtros, QStringLiteral("Filtrar"), [this] { filtrar(); }, COR_AZUL);
+    botao_filtrar->setObjectName(QStringLiteral("botao_filtrar"));
+    hf->addWidget(botao_filtrar);
     auto* nova = f.botao(
         filtros, QStringLiteral("+ Nova despesa"), [this] { popup_despesa(app_); }, COR_LARANJA);
     nova->setObjectName(QStringLiteral("botao_nova_despesa"));
@@ -131,13 +195,22 @@ void TelaDespesas::montar() {
     previa_->setContentsMargins(24, 4, 24, 4);
     caixa->addWidget(previa_);
 
-    modelo_ = new ModeloLinhasCores(
-        {QStringLiteral("ID"), QStringLiteral("Despesa"), QStringLiteral("Categoria"), QStringLiteral("Total"),
-         QStringLiteral("Pago"), QStringLiteral("Juros"), QStringLiteral("A pagar"), QStringLiteral("Vencimento"),
-         QStringLiteral("Data pagamento"), QStringLiteral("Situação"), QStringLiteral("Conta vinculada"),
-         QStringLiteral("Cartão relacionado")},
-        this);
-    tabela_ = tabela(area, modelo_, {40, 210, 110, 95, 95, 95, 105, 100, 125, 115, 150, 145});
+    std::vector<Coluna> colunas{{QStringLiteral("ID"), 40, Formato::Inteiro},
+                                {QStringLiteral("Despesa"), 210},
+                                {QStringLiteral("Categoria"), 110},
+                                {QStringLiteral("Total"), 95, Formato::Dinheiro},
+                                {QStringLiteral("Pago"), 95, Formato::Dinheiro},
+                                {QStringLiteral("Juros"), 95, Formato::Dinheiro},
+                                {QStringLiteral("A pagar"), 105, Formato::Dinheiro},
+                                {QStringLiteral("Vencimento"), 100, Formato::Data},
+                                {QStringLiteral("Data pagamento"), 125, Formato::Data},
+                                {QStringLiteral("Situação"), 115},
+                                {QStringLiteral("Conta vinculada"), 150},
+                                {QStringLiteral("Cartão relacionado"), 145}};
+    colunas[C_PAGAMENTO].vazio = QStringLiteral("Ainda não pago");
+    for (Coluna& c : colunas) c.dica = true;
+    tabela_ = nova_tabela(area, std::move(colunas));
+    modelo_ = modelo_de(tabela_);
     tabela_->setObjectName(QStringLiteral("tabela_despesas"));
     tabela_->setColumnHidden(0, true);
     // A tela vive com a tabela: a troca de tela apaga os widgets do conteúdo, e com eles este estado.
@@ -187,13 +260,13 @@ void TelaDespesas::montar() {
     atualizar_filtro_extra();
     QObject::connect(grupo_, &QComboBox::currentTextChanged, this, [this] {
         atualizar_filtro_extra();
-        carregar();
+        filtrar();
     });
     QObject::connect(extra_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (grupo_->currentText() == QStringLiteral("Boleto")) app_.setProperty(PROPRIEDADE_TIPO, t);
-        carregar();
+        filtrar();
     });
-    QObject::connect(conta_, &QComboBox::currentTextChanged, this, [this] { carregar(); });
+    QObject::connect(conta_, &QComboBox::currentTextChanged, this, [this] { filtrar(); });
     carregar();
 }
 
@@ -226,86 +299,162 @@ void TelaDespesas::atualizar_filtro_extra() {
 
 void TelaDespesas::carregar() {
     Banco& db = app_.db();
-    try {
-        std::map<std::string, std::string> conta_do_cartao;
-        for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
-        const std::vector<Despesa> despesas = db.listar_despesas(aparar(s(busca_->text())), "Todas", "Todos");
-        const std::string hoje_txt = hoje_iso();
-        const std::string mes_seguinte = somar_um_mes(hoje_txt).substr(0, 7);
-        const std::string filtro_conta = s(conta_->currentText());
-        const bool com_conta = filtro_conta != "Todas";
-        const std::string grupo = s(grupo_->currentText());
-        const std::string extra = s(extra_->currentText());
-        double previa = 0.0;
+    std::vector<ModeloLinhas::Linha> linhas;
+    std::vector<double> previas;
+    const bool ok = tentar_na_tela(
+        app_, &app_,
+        [&] {
+            std::unordered_map<std::string, std::string> conta_do_cartao;
+            for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
+            const std::vector<Despesa> despesas = db.listar_despesas("", "Todas", "Todos");
+            const std::string hoje_txt = hoje_iso();
+            const std::string mes_seguinte = somar_um_mes(hoje_txt).substr(0, 7);
+            rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
 
-        std::vector<ModeloLinhasCores::Linha> linhas;
-        linhas.reserve(despesas.size());
-        for (const Despesa& d : despesas) {
-            std::string conta;
-            if (d.cartao_nome) {
-                const auto it = conta_do_cartao.find(*d.cartao_nome);
-                if (it != conta_do_cartao.end()) conta = it->second;
-            }
-            if (conta.empty()) conta = d.conta_vinculada;
-            if (com_conta && conta != filtro_conta) continue;
+            // Categorias, contas, cartões e situações se repetem de linha em linha: cada texto é
+            // convertido uma vez e as células compartilham a mesma cópia.
+            std::unordered_map<std::string, QString> textos;
+            const auto texto = [&textos](const std::string& t) -> const QString& {
+                auto it = textos.find(t);
+                if (it == textos.end()) it = textos.emplace(t, q(t)).first;
+                return it->second;
+            };
+            const QString paga = QStringLiteral("Paga");
+            const QString vazio = texto({});
+            struct CoresQt {
+                QColor texto;
+                QColor fundo;
+            };
+            const auto qt = [](const Cores& c) {
+                return CoresQt{QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))};
+            };
+            const CoresQt cor_paga = qt(COR_PAGA), cor_atrasada = qt(COR_ATRASADA), cor_10_dias = qt(COR_10_DIAS),
+                          cor_20_dias = qt(COR_20_DIAS), cor_longe = qt(COR_LONGE);
+            const QString longe = QStringLiteral("Longe");
+            std::unordered_map<int, QString> situacoes;
+            const auto situacao_em = [&situacoes](int dias) -> const QString& {
+                auto it = situacoes.find(dias);
+                if (it == situacoes.end())
+                    it = situacoes
+                             .emplace(dias, dias < 0 ? QStringLiteral("Atrasada %1 dia(s)").arg(-dias)
+                                                     : QStringLiteral("Vence em %1 dia(s)").arg(dias))
+                             .first;
+                return it->second;
+            };
 
-            if (d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte)
-                previa += std::max(0.0, d.valor_total - d.valor_pago);
+            linhas.reserve(despesas.size());
+            previas.reserve(despesas.size());
+            for (const Despesa& d : despesas) {
+                const std::string* conta = nullptr;
+                if (d.cartao_nome) {
+                    const auto it = conta_do_cartao.find(*d.cartao_nome);
+                    if (it != conta_do_cartao.end()) conta = &it->second;
+                }
+                if (!conta || conta->empty()) conta = &d.conta_vinculada;
 
-            const std::string cartao = d.cartao_nome.value_or("");
-            if (grupo == "Cartão") {
-                if (d.categoria != "Cartão") continue;
-                if (extra != "Todos" && cartao != extra) continue;
-            } else if (grupo == "Boleto") {
-                if (d.categoria == "Cartão" || d.categoria == "Diversos") continue;
-                if (extra != "Todos" && d.categoria != extra) continue;
-            } else if (grupo == "Outros") {
-                if (d.categoria != "Diversos") continue;
+                const FigurasDespesa fig = Banco::calcular_despesa(d);
+                const QString* situacao = &longe;
+                const CoresQt* cor = &cor_longe;
+                const bool quitada = fig.status == "Quitada";
+                if (quitada) {
+                    situacao = &paga;
+                    cor = &cor_paga;
+                } else if (fig.dias && *fig.dias < 0) {
+                    situacao = &situacao_em(*fig.dias);
+                    cor = &cor_atrasada;
+                } else if (fig.dias && *fig.dias <= 20) {
+                    situacao = &situacao_em(*fig.dias);
+                    cor = *fig.dias <= 10 ? &cor_10_dias : &cor_20_dias;
+                }
+                QVariant pagamento;
+                if (quitada) {
+                    std::string data = d.data_pagamento.value_or("");
+                    if (data.empty()) data = d.atualizado_em;
+                    if (data.empty()) data = hoje_txt;
+                    pagamento = valor_data(data.substr(0, 10));
+                }
+                previas.push_back(d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte
+                                      ? std::max(0.0, d.valor_total - d.valor_pago)
+                                      : 0.0);
+                // Células postas uma a uma, no lugar: uma lista entre chaves copiaria cada valor.
+                std::vector<QVariant> v;
+                v.reserve(12);
+                v.emplace_back(QVariant::fromValue<qlonglong>(d.id));
+                v.emplace_back(q(d.nome));
+                v.emplace_back(texto(d.categoria));
+                v.emplace_back(d.valor_total);
+                v.emplace_back(d.valor_pago);
+                v.emplace_back(fig.juros);
+                v.emplace_back(fig.a_pagar);
+                v.emplace_back(d.vencimento ? valor_data(*d.vencimento) : QVariant());
+                v.emplace_back(std::move(pagamento));
+                v.emplace_back(*situacao);
+                v.emplace_back(texto(*conta));
+                v.emplace_back(d.cartao_nome ? texto(*d.cartao_nome) : vazio);
+                linhas.push_back({d.id, std::move(v), cor->texto, cor->fundo});
             }
+        },
+        "ler as despesas");
+    if (!ok) return;
+    previa_linha_ = std::move(previas);
+    aplicar_filtros(&linhas);
+}
 
-            const FigurasDespesa fig = Banco::calcular_despesa(d);
-            QString situacao;
-            Cores cor = COR_LONGE;
-            const bool paga = fig.status == "Quitada";
-            if (paga) {
-                situacao = QStringLiteral("Paga");
-                cor = COR_PAGA;
-            } else if (fig.dias && *fig.dias < 0) {
-                situacao = QStringLiteral("Atrasada %1 dia(s)").arg(-*fig.dias);
-                cor = COR_ATRASADA;
-            } else if (fig.dias && *fig.dias <= 20) {
-                situacao = QStringLiteral("Vence em %1 dia(s)").arg(*fig.dias);
-                cor = *fig.dias <= 10 ? COR_10_DIAS : COR_20_DIAS;
-            } else {
-                situacao = QStringLiteral("Longe");
-            }
-            QString pagamento = QStringLiteral("Ainda não pago");
-            if (paga) {
-                std::string data = d.data_pagamento.value_or("");
-                if (data.empty()) data = d.atualizado_em;
-                if (data.empty()) data = hoje_txt;
-                pagamento = q(iso_para_br(data.substr(0, 10)));
-            }
-            linhas.push_back(
-                {{QString::number(d.id), q(d.nome), q(d.categoria), qd(d.valor_total), qd(d.valor_pago), qd(fig.juros),
-                  qd(fig.a_pagar), q(iso_para_br(d.vencimento.value_or(""))), pagamento, situacao, q(conta), q(cartao)},
-                 QColor(QLatin1String(cor.fundo)),
-                 QColor(QLatin1String(cor.texto))});
+// Shows the rows read that pass the search, account, group and card/type filters, and sums next
+// month's preview over the rows that pass the search and the account (the group does not narrow
+// the preview).
+void TelaDespesas::filtrar() {
+    aplicar_filtros(nullptr);
+}
+
+void TelaDespesas::aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas) {
+    const QString busca = q(aparar(s(busca_->text())));
+    const QString filtro_conta = conta_->currentText();
+    const bool com_conta = filtro_conta != QStringLiteral("Todas");
+    const QString grupo = grupo_->currentText();
+    const QString extra = extra_->currentText();
+    const bool todos_extra = extra == QStringLiteral("Todos");
+    const QString cartao = QStringLiteral("Cartão");
+    const QString diversos = QStringLiteral("Diversos");
+    double previa = 0.0;
+    std::size_t i = 0;
+    const auto mostrar = [&](const ModeloLinhas::Linha& l) {
+        const double da_linha = previa_linha_[i++];
+        const auto celula = [&l](int c) { return l.valores[static_cast<std::size_t>(c)].toString(); };
+        if (com_conta && celula(C_CONTA) != filtro_conta) return false;
+        if (!nome_corresponde(celula(C_NOME), busca)) return false;
+        previa += da_linha;
+        const QString categoria = celula(C_CATEGORIA);
+        if (grupo == cartao) {
+            if (categoria != cartao) return false;
+            if (!todos_extra && celula(C_CARTAO) != extra) return false;
+        } else if (grupo == QStringLiteral("Boleto")) {
+            if (categoria == cartao || categoria == diversos) return false;
+            if (!todos_extra && categoria != extra) return false;
+        } else if (grupo == QStringLiteral("Outros")) {
+            if (categoria != diversos) return false;
         }
-        modelo_->definir(std::move(linhas));
-        QString texto = QStringLiteral("Prévia de gastos de ") + mes_ano_br(q(somar_um_mes(hoje_txt)));
-        if (com_conta) texto += QStringLiteral(" (%1)").arg(q(filtro_conta));
-        previa_->setText(texto + QStringLiteral(": ") + qd(previa));
-    } catch (const std::exception& e) {
-        app_.erro();
-        app_.dialogos().erro(&app_, "Erro", e.what());
+        return true;
+    };
+    // Sem filtro nenhum a tabela mostra tudo sem guardar um índice por linha.
+    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == QStringLiteral("Todas");
+    std::function<bool(const ModeloLinhas::Linha&)> escolha;
+    if (sem_filtro) {
+        for (const double v : previa_linha_) previa += v;
+    } else {
+        escolha = mostrar;
     }
+    if (novas)
+        modelo_->definir(std::move(*novas), escolha);
+    else
+        modelo_->filtrar(escolha);
+    QString texto = QStringLiteral("Prévia de gastos de ") + rotulo_mes_seguinte_;
+    if (com_conta) texto += QStringLiteral(" (%1)").arg(filtro_conta);
+    previa_->setText(texto + QStringLiteral(": ") + qd(previa));
 }
 
 std::vector<std::int64_t> TelaDespesas::ids_selecionados() {
-    std::vector<std::int64_t> ids;
-    for (int r : linhas_selecionadas(tabela_)) ids.push_back(modelo_->celula(r, 0).toLongLong());
-    return ids;
+    return quillora::ids_selecionados(tabela_);
 }
 
 std::optional<std::int64_t> TelaDespesas::primeiro_selecionado() {
@@ -333,13 +482,9 @@ void TelaDespesas::quitar() {
 void TelaDespesas::copiar() {
     const auto id = primeiro_selecionado();
     if (!id) return;
-    try {
-        app_.db().copiar_despesa(*id, true);
-    } catch (const std::exception& e) {
-        app_.erro();
-        app_.dialogos().erro(&app_, "Erro", e.what());
+    if (!tentar_na_tela(
+            app_, &app_, [&] { app_.db().copiar_despesa(*id, true); }, "copiar a despesa"))
         return;
-    }
     carregar();
 }
 
@@ -356,12 +501,14 @@ void TelaDespesas::excluir() {
     // Cada exclusão renumera as despesas: apagando do maior id para o menor, os ids que faltam
     // continuam apontando para as mesmas despesas.
     std::sort(ids.rbegin(), ids.rend());
-    try {
-        for (std::int64_t id : ids) app_.db().excluir_despesa(id);
-    } catch (const std::exception& e) {
-        app_.erro();
-        app_.dialogos().erro(&app_, "Erro", e.what());
-    }
+    tentar_na_tela(
+        app_, &app_,
+        [&] {
+            for (std::int64_t id : ids) app_.db().excluir_despesa(id);
+        },
+        "excluir as despesas",
+        ids.size() == 1 ? std::string_view{}
+                        : "Não foi possível excluir todas as despesas escolhidas; a lista mostra as que ficaram.");
     carregar();
 }
 

@@ -277,16 +277,15 @@ void QuilloraApp::periodo_inicio(const QString& rotulo, int dias, bool animar) {
     Fabrica::ativar_botao_periodo(periodos_, rotulo);
     const bool antes = animar_graficos_;
     animar_graficos_ = animar;
-    try {
-        grafico_barras_inicio(conteudo_->findChild<GraficoEvolucao*>(QStringLiteral("grafico_evolucao")), dias, rotulo);
-        grafico_pizza_saldo_divida_periodo(conteudo_->findChild<GraficoPizza*>(QStringLiteral("grafico_saldo_divida")),
-                                           dias, rotulo);
-    } catch (const std::exception& e) {
-        animar_graficos_ = antes;
-        erro();
-        dialogos().erro(this, "Erro", e.what());
-        return;
-    }
+    tentar_na_tela(
+        *this, this,
+        [&] {
+            grafico_barras_inicio(conteudo_->findChild<GraficoEvolucao*>(QStringLiteral("grafico_evolucao")), dias,
+                                  rotulo);
+            grafico_pizza_saldo_divida_periodo(
+                conteudo_->findChild<GraficoPizza*>(QStringLiteral("grafico_saldo_divida")), dias, rotulo);
+        },
+        "desenhar os gráficos do período");
     animar_graficos_ = antes;
 }
 
@@ -364,25 +363,25 @@ void QuilloraApp::periodo_graficos(const QString& rotulo, int dias, bool animar)
     if (rotulo_periodo_) rotulo_periodo_->setText(QStringLiteral("Período: %1").arg(rotulo));
     const bool antes = animar_graficos_;
     animar_graficos_ = animar;
-    try {
-        auto achar = [this](const char* nome) { return conteudo_->findChild<GraficoPizza*>(QString::fromUtf8(nome)); };
-        std::vector<std::pair<std::string, double>> saldos;
-        for (const auto& c : db_->listar_saldos()) saldos.emplace_back(c.nome, c.valor);
-        grafico_pizza_animado(achar("anel_saldos"), QStringLiteral("Saldo por conta/local"),
-                              itens_com_paleta(saldos, PALETA_SALDOS));
-        grafico_pizza_animado(achar("anel_limites"), QStringLiteral("Limite por conta"),
-                              itens_com_paleta(db_->limite_por_conta(), PALETA_LIMITES));
-        grafico_pizza_animado(achar("anel_investimentos"), QStringLiteral("Investimentos por conta"),
-                              itens_com_paleta(investimentos_por_conta(*db_), PALETA_SALDOS));
-        grafico_pizza_animado(achar("anel_dividas"), QStringLiteral("Dívidas por conta"),
-                              itens_com_paleta(db_->dividas_agrupadas(dias), PALETA_DIVIDAS));
-        grafico_linha_historico(conteudo_->findChild<GraficoLinha*>(QStringLiteral("linha_historico")), dias);
-    } catch (const std::exception& e) {
-        animar_graficos_ = antes;
-        erro();
-        dialogos().erro(this, "Erro", e.what());
-        return;
-    }
+    tentar_na_tela(
+        *this, this,
+        [&] {
+            auto achar = [this](const char* nome) {
+                return conteudo_->findChild<GraficoPizza*>(QString::fromUtf8(nome));
+            };
+            std::vector<std::pair<std::string, double>> saldos;
+            for (const auto& c : db_->listar_saldos()) saldos.emplace_back(c.nome, c.valor);
+            grafico_pizza_animado(achar("anel_saldos"), QStringLiteral("Saldo por conta/local"),
+                                  itens_com_paleta(saldos, PALETA_SALDOS));
+            grafico_pizza_animado(achar("anel_limites"), QStringLiteral("Limite por conta"),
+                                  itens_com_paleta(db_->limite_por_conta(), PALETA_LIMITES));
+            grafico_pizza_animado(achar("anel_investimentos"), QStringLiteral("Investimentos por conta"),
+                                  itens_com_paleta(investimentos_por_conta(*db_), PALETA_SALDOS));
+            grafico_pizza_animado(achar("anel_dividas"), QStringLiteral("Dívidas por conta"),
+                                  itens_com_paleta(db_->dividas_agrupadas(dias), PALETA_DIVIDAS));
+            grafico_linha_historico(conteudo_->findChild<GraficoLinha*>(QStringLiteral("linha_historico")), dias);
+        },
+        "desenhar os gráficos do período");
     animar_graficos_ = antes;
 }
 

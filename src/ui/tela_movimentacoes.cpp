@@ -20,6 +20,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
 #include "ui/teclado.h"
@@ -29,9 +30,8 @@ namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 const QColor VERDE_MOV(0x16, 0x65, 0x34);
 const QColor VERMELHO_MOV(0x99, 0x1b, 0x1b);
@@ -147,12 +147,15 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
     resumo->setContentsMargins(24, 0, 24, 6);
     caixa->addWidget(resumo);
 
-    const Qt::Alignment centro = Qt::AlignCenter;
-    auto* tabela = nova_tabela_linhas(
-        c,
-        {QStringLiteral("Data"), QStringLiteral("Tipo"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
-         QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Por")},
-        {110, 190, 320, 100, 110, 110, 90}, 12, {centro, centro, Qt::AlignLeft, centro, centro, centro, centro});
+    auto* tabela = nova_tabela(c,
+                               {{QStringLiteral("Data"), 110, Formato::Data},
+                                {QStringLiteral("Tipo"), 190},
+                                {QStringLiteral("Descrição"), 320, Formato::Texto, Qt::AlignLeft},
+                                {QStringLiteral("Valor"), 100, Formato::Dinheiro},
+                                {QStringLiteral("Origem"), 110},
+                                {QStringLiteral("Destino"), 110},
+                                {QStringLiteral("Por"), 90}},
+                               {12, true});
     tabela->setObjectName(QStringLiteral("tabela_movimentacoes"));
     tabela->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A tabela rola: numa tela baixa ela fica com a altura que sobra.
@@ -182,10 +185,13 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         }
         std::vector<Movimentacao> movs;
         std::set<std::string> contas;
-        if (!tentar_na_tela(*pa, pa, [&] {
-                movs = pa->db().listar_movimentacoes(2000, aparar(busca->text().toStdString()), inicio, fim);
-                for (const Conta& conta : pa->db().listar_saldos()) contas.insert(conta.nome);
-            })) {
+        if (!tentar_na_tela(
+                *pa, pa,
+                [&] {
+                    movs = pa->db().listar_movimentacoes(2000, aparar(busca->text().toStdString()), inicio, fim);
+                    for (const Conta& conta : pa->db().listar_saldos()) contas.insert(conta.nome);
+                },
+                "ler as movimentações")) {
             resumo->clear();
             return;
         }
@@ -208,16 +214,16 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
                 cor = VERMELHO_MOV;
             }
             const std::string& base = mv.data_movimento.empty() ? mv.criado_em : mv.data_movimento;
-            linhas.push_back({mv.id,
-                              {q(iso_para_br(base.substr(0, 10))), q(mv.tipo), q(mv.descricao), qdinheiro(v),
-                               q(mv.origem), q(mv.destino), q(mv.criado_por)},
-                              cor});
+            linhas.push_back(
+                {mv.id,
+                 {q(base.substr(0, 10)), q(mv.tipo), q(mv.descricao), v, q(mv.origem), q(mv.destino), q(mv.criado_por)},
+                 cor});
         }
         // Entre contas da casa o dinheiro não entra nem sai: fica fora do líquido, contado à parte.
-        resumo->setText(QStringLiteral("%1 movimentação(ões)  |  Entradas: %2  |  Saídas: %3  |  Líquido: %4  |  "
-                                       "Entre contas próprias: %5")
-                            .arg(QString::number(movs.size()), qdinheiro(entradas), qdinheiro(saidas),
-                                 qdinheiro(entradas + saidas), qdinheiro(entre_contas)));
+        resumo->setText(
+            QStringLiteral("%1 movimentação(ões)  |  Entradas: %2  |  Saídas: %3  |  Líquido: %4  |  "
+                           "Entre contas próprias: %5")
+                .arg(QString::number(movs.size()), qd(entradas), qd(saidas), qd(entradas + saidas), qd(entre_contas)));
         m->definir(std::move(linhas));
     };
 
@@ -249,8 +255,7 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
 
     auto excluir = [pa, pt, carregar] {
         if (!pt) return;
-        std::vector<std::int64_t> ids;
-        for (int i : linhas_selecionadas(pt)) ids.push_back(modelo_de(pt)->linha(i).id);
+        const std::vector<std::int64_t> ids = ids_selecionados(pt);
         if (ids.empty()) {
             pa->dialogos().aviso(pa, "Atenção", "Selecione uma movimentação.");
             return;
@@ -258,7 +263,9 @@ void mostrar_tela_movimentacoes(QuilloraApp& app) {
         if (!pa->dialogos().pergunta_sim_nao(
                 pa, "Confirmar", "Excluir " + std::to_string(ids.size()) + " movimentação(ões) selecionada(s)?"))
             return;
-        if (!tentar_na_tela(*pa, pa, [&] { pa->db().excluir_movimentacoes(ids); })) return;
+        if (!tentar_na_tela(
+                *pa, pa, [&] { pa->db().excluir_movimentacoes(ids); }, "excluir as movimentações"))
+            return;
         pa->positivo();
         carregar();
     };

@@ -21,6 +21,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
 #include "ui/teclado.h"
@@ -29,9 +30,8 @@ namespace quillora {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using apoio::q;
+using apoio::qd;
 
 // Enter on a table runs the given action (the main window lets the key through when no
 // confirming button is around).
@@ -65,10 +65,19 @@ QString data_hora_curta(const std::string& criado_em) {
 }
 
 ModeloLinhas::Linha linha_movimento(const Movimentacao& m) {
-    return {m.id,
-            {data_hora_curta(m.criado_em), q(m.tipo), q(m.descricao), qdinheiro(m.valor), q(m.origem), q(m.destino),
-             q(m.observacao)},
-            std::nullopt};
+    return {m.id, {q(m.criado_em), q(m.tipo), q(m.descricao), m.valor, q(m.origem), q(m.destino), q(m.observacao)}};
+}
+
+// The columns of a movement table (the date and time kept as stored, shown to the minute).
+std::vector<Coluna> colunas_movimento(const std::vector<int>& larguras) {
+    const QStringList titulos{QStringLiteral("Data/hora"), QStringLiteral("Tipo"),   QStringLiteral("Descrição"),
+                              QStringLiteral("Valor"),     QStringLiteral("Origem"), QStringLiteral("Destino"),
+                              QStringLiteral("Detalhes")};
+    std::vector<Coluna> c;
+    for (int i = 0; i < titulos.size(); ++i) c.push_back({titulos[i], larguras[static_cast<std::size_t>(i)]});
+    c[0].formatar = [](const QVariant& v) { return data_hora_curta(v.toString().toStdString()); };
+    c[3].formato = Formato::Dinheiro;
+    return c;
 }
 
 QString texto_pagamentos(const std::vector<Conta>& contas) {
@@ -86,7 +95,7 @@ QString texto_pagamentos(const std::vector<Conta>& contas) {
         std::string desc = aparar(c->proximo_pagamento_descricao);
         if (desc.empty()) desc = "Pagamento";
         itens << QStringLiteral("%1: %2 em %3 (%4)")
-                     .arg(q(desc), qdinheiro(c->proximo_pagamento_valor), q(iso_para_br(*c->proximo_pagamento_data)),
+                     .arg(q(desc), qd(c->proximo_pagamento_valor), q(iso_para_br(*c->proximo_pagamento_data)),
                           q(c->nome));
     }
     return QStringLiteral("📅 Próximo pagamento programado: ") + itens.join(QStringLiteral("  •  "));
@@ -119,26 +128,24 @@ void mostrar_tela_saldos(QuilloraApp& app) {
     pl->setContentsMargins(16, 16, 16, 16);
 
     std::vector<Conta> contas;
-    try {
-        contas = app.db().listar_saldos();
-    } catch (const std::exception&) {
-        contas.clear();
-    }
+    passo_opcional_da_tela(app, "listar as contas", [&] { contas = app.db().listar_saldos(); });
 
-    auto* tabela =
-        nova_tabela_linhas(painel,
-                           {QStringLiteral("ID"), QStringLiteral("Usuário da conta"), QStringLiteral("Banco"),
-                            QStringLiteral("Conta interna"), QStringLiteral("Tipo"), QStringLiteral("Valor")},
-                           {55, 190, 210, 240, 160, 140}, 9);
+    auto* tabela = nova_tabela(painel,
+                               {{QStringLiteral("ID"), 55, Formato::Inteiro},
+                                {QStringLiteral("Usuário da conta"), 190},
+                                {QStringLiteral("Banco"), 210},
+                                {QStringLiteral("Conta interna"), 240},
+                                {QStringLiteral("Tipo"), 160},
+                                {QStringLiteral("Valor"), 140, Formato::Dinheiro}},
+                               {9, true});
     tabela->setObjectName(QStringLiteral("tabela_contas"));
     // Nove linhas quando há altura; numa tela de notebook a tabela rola no espaço que sobra.
     tabela->setMinimumHeight(tabela->horizontalHeader()->sizeHint().height() + 3 * 31 + 4);
     std::vector<ModeloLinhas::Linha> linhas;
     for (const Conta& k : contas) {
         linhas.push_back({k.id,
-                          {QString::number(k.id), q(k.titular_nome), q(k.banco_nome.empty() ? k.nome : k.banco_nome),
-                           q(k.nome), q(k.tipo), qdinheiro(k.valor)},
-                          std::nullopt});
+                          {QVariant::fromValue<qlonglong>(k.id), q(k.titular_nome),
+                           q(k.banco_nome.empty() ? k.nome : k.banco_nome), q(k.nome), q(k.tipo), k.valor}});
     }
     modelo_de(tabela)->definir(std::move(linhas));
     QPointer<QTableView> pt(tabela);
@@ -149,7 +156,7 @@ void mostrar_tela_saldos(QuilloraApp& app) {
         if (!pt) return r;
         for (int i : linhas_selecionadas(pt)) {
             const auto& l = modelo_de(pt)->linha(i);
-            r.emplace_back(l.id, l.valores[3].toStdString());
+            r.emplace_back(l.id, l.valores[3].toString().toStdString());
         }
         return r;
     };
@@ -179,9 +186,15 @@ void mostrar_tela_saldos(QuilloraApp& app) {
                                          ? std::string("Excluir saldo selecionado?")
                                          : "Excluir " + std::to_string(sel.size()) + " saldos selecionados?";
         if (!pa->dialogos().pergunta_sim_nao(pa, "Confirmar", pergunta)) return;
-        if (tentar_na_tela(*pa, pa, [&] {
-                for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
-            }))
+        if (tentar_na_tela(
+                *pa, pa,
+                [&] {
+                    for (const auto& [id, nome] : sel) pa->db().excluir_saldo(id);
+                },
+                "excluir os saldos",
+                sel.size() == 1 ? std::string_view{}
+                                : "Não foi possível excluir todos os saldos escolhidos; os que foram excluídos antes "
+                                  "da falha não voltam."))
             pa->positivo();
         mostrar_tela_saldos(*pa);
     };
@@ -247,20 +260,14 @@ void mostrar_tela_saldos(QuilloraApp& app) {
     grupo->setFont(fonte(10, true));
     pintar(grupo, COR_CARD, COR_DOURADO_CLARO);
     auto* gl = new QVBoxLayout(grupo);
-    auto* historico = nova_tabela_linhas(
-        grupo,
-        {QStringLiteral("Data/hora"), QStringLiteral("Tipo"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
-         QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Detalhes")},
-        {135, 150, 210, 105, 110, 110, 420}, 5);
+    auto* historico = nova_tabela(grupo, colunas_movimento({135, 150, 210, 105, 110, 110, 420}), {5, true});
     historico->setObjectName(QStringLiteral("tabela_historico_banco"));
     historico->setMinimumHeight(historico->horizontalHeader()->sizeHint().height() + 2 * 31 + 4);
-    try {
+    passo_opcional_da_tela(app, "histórico do banco", [&] {
         std::vector<ModeloLinhas::Linha> h;
         for (const Movimentacao& m : app.db().listar_movimentacoes(35)) h.push_back(linha_movimento(m));
         modelo_de(historico)->definir(std::move(h));
-    } catch (const std::exception&) {
-        modelo_de(historico)->definir({});
-    }
+    });
     gl->addWidget(historico);
     pl->addWidget(grupo, 2);
 
@@ -274,10 +281,12 @@ void mostrar_tela_saldos(QuilloraApp& app) {
 QDialog* popup_resumo_contas_por_pessoa(QuilloraApp& app) {
     Popup p = app.fabrica().popup_base(QStringLiteral("Resumo por usuário da conta"));
     p.janela->setObjectName(QStringLiteral("popup_resumo_pessoas"));
-    auto* tabela = nova_tabela_linhas(
-        p.janela,
-        {QStringLiteral("Usuário da conta"), QStringLiteral("Banco"), QStringLiteral("Tipo"), QStringLiteral("Saldo")},
-        {220, 230, 160, 130}, 14);
+    auto* tabela = nova_tabela(p.janela,
+                               {{QStringLiteral("Usuário da conta"), 220},
+                                {QStringLiteral("Banco"), 230},
+                                {QStringLiteral("Tipo"), 160},
+                                {QStringLiteral("Saldo"), 130, Formato::Dinheiro}},
+                               {14, true});
     tabela->setObjectName(QStringLiteral("tabela_resumo_pessoas"));
     std::vector<ResumoTitular> resumo;
     tentar_na_tela(app, p.janela, [&] { resumo = app.db().resumo_saldos_por_titular(); });
@@ -286,9 +295,8 @@ QDialog* popup_resumo_contas_por_pessoa(QuilloraApp& app) {
     });
     std::vector<ModeloLinhas::Linha> linhas;
     for (const ResumoTitular& r : resumo) {
-        linhas.push_back({0, {q(r.titular), QStringLiteral("TOTAL"), QString(), qdinheiro(r.total)}, std::nullopt});
-        for (const ContaDoTitular& k : r.contas)
-            linhas.push_back({0, {QString(), q(k.banco), q(k.tipo), qdinheiro(k.valor)}, std::nullopt});
+        linhas.push_back({0, {q(r.titular), QStringLiteral("TOTAL"), QString(), r.total}});
+        for (const ContaDoTitular& k : r.contas) linhas.push_back({0, {QString(), q(k.banco), q(k.tipo), k.valor}});
     }
     modelo_de(tabela)->definir(std::move(linhas));
     p.corpo->addWidget(tabela, 1);
@@ -318,7 +326,7 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     auto* linha =
         rotulo(janela,
                texto_quebravel(QStringLiteral("Titular: %1 • Banco/descrição: %2 • Tipo: %3 • Saldo atual: %4")
-                                   .arg(q(titular), q(banco), q(tipo), qdinheiro(conta->valor))),
+                                   .arg(q(titular), q(banco), q(tipo), qd(conta->valor))),
                11, true, COR_TEXTO);
     linha->setObjectName(QStringLiteral("linha_conta"));
     linha->setWordWrap(true);
@@ -362,22 +370,22 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
             resultado->setText(QStringLiteral("Data inválida."));
             return;
         }
-        try {
-            const auto [valor, ancora, criada_em] = pa->db().saldo_na_data(sid, iso);
-            if (ancora)
-                resultado->setText(
-                    QStringLiteral("%1 (segundo extrato de %2)").arg(qdinheiro(valor), q(iso_para_br(*ancora))));
-            else if (criada_em)
-                resultado->setText(
-                    QStringLiteral("%1 (conta criada em %2)").arg(qdinheiro(valor), q(iso_para_br(*criada_em))));
-            else
-                resultado->setText(
-                    qdinheiro(valor) +
-                    QStringLiteral(" (estimado pelo saldo atual -- sem extrato daquela época importado)"));
-        } catch (const std::exception& e) {
-            pa->erro();
-            pa->dialogos().erro(resultado->window(), "Erro", e.what());
-        }
+        tentar_na_tela(
+            *pa, resultado->window(),
+            [&] {
+                const auto [valor, ancora, criada_em] = pa->db().saldo_na_data(sid, iso);
+                if (ancora)
+                    resultado->setText(
+                        QStringLiteral("%1 (segundo extrato de %2)").arg(qd(valor), q(iso_para_br(*ancora))));
+                else if (criada_em)
+                    resultado->setText(
+                        QStringLiteral("%1 (conta criada em %2)").arg(qd(valor), q(iso_para_br(*criada_em))));
+                else
+                    resultado->setText(
+                        qd(valor) +
+                        QStringLiteral(" (estimado pelo saldo atual -- sem extrato daquela época importado)"));
+            },
+            "consultar o saldo na data");
     };
     QPushButton* bc = app.fabrica().botao(faixa, QStringLiteral("Consultar"), consultar, COR_DOURADO);
     bc->setObjectName(QStringLiteral("botao_consultar"));
@@ -389,47 +397,36 @@ QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome) {
     consultar();
 
     std::vector<SaldoHistorico> ancoras;
-    try {
-        ancoras = app.db().listar_saldo_historico(sid);
-    } catch (const std::exception&) {
-        ancoras.clear();
-    }
+    passo_opcional_da_tela(app, "evolução do saldo", [&] { ancoras = app.db().listar_saldo_historico(sid); });
     if (!ancoras.empty()) {
         auto* g = new QGroupBox(QStringLiteral("Evolução do saldo (por extratos importados)"), janela);
         g->setObjectName(QStringLiteral("grupo_ancoras"));
         pintar(g, COR_CARD, COR_DOURADO_CLARO);
         auto* gl = new QVBoxLayout(g);
-        auto* t = nova_tabela_linhas(
-            g, {QStringLiteral("Data"), QStringLiteral("Saldo naquela data"), QStringLiteral("Origem")},
-            {120, 160, 200}, 4);
+        auto* t = nova_tabela(g,
+                              {{QStringLiteral("Data"), 120, Formato::Data},
+                               {QStringLiteral("Saldo naquela data"), 160, Formato::Dinheiro},
+                               {QStringLiteral("Origem"), 200}},
+                              {4, true});
         t->setObjectName(QStringLiteral("tabela_ancoras"));
         std::vector<ModeloLinhas::Linha> linhas;
         for (const SaldoHistorico& a : ancoras)
-            linhas.push_back(
-                {a.id,
-                 {q(iso_para_br(a.data)), qdinheiro(a.valor), a.fonte.empty() ? QStringLiteral("-") : q(a.fonte)},
-                 std::nullopt});
+            linhas.push_back({a.id, {q(a.data), a.valor, a.fonte.empty() ? QStringLiteral("-") : q(a.fonte)}});
         modelo_de(t)->definir(std::move(linhas));
         gl->addWidget(t);
         p.corpo->addWidget(g);
     }
 
-    auto* movs = nova_tabela_linhas(
-        janela,
-        {QStringLiteral("Data/hora"), QStringLiteral("Tipo"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
-         QStringLiteral("Origem"), QStringLiteral("Destino"), QStringLiteral("Detalhes")},
-        {140, 170, 240, 110, 170, 170, 360}, 18);
+    auto* movs = nova_tabela(janela, colunas_movimento({140, 170, 240, 110, 170, 170, 360}), {18, true});
     movs->setObjectName(QStringLiteral("tabela_movimentos_conta"));
     // A tabela rola: numa tela de 720 linhas ela fica com o espaço que sobra, não com 18 linhas fixas.
     movs->setMinimumHeight(movs->horizontalHeader()->sizeHint().height() + 4 * 31 + 4);
-    try {
+    passo_opcional_da_tela(app, "movimentos da conta", [&] {
         std::vector<ModeloLinhas::Linha> linhas;
         for (const Movimentacao& m : app.db().listar_movimentacoes_da_conta(conta->nome))
             linhas.push_back(linha_movimento(m));
         modelo_de(movs)->definir(std::move(linhas));
-    } catch (const std::exception&) {
-        modelo_de(movs)->definir({});
-    }
+    });
     p.corpo->addWidget(movs, 1);
 
     QPointer<QDialog> pj(janela);

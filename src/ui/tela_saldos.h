@@ -4,15 +4,12 @@
 // Todas as funções desenham sobre a janela principal dada. Só na thread da interface.
 #pragma once
 
-#include <QString>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "core/valores.h"
-#include "store/trava_conta.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
 
@@ -41,24 +38,5 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta);
 
 // Opens the details of the named account; null for an empty name or a missing account.
 QDialog* popup_detalhes_conta(QuilloraApp& app, const std::string& saldo_nome);
-
-// Runs f; on failure plays the error sound and shows "Erro" with the message over dono.
-// Returns true when f finished.
-template <class F>
-bool tentar_na_tela(QuilloraApp& app, QWidget* dono, F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        app.erro();
-        app.dialogos().erro(dono, "Erro", mensagem_para_pessoa(e));
-        return false;
-    }
-}
-
-// Money text of an amount as a QString.
-inline QString qdinheiro(double v) {
-    return QString::fromStdString(dinheiro(v));
-}
 
 }  // namespace quillora

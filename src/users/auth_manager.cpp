@@ -419,6 +419,21 @@ std::int64_t AuthManager::criar_usuario(std::string_view display_name, std::stri
         q.bind(2, db_path);
         if (q.executeStep()) throw ErroValidacao(MSG_CONTA_EXISTE);
     }
+    {
+        // Uma conta cujo caminho gravado está fora da pasta de dados abre o banco padrão do nome
+        // dela: esse arquivo já tem dona, e uma conta nova nele veria os dados da outra.
+        SQLite::Statement q(*db_,
+                            "SELECT c.db_path, COALESCE(c.nome_login, ''), (SELECT a.username FROM acessos a WHERE "
+                            "a.conta_id = c.id ORDER BY a.criado_em, a.id LIMIT 1) FROM contas c");
+        const fs::path novo = normal_absoluto(caminho_utf8(db_path));
+        while (q.executeStep()) {
+            const std::string nome_login_dela = q.getColumn(1).getString();
+            const std::string primeira = q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString();
+            const fs::path usado = banco_da_conta(caminhos_, q.getColumn(0).isNull() ? "" : q.getColumn(0).getString(),
+                                                  nome_login_dela.empty() ? primeira : nome_login_dela);
+            if (!usado.empty() && normal_absoluto(usado) == novo) throw ErroValidacao(MSG_CONTA_EXISTE);
+        }
+    }
     const std::string salt = gerar_salt();
     const std::string hash = hash_senha(senha, salt, parametros_.iteracoes);
     const std::string username = gerar_username();

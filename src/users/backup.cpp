@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "core/arquivos.h"
@@ -159,15 +160,21 @@ std::optional<std::int64_t> conta_por_nome(SQLite::Database& db, std::string_vie
     return q.getColumn(0).getInt64();
 }
 
-// Outra conta (que não a do nome do backup) cujo banco é o arquivo de destino.
-std::optional<ContaLocal> dona_do_destino(SQLite::Database& db, const fs::path& destino,
+// Outra conta (que não a do nome do backup) cujo banco é o arquivo de destino: o gravado nela ou,
+// quando o gravado está fora da pasta de dados, o que ela de fato abre (o padrão do nome dela).
+std::optional<ContaLocal> dona_do_destino(const Caminhos& caminhos, SQLite::Database& db, const fs::path& destino,
                                           std::optional<std::int64_t> conta_do_nome) {
-    SQLite::Statement q(db, "SELECT id, nome_login, limite_acessos, db_path FROM contas ORDER BY id");
+    SQLite::Statement q(db,
+                        "SELECT c.id, c.nome_login, c.limite_acessos, c.db_path, (SELECT a.username FROM acessos a "
+                        "WHERE a.conta_id = c.id ORDER BY a.criado_em, a.id LIMIT 1) FROM contas c ORDER BY c.id");
     while (q.executeStep()) {
         ContaLocal c{q.getColumn(0).getInt64(), coluna_texto(q.getColumn(1)), q.getColumn(2).getInt(),
                      coluna_texto(q.getColumn(3))};
         if (conta_do_nome && c.id == *conta_do_nome) continue;
         if (!c.db_path.empty() && mesmo_arquivo(caminho_utf8(c.db_path), destino)) return c;
+        const fs::path usado =
+            banco_da_conta(caminhos, c.db_path, c.nome_login.empty() ? coluna_texto(q.getColumn(4)) : c.nome_login);
+        if (!usado.empty() && mesmo_arquivo(usado, destino)) return c;
     }
     return std::nullopt;
 }
@@ -295,6 +302,7 @@ private:
 // primária, que uma migração não consegue acrescentar) e índices (com o SQL de cada um).
 struct EsquemaReferencia {
     std::map<std::string, std::vector<std::string>> tabelas;
+    std::map<std::string, std::vector<std::string>> colunas;
     std::map<std::string, std::string> indices;
 };
 
@@ -343,7 +351,12 @@ EsquemaReferencia montar_esquema_referencia() {
         if (tipo == "table") r.tabelas[nome] = {};
         if (tipo == "index") r.indices[nome] = sql_normalizado(q.getColumn(2).getString());
     }
-    for (auto& [nome, chave] : r.tabelas) chave = colunas_da_chave(db, nome);
+    for (auto& [nome, chave] : r.tabelas) {
+        chave = colunas_da_chave(db, nome);
+        SQLite::Statement c(db, "SELECT name FROM pragma_table_info(?)");
+        c.bind(1, nome);
+        while (c.executeStep()) r.colunas[nome].push_back(c.getColumn(0).getString());
+    }
     return r;
 }
 
@@ -381,6 +394,10 @@ std::string nome_curto(const std::string& nome) {
                         ") que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado.");
 }
 
+// Tabelas de controle que o próprio SQLite cria (autoincremento e estatísticas do ANALYZE).
+const std::set<std::string> TABELAS_DO_SQLITE = {"sqlite_sequence", "sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                                 "sqlite_stat4"};
+
 // Recusa o que o programa não cria; as tabelas de controle do próprio SQLite passam.
 void conferir_esquema(SQLite::Database& db) {
     const EsquemaReferencia& ref = esquema_referencia();
@@ -411,18 +428,36 @@ void conferir_esquema(SQLite::Database& db) {
             continue;
         }
         if (o.tipo != "table") recusar_esquema("um objeto", o.nome);
-        if (o.nome == "sqlite_sequence" || comeca_com(o.nome, "sqlite_stat")) continue;
-        const auto it = ref.tabelas.find(o.nome);
-        if (it == ref.tabelas.end() || comeca_com(minusculas(aparar(o.sql)), "create virtual"))
-            recusar_esquema("uma tabela", o.nome);
-        // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria.
-        const std::vector<std::string> tem = [&] {
-            std::vector<std::string> r;
-            SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+        // O tipo de verdade vem do próprio SQLite, não do texto do esquema (que pode esconder um
+        // VIRTUAL atrás de um comentário): nem as tabelas de controle podem ser virtuais, e o
+        // programa só cria tabelas comuns, com rowid (sem ele os ids novos nunca seriam gerados).
+        {
+            SQLite::Statement q(db, "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
             q.bind(1, o.nome);
-            while (q.executeStep()) r.push_back(q.getColumn(0).getString());
-            return r;
-        }();
+            if (!q.executeStep() || q.getColumn(0).getString() != "table" || q.getColumn(1).getInt() != 0)
+                recusar_esquema("uma tabela", o.nome);
+        }
+        if (TABELAS_DO_SQLITE.contains(o.nome)) continue;
+        const auto it = ref.tabelas.find(o.nome);
+        if (it == ref.tabelas.end()) recusar_esquema("uma tabela", o.nome);
+        // Uma tabela com o nome certo mas sem as colunas da chave nunca abriria. Uma coluna gerada
+        // seria calculada a cada leitura, e uma obrigatória sem valor padrão que o programa não
+        // conhece faria falhar toda gravação nessa tabela.
+        std::vector<std::string> tem;
+        {
+            SQLite::Statement q(db,
+                                "SELECT name, \"notnull\", dflt_value IS NULL, pk, hidden FROM pragma_table_xinfo(?)");
+            q.bind(1, o.nome);
+            const std::vector<std::string>& conhecidas = ref.colunas.at(o.nome);
+            while (q.executeStep()) {
+                const std::string coluna = q.getColumn(0).getString();
+                const bool nossa = std::find(conhecidas.begin(), conhecidas.end(), coluna) != conhecidas.end();
+                const bool obrigatoria =
+                    q.getColumn(1).getInt() != 0 && q.getColumn(2).getInt() != 0 && q.getColumn(3).getInt() == 0;
+                if (q.getColumn(4).getInt() != 0 || (!nossa && obrigatoria)) recusar_esquema("uma tabela", o.nome);
+                tem.push_back(coluna);
+            }
+        }
         for (const std::string& coluna : it->second)
             if (std::find(tem.begin(), tem.end(), coluna) == tem.end()) recusar_esquema("uma tabela", o.nome);
     }
@@ -467,12 +502,13 @@ void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limi
     }
 }
 
-// O esquema conferido acima não diz se o banco abre: uma coluna que o programa lê e que nenhuma
-// migração acrescenta pode ter outro nome (a importação daria certo e a conta nunca mais abriria).
-// Uma cópia dele é aberta como no login, numa pasta temporária à parte (migrações, fotografia do
-// dia, cópias automáticas ficam lá); qualquer falha recusa o backup.
-void ensaiar_abertura_do_backup(const fs::path& arquivo) {
-    const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_ensaio_" + hex_aleatorio(6));
+// Por fim, o banco precisa abrir como o login vai abri-lo (migrações, pagamentos programados,
+// retrato do dia): uma tabela do programa sem colunas que nenhuma migração acrescenta passaria
+// por tudo acima e deixaria a conta importada sem abrir. A prova é feita numa cópia, numa pasta
+// própria fora da pasta de dados (a abertura deixa ao lado da loja a trava e a cópia do dia), e
+// tudo sai no fim: o banco que entra no lugar é o do backup, byte a byte.
+void conferir_que_abre(const fs::path& extraido) {
+    const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_prova_" + hex_aleatorio(6));
     struct Limpa {
         fs::path p;
         ~Limpa() {
@@ -480,16 +516,16 @@ void ensaiar_abertura_do_backup(const fs::path& arquivo) {
             fs::remove_all(p, e);
         }
     } limpa{pasta};
-    const fs::path copia = pasta / "financeiro_ensaio.db";
+    const fs::path prova = pasta / "financeiro_prova.db";
     try {
         fs::create_directories(pasta);
-        fs::copy_file(arquivo, copia);
-    } catch (const fs::filesystem_error& e) {
-        throw ErroValidacao(std::string("Não consegui conferir o banco de dados desse backup (") + e.what() +
+        fs::copy_file(extraido, prova);
+    } catch (const std::exception& e) {
+        throw ErroValidacao("Não consegui preparar a conferência do banco desse backup (" + std::string(e.what()) +
                             "). Nada foi alterado.");
     }
     try {
-        Banco ensaio(copia);
+        Banco abrir(prova);
     } catch (const std::exception&) {
         throw ErroValidacao(MSG_BANCO_RUIM);
     }
@@ -1026,7 +1062,7 @@ AnaliseBackup analisar_backup_dp(const Caminhos& caminhos, const fs::path& arqui
             a.mensagem = mensagem_mesma_conta();
             return a;
         }
-        if (const auto dona = dona_do_destino(*db, a.destino, a.conta_local_id)) {
+        if (const auto dona = dona_do_destino(caminhos, *db, a.destino, a.conta_local_id)) {
             a.situacao = SituacaoBackup::destino_de_outra_conta;
             a.titulo = "Erro";
             a.mensagem = mensagem_outra_conta(a.destino, *dona);
@@ -1085,12 +1121,12 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         if (!saida) throw ErroValidacao("Não consegui gravar na pasta de dados: " + texto_utf8(caminhos.data_dir));
     }
     conferir_banco_do_backup(temp.caminho(), limites);
-    ensaiar_abertura_do_backup(temp.caminho());
     // A conferência só leu; um banco em modo WAL deixa -wal e -shm vazios ao lado do temporário.
     for (const char* lado : {"-wal", "-shm"}) {
         std::error_code ignorado;
         fs::remove(com_sufixo(temp.caminho(), lado), ignorado);
     }
+    conferir_que_abre(temp.caminho());
 
     // 2. As contas são conferidas de novo dentro da transação (a tela pode ter demorado na pergunta).
     SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -1101,7 +1137,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
             (atual && !atual->db_path.empty() && mesmo_arquivo(caminho_utf8(atual->db_path), destino)))
             throw ErroValidacao(mensagem_mesma_conta());
     }
-    if (const auto dona = dona_do_destino(*db, destino, conta_local))
+    if (const auto dona = dona_do_destino(caminhos, *db, destino, conta_local))
         throw ErroValidacao(mensagem_outra_conta(destino, *dona));
 
     const std::string agora = agora_iso();

@@ -396,6 +396,25 @@ TEST_F(Descoberta, BancoEmUsoIlegivelNuncaESubstituido) {
     }
 }
 
+// Um banco em uso que nem dá para examinar (aqui um atalho que aponta para si mesmo) não conta
+// como ausente: a cópia de fora não entra no lugar dele.
+TEST_F(Descoberta, BancoQueNaoDaParaExaminarNaoContaComoAusente) {
+    amb.espera_ocupado = std::chrono::milliseconds(50);
+    const fs::path casa = c.data_dir / "financeiro_casa.db";
+    fs::create_directories(c.data_dir);
+    criar_usuarios_atual(c.users_db, {{"casa", casa}});
+    criar_financeiro(amb.home / "Desktop" / "financeiro_casa.db", 50, "fora");
+    fs::create_symlink(casa, casa);
+    rodar();
+    ASSERT_TRUE(fs::is_symlink(casa));
+    EXPECT_EQ(fs::read_symlink(casa), casa);
+    const auto log = linhas_do_log(c);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find("não pôde ser lido (danificado ou ilegível); nada foi substituído: " + texto_utf8(casa)) !=
+               std::string::npos;
+    }));
+}
+
 // A partida seguinte a uma queda no meio de uma importação desfaz a troca do banco (os acessos
 // não chegaram a ser gravados), tira as sobras da extração e deixa o aviso para a janela de login.
 TEST_F(Descoberta, PartidaDesfazImportacaoInterrompidaELimpaSobras) {

@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/caminhos.h"
+#include "core/erros.h"
 #include "teste_comum_ui.h"
 #include "ui/ajuda.h"
 #include "ui/dialogos.h"
@@ -46,12 +49,30 @@ TEST(Ajuda, RepetirTutorialSobreOLoginSoFechaEFalhaViraErro) {
     QTRY_VERIFY(j.isNull());
     EXPECT_TRUE(dialogos.chamadas.empty());
 
-    j = abrir_janela_ajuda(&dono, dialogos, servicos, "", {[] { throw std::runtime_error("banco fechado"); }, {}});
+    // Uma falha que não é recusa nossa não aparece crua (em inglês, por exemplo): a pessoa lê o que
+    // falhou, e o detalhe vai para o registro de falhas da pasta de dados.
+    teste::PastaTemp pasta;
+    const Caminhos caminhos = Caminhos::em(pasta.caminho(), pasta / "dados");
+    j = abrir_janela_ajuda(&dono, dialogos, servicos, "", {[] { throw std::runtime_error("database is locked"); }, {}},
+                           &caminhos);
     QTest::mouseClick(j->findChild<QPushButton*>(QStringLiteral("ajuda_repetir_tutorial")), Qt::LeftButton);
     ASSERT_EQ(dialogos.contar("erro"), 1u);
     EXPECT_EQ(dialogos.ultima().titulo, "Erro");
-    EXPECT_EQ(dialogos.ultima().texto, "Não consegui abrir o tutorial novamente:\nbanco fechado");
+    EXPECT_EQ(dialogos.ultima().texto,
+              "Não foi possível abrir o tutorial novamente. Nada foi gravado.\nO detalhe técnico foi anotado no "
+              "registro de falhas (quillora_migracao.log, na pasta de dados).");
+    std::ifstream f(caminhos.migration_log, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("database is locked"), std::string::npos) << log;
     EXPECT_FALSE(j.isNull()) << "a janela continua aberta depois do erro";
+    j->close();
+
+    // Uma recusa nossa aparece como é.
+    j = abrir_janela_ajuda(&dono, dialogos, servicos, "", {[] { throw ErroValidacao("Conta sem tutorial."); }, {}},
+                           &caminhos);
+    QTest::mouseClick(j->findChild<QPushButton*>(QStringLiteral("ajuda_repetir_tutorial")), Qt::LeftButton);
+    ASSERT_EQ(dialogos.contar("erro"), 2u);
+    EXPECT_EQ(dialogos.ultima().texto, "Conta sem tutorial.");
     j->close();
 }
 

@@ -12,7 +12,7 @@
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
-#include "ui/modelo_linhas_cores.h"
+#include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_saldos.h"
@@ -26,7 +26,7 @@ namespace {
 struct Janela : JanelaSobreLoja {
     using JanelaSobreLoja::JanelaSobreLoja;
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_cartoes"); }
-    ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
+    ModeloLinhas* modelo() { return dynamic_cast<ModeloLinhas*>(tabela()->model()); }
 };
 
 void nubank(Banco& b) {
@@ -169,19 +169,19 @@ TEST(TelaCartoes, ContaApagadaEMaisDeOitoCartoesNoGrafico) {
     });
     j.app->definir_animar_graficos(false);
     j.app->mostrar_cartoes();
-    ModeloLinhasCores* m = j.modelo();
+    ModeloLinhas* m = j.modelo();
     ASSERT_EQ(m->rowCount(), 10);
-    EXPECT_EQ(m->celula(0, 3), QStringLiteral("Vincular conta"));
+    EXPECT_EQ(m->texto(0, 3), QStringLiteral("Vincular conta"));
     EXPECT_EQ(m->index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color().name(), QStringLiteral("#fff0d6"));
-    EXPECT_EQ(m->celula(1, 3), QStringLiteral("Ana - Nubank"));
+    EXPECT_EQ(m->texto(1, 3), QStringLiteral("Ana - Nubank"));
     EXPECT_FALSE(m->index(1, 3).data(Qt::BackgroundRole).isValid());
-    EXPECT_EQ(m->celula(1, 4), QStringLiteral("R$ 4.000,00"));
-    EXPECT_EQ(m->celula(1, 5), QStringLiteral("R$ 1.000,00"));
-    EXPECT_EQ(m->celula(2, 5), QStringLiteral("R$ 0,00"));
-    EXPECT_EQ(m->celula(2, 6), QStringLiteral("R$ 1.000,00")) << "o uso da conta aparece em todos os cartões dela";
-    EXPECT_EQ(m->celula(2, 7), QStringLiteral("R$ 3.000,00"));
-    EXPECT_EQ(m->celula(2, 8), QStringLiteral("Dia 5"));
-    EXPECT_EQ(m->celula(0, 8), QString());
+    EXPECT_EQ(m->texto(1, 4), QStringLiteral("R$ 4.000,00"));
+    EXPECT_EQ(m->texto(1, 5), QStringLiteral("R$ 1.000,00"));
+    EXPECT_EQ(m->texto(2, 5), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(m->texto(2, 6), QStringLiteral("R$ 1.000,00")) << "o uso da conta aparece em todos os cartões dela";
+    EXPECT_EQ(m->texto(2, 7), QStringLiteral("R$ 3.000,00"));
+    EXPECT_EQ(m->texto(2, 8), QStringLiteral("Dia 5"));
+    EXPECT_EQ(m->texto(0, 8), QString());
 
     auto* barras = filho<BarrasCartoes>(j.app->conteudo(), "barras_cartoes");
     EXPECT_EQ(barras->barras(), 8);
@@ -223,7 +223,7 @@ TEST(TelaCartoes, TrocarOTipoRenomeiaEAsDespesasAcompanham) {
     EXPECT_NE(depois.nome, antes);
     EXPECT_NE(depois.nome.find("Virtual"), std::string::npos) << depois.nome;
     EXPECT_EQ(j.db().obter_despesa(1)->cartao_nome.value_or(""), depois.nome);
-    EXPECT_EQ(j.modelo()->celula(0, 1), QString::fromStdString(depois.nome));
+    EXPECT_EQ(j.modelo()->texto(0, 1), QString::fromStdString(depois.nome));
 }
 
 TEST(TelaCartoes, ExcluirRecusadoComDespesaAbertaEExclusaoEmLote) {

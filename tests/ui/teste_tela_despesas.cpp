@@ -10,11 +10,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/relogio.h"
+#include "core/texto.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
-#include "ui/modelo_linhas_cores.h"
+#include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_despesas.h"
 #include "ui/tema.h"
@@ -27,11 +31,11 @@ namespace {
 struct Janela : JanelaSobreLoja {
     using JanelaSobreLoja::JanelaSobreLoja;
     QTableView* tabela() { return filho<QTableView>(app->conteudo(), "tabela_despesas"); }
-    ModeloLinhasCores* modelo() { return dynamic_cast<ModeloLinhasCores*>(tabela()->model()); }
-    // Names (column "Despesa") of the rows shown, in order.
+    ModeloLinhas* modelo() { return dynamic_cast<ModeloLinhas*>(tabela()->model()); }
+    // Names (raw value of column "Despesa") of the rows shown, in order.
     QStringList nomes() {
         QStringList r;
-        for (int i = 0; i < modelo()->rowCount(); ++i) r << modelo()->celula(i, 1);
+        for (int i = 0; i < modelo()->rowCount(); ++i) r << modelo()->valor(i, 1).toString();
         return r;
     }
     int linha_de(const QString& nome) { return static_cast<int>(nomes().indexOf(nome)); }
@@ -107,16 +111,16 @@ TEST(TelaDespesas, CoresSituacoesFiltrosEPrevia) {
     for (const Caso& c : casos) {
         const int l = j.linha_de(QString::fromUtf8(c.nome));
         ASSERT_GE(l, 0) << c.nome;
-        EXPECT_EQ(j.modelo()->celula(l, 9), QString::fromUtf8(c.situacao)) << c.nome;
-        EXPECT_EQ(j.modelo()->celula(l, 8), QString::fromUtf8(c.pagamento)) << c.nome;
+        EXPECT_EQ(j.modelo()->texto(l, 9), QString::fromUtf8(c.situacao)) << c.nome;
+        EXPECT_EQ(j.modelo()->texto(l, 8), QString::fromUtf8(c.pagamento)) << c.nome;
         const QModelIndex i = j.modelo()->index(l, 1);
         EXPECT_EQ(i.data(Qt::BackgroundRole).value<QBrush>().color().name(), QLatin1String(c.fundo)) << c.nome;
         EXPECT_EQ(i.data(Qt::ForegroundRole).value<QBrush>().color().name(), QLatin1String(c.texto)) << c.nome;
     }
     const int mercado = j.linha_de(QStringLiteral("Mercado"));
-    EXPECT_EQ(j.modelo()->celula(mercado, 10), QStringLiteral("Ana - Nubank")) << "a conta vem do cartão";
-    EXPECT_EQ(j.modelo()->celula(mercado, 6), QStringLiteral("R$ 250,00"));
-    EXPECT_EQ(j.modelo()->celula(mercado, 7), QStringLiteral("10/04/2026"));
+    EXPECT_EQ(j.modelo()->texto(mercado, 10), QStringLiteral("Ana - Nubank")) << "a conta vem do cartão";
+    EXPECT_EQ(j.modelo()->texto(mercado, 6), QStringLiteral("R$ 250,00"));
+    EXPECT_EQ(j.modelo()->texto(mercado, 7), QStringLiteral("10/04/2026"));
     // Mês que vem (abril): Mercado 250 + Jogo 100 em aberto + Presente 60.
     auto* previa = filho<QLabel>(app.conteudo(), "previa_despesas");
     EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026: R$ 410,00"));
@@ -191,7 +195,7 @@ TEST(TelaDespesas, CompraDepoisDoFechamentoCaiNaFaturaSeguinte) {
     EXPECT_EQ(d->cartao_nome.value_or(""), "Nubank Físico");
     EXPECT_EQ(j.sucessos, 1);
     EXPECT_EQ(j.app->menu_ativo(), QStringLiteral("Despesas"));
-    EXPECT_EQ(j.modelo()->celula(0, 7), QStringLiteral("10/04/2026"));
+    EXPECT_EQ(j.modelo()->texto(0, 7), QStringLiteral("10/04/2026"));
 }
 
 TEST(TelaDespesas, TresParcelasMarcamACaixaEEstimamComJurosDoCartao) {
@@ -409,7 +413,7 @@ TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
     QDialog* p = popup_proximas_faturas(*j.app);
     ASSERT_TRUE(p);
     auto* t = filho<QTableView>(p, "tabela_faturas");
-    auto* m = dynamic_cast<ModeloLinhasCores*>(t->model());
+    auto* m = dynamic_cast<ModeloLinhas*>(t->model());
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(
         filho<QLabel>(p, "faturas_info")->text(),
@@ -421,18 +425,20 @@ TEST(TelaDespesas, ProximasFaturasPorMesComProjetadasEmCinza) {
                             QStringLiteral("R$ 300,00"),
                             QStringLiteral("2"),
                             QStringLiteral("Mercado: R$ 250,00 | Farmácia: R$ 50,00")};
-    EXPECT_EQ(m->linhas()[0].celulas, marco);
-    EXPECT_EQ(m->linhas()[0].texto->name(), qcor(COR_VERMELHO));
-    EXPECT_EQ(m->celula(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
-    EXPECT_EQ(m->celula(1, 3), QStringLiteral("Vence em 48d"));
-    EXPECT_EQ(m->linhas()[1].texto->name(), QStringLiteral("#0f172a"));
-    EXPECT_EQ(m->celula(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
-    EXPECT_EQ(m->linhas()[2].texto->name(), QStringLiteral("#94a3b8"));
+    QStringList primeira;
+    for (int c = 0; c < m->columnCount(); ++c) primeira << m->texto(0, c);
+    EXPECT_EQ(primeira, marco);
+    EXPECT_EQ(m->linha(0).texto.cor().name(), qcor(COR_VERMELHO));
+    EXPECT_EQ(m->texto(1, 6), QStringLiteral("[4321] Jogo: R$ 120,00"));
+    EXPECT_EQ(m->texto(1, 3), QStringLiteral("Vence em 48d"));
+    EXPECT_EQ(m->linha(1).texto.cor().name(), QStringLiteral("#0f172a"));
+    EXPECT_EQ(m->texto(2, 6), QStringLiteral("Curso (estimado): R$ 90,00"));
+    EXPECT_EQ(m->linha(2).texto.cor().name(), QStringLiteral("#94a3b8"));
 
     auto* conta = filho<QComboBox>(p, "faturas_conta");
     conta->setCurrentText(QStringLiteral("Beto - Itaú"));
     ASSERT_EQ(m->rowCount(), 1);
-    EXPECT_EQ(m->celula(0, 6), QStringLiteral("Jogo: R$ 120,00")) << "um cartão só: sem os dígitos";
+    EXPECT_EQ(m->texto(0, 6), QStringLiteral("Jogo: R$ 120,00")) << "um cartão só: sem os dígitos";
 }
 
 TEST(TelaDespesas, ProximasFaturasSemCartoes) {
@@ -531,4 +537,152 @@ TEST(TelaDespesas, ParceladaAcimaDoLimiteNaoGravaNadaEEstimativaSegueOCartao) {
         << j.t.dialogos.chamadas.back().texto;
     EXPECT_FALSE(j.db().obter_despesa(1));
     EXPECT_TRUE(p->isVisible());
+}
+
+namespace {
+
+std::string ler_arquivo(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// Uma falha que não é recusa nossa (aqui o SQLite recusando a gravação por um gatilho, com a
+// mensagem dele em inglês) não aparece crua: a pessoa lê em português o que falhou e que nada foi
+// gravado, o popup continua aberto e o detalhe vai para o registro de falhas.
+TEST(TelaDespesas, FalhaInesperadaAoGravarApareceEmPortuguesEVaiParaORegistro) {
+    struct Caso {
+        const char* gatilho;
+        const char* acao;
+        std::function<QDialog*(Janela&)> abrir;
+        const char* botao;
+    };
+    const Caso casos[] = {
+        {"BEFORE INSERT ON despesas", "salvar a despesa",
+         [](Janela& j) {
+             QDialog* p = popup_despesa(*j.app);
+             digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Luz"));
+             digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("80"));
+             return p;
+         },
+         "botao_salvar_despesa"},
+        {"BEFORE UPDATE ON despesas", "registrar o pagamento",
+         [](Janela& j) {
+             j.db().adicionar_despesa({.nome = "Fatura", .categoria = "Boleto", .total = 100.0, .venc = "2026-03-20"});
+             QDialog* p = popup_quitar(*j.app, 1);
+             digitar(filho<QLineEdit>(p, "campo_valor_pago"), QStringLiteral("100"));
+             return p;
+         },
+         "botao_confirmar_pagamento"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.acao);
+        Janela j([](Banco& b) { b.adicionar_saldo("Ana", "Nubank", "Banco", 2000.0); });
+        j.app->mostrar_despesas();
+        QDialog* p = c.abrir(j);
+        ASSERT_TRUE(p);
+        QTRY_VERIFY(p->isVisible());
+        const auto antes = j.db().listar_despesas("", "Todas", "Todos");
+        {
+            SQLite::Database raw(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+            raw.exec(std::string("CREATE TRIGGER falha_forjada ") + c.gatilho +
+                     " BEGIN SELECT RAISE(ABORT, 'disk write refused by test trigger'); END");
+        }
+        QTest::mouseClick(filho<QPushButton>(p, c.botao), Qt::LeftButton);
+
+        ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+        const auto falha = j.t.dialogos.ultima();
+        EXPECT_EQ(falha.titulo, "Erro");
+        EXPECT_EQ(falha.texto, "Não foi possível " + std::string(c.acao) +
+                                   ". Nada foi gravado.\nO detalhe técnico foi anotado no registro de falhas "
+                                   "(quillora_migracao.log, na pasta de dados).");
+        EXPECT_TRUE(p->isVisible()) << "o que foi digitado continua no popup";
+        const std::string log = ler_arquivo(j.t.amb.caminhos.migration_log);
+        EXPECT_NE(log.find("tela: " + std::string(c.acao)), std::string::npos) << log;
+        EXPECT_NE(log.find("disk write refused by test trigger"), std::string::npos) << log;
+
+        const auto depois = j.db().listar_despesas("", "Todas", "Todos");
+        ASSERT_EQ(depois.size(), antes.size());
+        for (std::size_t i = 0; i < antes.size(); ++i) EXPECT_DOUBLE_EQ(depois[i].valor_pago, antes[i].valor_pago);
+        EXPECT_DOUBLE_EQ(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, 2000.0);
+    }
+}
+
+// Uma recusa nossa aparece como é e não suja o registro de falhas.
+TEST(TelaDespesas, RecusaApareceComoEEnaoVaiParaORegistro) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    QTRY_VERIFY(p->isVisible());
+    digitar(filho<QLineEdit>(p, "campo_nome"), QStringLiteral("Luz"));
+    digitar(filho<QLineEdit>(p, "campo_total"), QStringLiteral("abc"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Valor inválido: abc");
+    EXPECT_EQ(ler_arquivo(j.t.amb.caminhos.migration_log).find("tela: "), std::string::npos);
+}
+
+// A busca escolhe entre as linhas já lidas, e acha exatamente o que a busca da loja acha para o
+// mesmo texto (caixa das letras A a Z, '%' e '_' como curingas, espaços das pontas ignorados).
+TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    auto* busca = filho<QLineEdit>(j.app->conteudo(), "filtro_busca");
+    auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
+    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%",   "_",      "ua", "50%",
+                            "o_r",  "á",    "Á",    "ÁGUA",  "ÇÃO", "  luz ", "x",  ""};
+    for (const char* b : buscas) {
+        busca->setText(QString::fromUtf8(b));
+        QTest::mouseClick(filtrar, Qt::LeftButton);
+        QStringList da_loja;
+        for (const Despesa& d : j.db().listar_despesas(aparar(b), "Todas", "Todos"))
+            da_loja << QString::fromStdString(d.nome);
+        EXPECT_EQ(j.nomes(), da_loja) << "busca: '" << b << "'";
+    }
+}
+
+// Trocar um filtro não lê a loja de novo: só uma recarga (depois de uma ação, ou ao abrir a tela)
+// traz o que mudou nela.
+TEST(TelaDespesas, FiltrosNaoRelemALoja) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
+    auto* grupo = filho<QComboBox>(j.app->conteudo(), "filtro_grupo");
+    grupo->setCurrentText(QStringLiteral("Boleto"));
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Luz")});
+    j.app->mostrar_despesas();
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
+}
+
+// Excluir várias despesas que falha no meio não diz que nada foi gravado: diz que nem todas saíram,
+// e a lista recarregada mostra as que ficaram.
+TEST(TelaDespesas, ExclusaoEmLoteQueFalhaNoMeioDizOQueFicou) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água", "Gás"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    {
+        SQLite::Database raw(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        raw.exec(
+            "CREATE TRIGGER falha_forjada BEFORE DELETE ON despesas WHEN OLD.nome = 'Luz' "
+            "BEGIN SELECT RAISE(ABORT, 'delete refused by test trigger'); END");
+    }
+    j.app->mostrar_despesas();
+    QTableView* t = j.tabela();
+    for (const char* nome : {"Luz", "Gás"})
+        t->selectionModel()->select(j.modelo()->index(j.linha_de(QString::fromUtf8(nome)), 1),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_excluir_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Não foi possível excluir todas as despesas escolhidas; a lista mostra as que ficaram.\nO detalhe "
+              "técnico foi anotado no registro de falhas (quillora_migracao.log, na pasta de dados).");
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
+    EXPECT_NE(ler_arquivo(j.t.amb.caminhos.migration_log).find("delete refused by test trigger"), std::string::npos);
 }

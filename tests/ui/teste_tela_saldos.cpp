@@ -4,6 +4,8 @@
 // com o saldo numa data.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <fstream>
+#include <iterator>
 
 #include "core/relogio.h"
 #include "store/banco.h"
@@ -480,4 +484,22 @@ TEST(TelaSaldos, AdicionarAContaExistenteMantemOPagamentoProgramado) {
     EXPECT_DOUBLE_EQ(c->valor, 15.0);
     EXPECT_TRUE(c->proximo_pagamento_ativo) << "o formulário de adicionar não mostra o pagamento; ele continua";
     EXPECT_EQ(s.app->db().listar_saldos().size(), 1u);
+}
+
+// Uma leitura opcional da tela que falha (o histórico do banco, aqui sem a sua tabela) não derruba a
+// tela nem abre aviso: a tabela fica vazia e a falha vai para o registro.
+TEST(TelaSaldos, HistoricoQueNaoPodeSerLidoFicaVazioEVaiParaORegistro) {
+    TelaSaldos s([](Banco& b) { b.adicionar_saldo("Ana", "Nubank", "Banco", 1000.0); });
+    {
+        SQLite::Database raw(s.pessoa.db_path, SQLite::OPEN_READWRITE);
+        raw.exec("ALTER TABLE movimentacoes RENAME TO movimentacoes_fora");
+    }
+    s.app->mostrar_saldos();
+    EXPECT_EQ(s.t.dialogos.contar("erro"), 0u);
+    EXPECT_EQ(s.contas()->model()->rowCount(), 1);
+    EXPECT_EQ(filho<QTableView>(s.app->conteudo(), "tabela_historico_banco")->model()->rowCount(), 0);
+    std::ifstream f(s.t.amb.caminhos.migration_log, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("tela: histórico do banco"), std::string::npos) << log;
+    EXPECT_NE(log.find("movimentacoes"), std::string::npos) << log;
 }

@@ -709,6 +709,26 @@ TEST_F(AuthManagerTeste, CaminhoDeBancoForaDaPastaDeDadosNaoEUsado) {
     EXPECT_TRUE(fs::exists(caminhos.users_db));
 }
 
+// Uma conta cujo caminho gravado ficou fora da pasta de dados abre o banco padrão do nome dela:
+// uma conta nova cujo nome cai no mesmo arquivo não pode ser criada em cima dele.
+TEST_F(AuthManagerTeste, ContaNovaNaoTomaOBancoQueOutraContaUsa) {
+    AuthManager auth = abrir();
+    const auto casa = auth.criar_usuario("Ana", "casa", "ana-1234", "ana-1234");
+    {
+        SQLite::Database db(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+        SQLite::Statement q(db, "UPDATE contas SET db_path = ? WHERE id = ?");
+        q.bind(1, texto_utf8(pasta / "pasta_antiga" / "financeiro_casa.db"));
+        q.bind(2, casa);
+        q.exec();
+    }
+    EXPECT_EQ(mensagem_de([&] { auth.criar_usuario("Beto", "Casa!", "beto-1234", "beto-1234"); }),
+              "Esse nome de conta já existe.");
+    EXPECT_EQ(auth.listar_contas().size(), 1U);
+    // Um nome que cai em outro arquivo continua livre.
+    auth.criar_usuario("Beto", "casa2", "beto-1234", "beto-1234");
+    EXPECT_EQ(auth.listar_contas().size(), 2U);
+}
+
 // O banco padrão que ainda é o de outra conta (renomeada) não é apagado junto.
 TEST_F(AuthManagerTeste, ExcluirNaoApagaBancoDeOutraConta) {
     namespace fs = std::filesystem;

@@ -36,24 +36,23 @@ LimitesBackup limites_rapidos() {
     return l;
 }
 
-// Banco financeiro como o programa cria (é o que um backup de verdade traz, e só um assim abre
-// depois da importação), com `n` saldos.
+// Banco financeiro criado pelo próprio programa (a importação só aceita um que abre), com `n` saldos.
+// É criado numa pasta à parte e copiado: a abertura deixa a trava da conta ao lado da loja.
 void criar_banco_financeiro(const fs::path& arquivo, int n, const std::string& marca = "local") {
-    { Banco criar(arquivo); }
-    // A trava da conta fica ao lado do banco; aqui ela só atrapalharia a lista de arquivos da pasta.
-    std::error_code ec;
-    fs::remove(fs::path(arquivo.string() + ".trava"), ec);
+    const PastaTemp molde{"ql_molde"};
+    { Banco criar(molde / "financeiro_molde.db"); }
+    fs::copy_file(molde / "financeiro_molde.db", arquivo);
     SQLite::Database db(texto_utf8(arquivo), SQLite::OPEN_READWRITE);
-    SQLite::Transaction t(db);
+    SQLite::Transaction tr(db);
     for (int i = 0; i < n; ++i) {
         SQLite::Statement q(db,
-                            "INSERT INTO saldos (nome, valor, criado_em, atualizado_em) VALUES (?, ?,"
-                            " '2026-01-01T08:00:00', '2026-01-01T08:00:00')");
+                            "INSERT INTO saldos (nome, valor, criado_em, atualizado_em) VALUES (?, ?, "
+                            "'2025-01-01T08:00:00', '2025-01-01T08:00:00')");
         q.bind(1, marca + " " + std::to_string(i));
         q.bind(2, 10.5 * i);
         q.exec();
     }
-    t.commit();
+    tr.commit();
 }
 
 std::string ler_bytes(const fs::path& p) {
@@ -584,6 +583,27 @@ TEST_F(BackupDp, DestinoQueEBancoDeOutraContaERecusado) {
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM contas").getInt(), 1);
 }
 
+// Uma conta cujo caminho gravado ficou fora da pasta de dados (pasta que mudou de lugar) abre o
+// banco padrão do nome dela: um backup de outro nome que cai no mesmo arquivo não o substitui.
+TEST_F(BackupDp, DestinoQueEBancoUsadoPorOutraContaERecusado) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 4);
+    const auto id = inserir_conta(destino, "casa", pasta / "pasta_antiga" / "financeiro_casa.db");
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    const fs::path arquivo = pasta / "casa_excl.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("Casa!", "2030-01-01T00:00:00")}, {"financeiro.db", antes}});
+    const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+    ASSERT_EQ(a.situacao, SituacaoBackup::destino_de_outra_conta);
+    EXPECT_NE(a.mensagem.find("\"casa\""), std::string::npos);
+    AnaliseBackup forjada = a;
+    forjada.situacao = SituacaoBackup::precisa_confirmar;
+    EXPECT_THROW(aplicar_importacao(destino, forjada, std::nullopt), ErroValidacao);
+    EXPECT_EQ(ler_bytes(banco), antes);
+    EXPECT_EQ(acessos(destino).size(), 1U);
+    EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
+}
+
 TEST_F(BackupDp, ChaveInternaDeOutraContaDesfazTudo) {
     const fs::path outro = destino.caminho_banco_usuario("vizinho");
     criar_banco_financeiro(outro, 1);
@@ -640,7 +660,29 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
         {"indice_parcial", "CREATE INDEX parcial ON saldos (nome) WHERE valor > 0;", "um índice"},
         {"tabela_estranha", "CREATE TABLE extra (x);", "uma tabela"},
         {"tabela_sem_chave", "DROP TABLE cartoes; CREATE TABLE cartoes (nome TEXT);", "uma tabela"},
+        {"sem_rowid",
+         "DROP TABLE cartoes; CREATE TABLE cartoes (id INTEGER PRIMARY KEY, nome TEXT UNIQUE NOT NULL, "
+         "limite_total REAL DEFAULT 0, juros_mes REAL DEFAULT 0, juros_parcelado_mes REAL DEFAULT 0, "
+         "fechamento TEXT, vencimento TEXT, banco_vinculado TEXT DEFAULT '', criado_em TEXT NOT NULL, "
+         "atualizado_em TEXT NOT NULL) WITHOUT ROWID;",
+         "uma tabela"},
+        {"coluna_gerada", "ALTER TABLE saldos ADD COLUMN pesado BLOB GENERATED ALWAYS AS (zeroblob(50000000));",
+         "uma tabela"},
+        {"coluna_obrigatoria_estranha",
+         "DROP TABLE historico; CREATE TABLE historico (data TEXT PRIMARY KEY, saldo_total REAL NOT NULL, "
+         "divida_total REAL NOT NULL, situacao_liquida REAL NOT NULL, exigida TEXT NOT NULL);",
+         "uma tabela"},
+        // Uma tabela virtual com o nome das estatísticas do SQLite (e as tabelas internas dela
+        // com nomes que começam igual), montada direto no esquema.
+        {"virtual_disfarcada",
+         "CREATE VIRTUAL TABLE vt USING fts4(tbl, idx, stat); PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET name = replace(name, 'vt', 'sqlite_stat1'), "
+         "tbl_name = replace(tbl_name, 'vt', 'sqlite_stat1'), sql = replace(sql, 'vt', 'sqlite_stat1') "
+         "WHERE tbl_name LIKE 'vt%'; PRAGMA writable_schema = OFF;",
+         "uma tabela"},
+        // config já tem a chave primária em texto, que o SQLite guarda num autoíndice.
         {"estatisticas_e_autoindice", "ANALYZE;", nullptr},
+        {"coluna_estranha_opcional", "ALTER TABLE saldos ADD COLUMN apelido TEXT;", nullptr},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -670,46 +712,6 @@ TEST_F(BackupDp, EsquemaQueOProgramaNaoCriaERecusado) {
             EXPECT_NE(msg.find("que o Quillora não cria -- o arquivo pode ter sido adulterado. Nada foi alterado."),
                       std::string::npos)
                 << msg;
-        }
-        EXPECT_EQ(ler_bytes(banco), antes);
-        EXPECT_EQ(acessos(destino).size(), 1U);
-        EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
-    }
-}
-
-// Um banco que passa na conferência do esquema mas que o programa não conseguiria abrir (uma
-// coluna que ele lê com outro nome, uma tabela só com a chave) é recusado antes de entrar: senão a
-// importação dava "com sucesso" e a conta nunca mais abria.
-TEST_F(BackupDp, BancoQueNaoAbririaERecusado) {
-    const fs::path banco = destino.caminho_banco_usuario("casa");
-    criar_banco_financeiro(banco, 3, "local");
-    definir_modificacao(banco, "2026-01-01T12:00:00");
-    const auto id = inserir_conta(destino, "casa", banco);
-    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
-    const std::string antes = ler_bytes(banco);
-    const std::pair<const char*, const char*> casos[] = {
-        {"coluna_renomeada", "ALTER TABLE despesas RENAME COLUMN valor_pago TO valorp_ago;"},
-        {"tabela_so_com_chave", "DROP TABLE cartoes; CREATE TABLE cartoes (id INTEGER PRIMARY KEY AUTOINCREMENT);"},
-    };
-    for (const auto& [nome, sql] : casos) {
-        SCOPED_TRACE(nome);
-        const fs::path tmp = pasta / (std::string(nome) + ".db");
-        criar_banco_financeiro(tmp, 4, "backup");
-        {
-            SQLite::Database db(texto_utf8(tmp), SQLite::OPEN_READWRITE);
-            db.exec(sql);
-        }
-        const fs::path arquivo = pasta / (std::string(nome) + ".dp");
-        montar_zip(arquivo, {{"manifest.json", manifesto("casa", "")}, {"financeiro.db", ler_bytes(tmp)}});
-        const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
-        ASSERT_EQ(a.situacao, SituacaoBackup::precisa_confirmar);
-        try {
-            aplicar_importacao(destino, a, std::nullopt);
-            ADD_FAILURE() << "aceitou";
-        } catch (const ErroValidacao& e) {
-            EXPECT_STREQ(e.what(),
-                         "O banco de dados financeiro desse backup está danificado ou não é um banco do Quillora. "
-                         "Nada foi alterado.");
         }
         EXPECT_EQ(ler_bytes(banco), antes);
         EXPECT_EQ(acessos(destino).size(), 1U);
@@ -751,6 +753,55 @@ TEST_F(BackupDp, BancoCriadoPeloProgramaPassaNaConferencia) {
     const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
     aplicar_importacao(destino, a, std::nullopt);
     EXPECT_EQ(ler_bytes(destino.caminho_banco_usuario("casa")), ler_bytes(tmp));
+}
+
+// Uma tabela do programa sem colunas que nenhuma migração repõe passa pelos nomes e pela
+// integridade, mas a conta nunca abriria: a importação recusa sem tocar nos dados locais. Um
+// banco de versão antiga, sem uma coluna que a abertura acrescenta, continua entrando e abre.
+TEST_F(BackupDp, BancoQueNaoAbririaERecusado) {
+    const fs::path banco = destino.caminho_banco_usuario("casa");
+    criar_banco_financeiro(banco, 3, "local");
+    definir_modificacao(banco, "2026-01-01T12:00:00");
+    const auto id = inserir_conta(destino, "casa", banco);
+    inserir_acesso(destino, id, "acesso_local", "Vovó", "x");
+    const std::string antes = ler_bytes(banco);
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"despesas_sem_colunas", "DROP TABLE despesas; CREATE TABLE despesas (id INTEGER PRIMARY KEY AUTOINCREMENT);"},
+        {"saldos_sem_valor", "ALTER TABLE saldos DROP COLUMN valor;"},
+        // Achado pelo fuzzing da importação: um só byte trocado no nome de uma coluna que o programa lê.
+        {"coluna_renomeada", "ALTER TABLE despesas RENAME COLUMN valor_pago TO valorp_ago;"},
+    };
+    for (const auto& [nome, sql] : casos) {
+        SCOPED_TRACE(nome);
+        const fs::path tmp = pasta / (nome + ".db");
+        criar_banco_financeiro(tmp, 2, "backup");
+        SQLite::Database(texto_utf8(tmp), SQLite::OPEN_READWRITE).exec(sql);
+        const fs::path arquivo = pasta / (nome + ".dp");
+        montar_zip(arquivo, {{"manifest.json", manifesto("casa", "")}, {"financeiro.db", ler_bytes(tmp)}});
+        const AnaliseBackup a = analisar_backup_dp(destino, arquivo, "", std::nullopt);
+        try {
+            aplicar_importacao(destino, a, std::nullopt);
+            ADD_FAILURE() << "aceitou";
+        } catch (const ErroValidacao& e) {
+            EXPECT_STREQ(e.what(),
+                         "O banco de dados financeiro desse backup está danificado ou não é um banco do Quillora. "
+                         "Nada foi alterado.");
+        }
+        EXPECT_EQ(ler_bytes(banco), antes);
+        EXPECT_EQ(acessos(destino).size(), 1U);
+        EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"financeiro_casa.db", "usuarios.db"}));
+    }
+
+    const fs::path antigo = pasta / "antigo.db";
+    criar_banco_financeiro(antigo, 2, "antigo");
+    SQLite::Database(texto_utf8(antigo), SQLite::OPEN_READWRITE)
+        .exec("ALTER TABLE despesas DROP COLUMN conta_vinculada;");
+    const fs::path arquivo = pasta / "antigo.dp";
+    montar_zip(arquivo, {{"manifest.json", manifesto("casa", "")}, {"financeiro.db", ler_bytes(antigo)}});
+    aplicar_importacao(destino, analisar_backup_dp(destino, arquivo, "", std::nullopt), std::nullopt);
+    EXPECT_EQ(ler_bytes(banco), ler_bytes(antigo));
+    Banco aberto(banco);
+    EXPECT_EQ(aberto.listar_saldos().size(), 2U);
 }
 
 // Custo do hash de cada pessoa entre 100.000 e 2.000.000 iterações (a forma antiga, sem prefixo,

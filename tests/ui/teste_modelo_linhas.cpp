@@ -1,0 +1,156 @@
+// O modelo de tabela das telas: o teste de consistência do próprio Qt sobre linhas, filtros e
+// recargas; o texto de cada formato de coluna; os valores crus e os ids pelos papéis próprios, que
+// seguem a linha certa quando um filtro esconde outras; e a seleção lida pela fábrica.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QDate>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QWidget>
+
+#include "ui/fabrica.h"
+#include "ui/modelo_linhas.h"
+
+using namespace quillora;
+
+namespace {
+
+// Collects what the model tester complains about (it reports through Qt's warnings).
+struct QueixasDoTester {
+    static inline QStringList queixas;
+    QtMessageHandler anterior;
+    QueixasDoTester() {
+        queixas.clear();
+        anterior = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg) {
+            if (tipo != QtDebugMsg && QByteArray(ctx.category ? ctx.category : "").startsWith("qt.modeltest"))
+                queixas << msg;
+        });
+    }
+    ~QueixasDoTester() { qInstallMessageHandler(anterior); }
+    QueixasDoTester(const QueixasDoTester&) = delete;
+    QueixasDoTester& operator=(const QueixasDoTester&) = delete;
+};
+
+std::vector<Coluna> colunas() {
+    return {{QStringLiteral("Nome"), 120},
+            {QStringLiteral("Valor"), 90, Formato::Dinheiro, Qt::AlignRight},
+            {QStringLiteral("Vencimento"), 90, Formato::Data},
+            {QStringLiteral("Parcelas"), 60, Formato::Inteiro}};
+}
+
+std::vector<ModeloLinhas::Linha> tres_linhas() {
+    return {{7, {QStringLiteral("Luz"), 80.5, QDate(2026, 4, 10), 1}, QColor(Qt::red), QColor(Qt::yellow)},
+            {9, {QStringLiteral("Água"), 1234.0, QStringLiteral("2026-05-02"), 3}},
+            {12, {QStringLiteral("Escola"), -15.25, QVariant(), 10}}};
+}
+
+}  // namespace
+
+TEST(ModeloLinhas, PassaNoTesteDeConsistenciaDoQtComRecargasEFiltros) {
+    QueixasDoTester q;
+    ModeloLinhas m(colunas());
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Warning);
+    m.definir(tres_linhas());
+    m.filtrar([](const ModeloLinhas::Linha& l) { return l.id != 9; });
+    m.definir({});
+    m.definir(tres_linhas());
+    m.filtrar([](const ModeloLinhas::Linha&) { return false; });
+    m.filtrar({});
+    // Células além das dadas na linha (uma linha curta) ficam vazias, não quebram.
+    m.definir({{1, {QStringLiteral("só o nome")}}});
+    EXPECT_TRUE(q.queixas.isEmpty()) << q.queixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m.texto(0, 1), QString());
+}
+
+TEST(ModeloLinhas, CadaFormatoMostraOValorComoATelaEspera) {
+    struct Caso {
+        Formato formato;
+        QVariant valor;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {Formato::Dinheiro, 1234.5, "R$ 1.234,50"},
+        {Formato::Dinheiro, -150.0, "R$ -150,00"},
+        {Formato::Data, QDate(2026, 4, 10), "10/04/2026"},
+        {Formato::Data, QDate(987, 1, 2), "02/01/0987"},
+        {Formato::Data, QStringLiteral("2026-03-05T09:30:00"), "05/03/2026"},
+        {Formato::Data, QStringLiteral("amanhã"), "amanhã"},
+        {Formato::Inteiro, QVariant::fromValue<qlonglong>(9'000'000'000LL), "9000000000"},
+        {Formato::Texto, QStringLiteral("Conta"), "Conta"},
+        {Formato::Dinheiro, QVariant(), "nada"},
+        {Formato::Data, QVariant(), "nada"},
+    };
+    for (const Caso& c : casos) {
+        Coluna col{QStringLiteral("c"), 10, c.formato};
+        col.vazio = QStringLiteral("nada");
+        EXPECT_EQ(formatar_celula(col, c.valor), QString::fromUtf8(c.esperado)) << c.valor.toString().toStdString();
+    }
+    Coluna dia{QStringLiteral("Fecha"), 10};
+    dia.formatar = [](const QVariant& v) { return QStringLiteral("Dia ") + v.toString(); };
+    EXPECT_EQ(formatar_celula(dia, QStringLiteral("5")), QStringLiteral("Dia 5"));
+    EXPECT_EQ(formatar_celula(dia, QVariant()), QString()) << "sem valor, nem o prefixo";
+}
+
+TEST(ModeloLinhas, PapeisDaoValorCruIdCoresEDicaSoOndePedida) {
+    std::vector<Coluna> c = colunas();
+    c[0].dica = true;
+    ModeloLinhas m(std::move(c));
+    m.definir(tres_linhas());
+    const QModelIndex valor = m.index(1, 1);
+    EXPECT_EQ(valor.data(Qt::DisplayRole).toString(), QStringLiteral("R$ 1.234,00"));
+    EXPECT_EQ(valor.data(PapelValor).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(valor.data(PapelValor).toDouble(), 1234.0);
+    EXPECT_EQ(valor.data(PapelId).toLongLong(), 9);
+    EXPECT_EQ(valor.data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(m.index(1, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter | Qt::AlignVCenter);
+    EXPECT_EQ(m.index(0, 2).data(PapelValor).toDate(), QDate(2026, 4, 10));
+    EXPECT_EQ(m.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Luz"));
+    EXPECT_FALSE(m.index(0, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(m.index(0, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(m.index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+    EXPECT_FALSE(m.index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Valor"));
+    EXPECT_FALSE(m.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+    EXPECT_EQ(m.roleNames().value(PapelValor), QByteArray("valor"));
+}
+
+TEST(ModeloLinhas, FiltroMostraParteDasLinhasSemPerderOIdDeCada) {
+    ModeloLinhas m(colunas());
+    m.definir(tres_linhas());
+    std::vector<std::int64_t> vistos;
+    m.filtrar([&](const ModeloLinhas::Linha& l) {
+        vistos.push_back(l.id);
+        return l.valores[1].toDouble() < 1000.0;
+    });
+    EXPECT_EQ(vistos, (std::vector<std::int64_t>{7, 9, 12})) << "uma vez por linha, na ordem";
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.id(1), 12);
+    EXPECT_EQ(m.index(1, 0).data(PapelId).toLongLong(), 12);
+    EXPECT_EQ(m.texto(1, 0), QStringLiteral("Escola"));
+    EXPECT_EQ(m.valor(1, 1).toDouble(), -15.25);
+    EXPECT_EQ(m.todas().size(), 3u) << "o filtro não joga linhas fora";
+    EXPECT_FALSE(m.valor(2, 0).isValid()) << "fora das linhas mostradas";
+    EXPECT_EQ(m.texto(0, 9), QString());
+
+    m.definir(tres_linhas());
+    EXPECT_EQ(m.rowCount(), 3) << "uma recarga mostra tudo de novo";
+}
+
+TEST(ModeloLinhas, TabelaDaFabricaDevolveOsIdsDasLinhasEscolhidas) {
+    QWidget pai;
+    QTableView* t = nova_tabela(&pai, colunas(), {3, true});
+    ModeloLinhas* m = modelo_de(t);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(t->columnWidth(0), 120);
+    m->definir(tres_linhas());
+    m->filtrar([](const ModeloLinhas::Linha& l) { return l.id != 7; });
+    t->selectionModel()->select(m->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    t->selectionModel()->select(m->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(linhas_selecionadas(t), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ids_selecionados(t), (std::vector<std::int64_t>{9, 12}));
+    QTableView outra;
+    EXPECT_EQ(modelo_de(&outra), nullptr);
+    EXPECT_TRUE(ids_selecionados(&outra).empty());
+}
