@@ -1,15 +1,22 @@
-// Tempos da loja financeira sobre uma loja gerada do tamanho de uma família com anos de uso:
+// Tempos da loja financeira sobre lojas geradas do tamanho de uma família com anos de uso:
 // 20 mil despesas (pagas, abertas, atrasadas, de cartão e parceladas), 60 cartões em 30 contas,
-// 5 mil movimentações e cinco anos de fotos diárias.
+// 5 mil movimentações e cinco anos de fotos diárias; e a mesma família com dez vezes as despesas
+// (200 mil, dez anos de extratos importados).
+//
+// Ao lado das leituras da loja ficam as leituras cruas que elas precisam (o SELECT das mesmas
+// colunas direto no sqlite3, sem montar registro nenhum), medidas na mesma execução: a razão entre
+// as duas é o que se compara, porque o tempo absoluto varia com a carga da máquina.
 //
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/bench_banco --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,12 +38,13 @@ std::string dia_texto(int deslocamento) {
     return formatar_iso(year_month_day(d));
 }
 
-// Monta a loja uma vez por execução do programa; cada benchmark abre a sua cópia quando precisa.
-const std::filesystem::path& loja_gerada() {
+// Monta cada loja (20 mil ou 200 mil despesas) uma vez por execução do programa; cada benchmark
+// abre a sua conexão quando precisa.
+std::filesystem::path gerar_loja(int n_despesas) {
     static teste::PastaTemp pasta("ql_bench_banco");
-    static std::filesystem::path arquivo = [] {
+    {
         fixar_relogio(AGORA);
-        auto p = pasta / "financeiro_bench.db";
+        auto p = pasta / ("financeiro_bench_" + std::to_string(n_despesas) + ".db");
         { Banco b(p); }
         SQLite::Database db(p.string(), SQLite::OPEN_READWRITE);
         SQLite::Transaction t(db);
@@ -81,7 +89,7 @@ const std::filesystem::path& loja_gerada() {
                                 "prioridade, juros_dia, cartao_nome, data_pagamento, parcelado, parcelas_total, "
                                 "parcela_atual, grupo_parcelamento, criado_em, atualizado_em) "
                                 "VALUES (?, ?, ?, ?, ?, ?, 'Média', ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            for (int i = 0; i < 20000; ++i) {
+            for (int i = 0; i < n_despesas; ++i) {
                 const int tipo = i % 10;  // 0-5 pagas, 6 atrasada, 7-8 aberta, 9 parcela
                 const int venc = tipo <= 5 ? sorteio(-1800, -1) : (tipo == 6 ? sorteio(-60, -1) : sorteio(0, 365));
                 const double total = sorteio(10, 3000) + 0.37;
@@ -148,9 +156,55 @@ const std::filesystem::path& loja_gerada() {
         }
         t.commit();
         return p;
-    }();
-    return arquivo;
+    }
 }
+
+const std::filesystem::path& loja_gerada(int n_despesas = 20000) {
+    static std::map<int, std::filesystem::path> lojas;
+    auto it = lojas.find(n_despesas);
+    if (it == lojas.end()) it = lojas.emplace(n_despesas, gerar_loja(n_despesas)).first;
+    return it->second;
+}
+
+// Percorre um SELECT lendo cada coluna do jeito mais barato (ponteiro e tamanho dos textos,
+// números direto), sem montar nada; devolve uma soma para o compilador não descartar a leitura.
+double leitura_crua(sqlite3* db, const char* sql, const char* parametro = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (parametro) sqlite3_bind_text(st, 1, parametro, -1, SQLITE_STATIC);
+    double soma = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_TEXT:
+                    soma += static_cast<double>(sqlite3_column_bytes(st, i)) +
+                            static_cast<unsigned char>(sqlite3_column_text(st, i)[0]);
+                    break;
+                case SQLITE_NULL:
+                    break;
+                default:
+                    soma += sqlite3_column_double(st, i);
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return soma;
+}
+
+// Uma conexão só de leitura com o mesmo cache da conexão da loja, para as leituras cruas.
+std::unique_ptr<SQLite::Database> conexao_crua(int n_despesas) {
+    auto db = std::make_unique<SQLite::Database>(loja_gerada(n_despesas).string());
+    db->exec("PRAGMA cache_size = -32000");
+    return db;
+}
+
+// As colunas de cada despesa, na ordem do registro.
+constexpr const char* SELECT_DESPESAS =
+    "SELECT id, nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, juros_dia, cartao_nome, "
+    "permanente, data_pagamento, parcelado, parcelas_total, parcela_atual, grupo_parcelamento, "
+    "juros_parcelado_mes, criado_em, atualizado_em, estimado, conta_vinculada, criado_por, atualizado_por, "
+    "origem_import_id, importacao_id FROM despesas ORDER BY id";
 
 void BM_abrir(benchmark::State& state) {
     const auto& p = loja_gerada();
@@ -162,18 +216,104 @@ void BM_abrir(benchmark::State& state) {
 }
 
 void BM_listar_despesas(benchmark::State& state) {
-    Banco b(loja_gerada());
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas());
 }
 
+// O limite de listar_despesas: ler as 25 colunas de todas as despesas.
+void BM_listar_despesas_leitura_crua(benchmark::State& state) {
+    const auto db = conexao_crua(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(leitura_crua(db->getHandle(), SELECT_DESPESAS));
+}
+
+// Com uma escrita antes de cada lista (fora do tempo): a ordem guardada não serve e a lista lê
+// tudo de novo.
+void BM_listar_despesas_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.listar_despesas());
+    }
+}
+
 void BM_totais(benchmark::State& state) {
-    Banco b(loja_gerada());
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.totais());
 }
 
+// Com uma escrita antes de cada soma (fora do tempo): os totais guardados não servem.
+void BM_totais_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.totais());
+    }
+}
+
 void BM_serie_historica_1825(benchmark::State& state) {
-    Banco b(loja_gerada());
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(b.serie_historica(1825));
+}
+
+// Com uma escrita antes de cada série (fora do tempo): a série confere os status, refaz a foto do
+// dia e relê as dívidas abertas.
+void BM_serie_historica_1825_depois_de_mudar(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.serie_historica(1825));
+    }
+}
+
+// O limite da série depois de uma escrita: as colunas que a conferência dos status, a foto do dia
+// (gastos em aberto) e a série (fotos do período, dívidas abertas) leem, cruas.
+void BM_serie_historica_1825_depois_de_mudar_leitura_crua(benchmark::State& state) {
+    const auto db = conexao_crua(static_cast<int>(state.range(0)));
+    const std::string inicio = dia_texto(-1824);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            leitura_crua(db->getHandle(),
+                         "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, permanente FROM despesas "
+                         "WHERE status <> 'Quitada'"));
+        benchmark::DoNotOptimize(leitura_crua(db->getHandle(),
+                                              "SELECT id, cartao_nome, valor_total, valor_pago, vencimento, "
+                                              "juros_dia FROM despesas WHERE status <> 'Quitada'"));
+        benchmark::DoNotOptimize(leitura_crua(db->getHandle(),
+                                              "SELECT data, saldo_total, investimento_total, limite_disponivel "
+                                              "FROM historico WHERE date(data) >= date(?)",
+                                              inicio.c_str()));
+        benchmark::DoNotOptimize(
+            leitura_crua(db->getHandle(),
+                         "SELECT valor_total, valor_pago, juros_dia, vencimento, criado_em, data_pagamento, status, "
+                         "atualizado_em, COALESCE(cartao_nome, '') <> '' FROM despesas WHERE valor_total > "
+                         "COALESCE(valor_pago, 0)"));
+    }
+}
+
+// O limite da série: as fotos do período e as colunas das dívidas em aberto, lidas cruas.
+void BM_serie_historica_1825_leitura_crua(benchmark::State& state) {
+    const auto db = conexao_crua(static_cast<int>(state.range(0)));
+    const std::string inicio = dia_texto(-1824);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(leitura_crua(db->getHandle(),
+                                              "SELECT data, saldo_total, investimento_total, limite_disponivel "
+                                              "FROM historico WHERE date(data) >= date(?)",
+                                              inicio.c_str()));
+        benchmark::DoNotOptimize(
+            leitura_crua(db->getHandle(),
+                         "SELECT valor_total, valor_pago, juros_dia, vencimento, criado_em, data_pagamento, status, "
+                         "atualizado_em, COALESCE(cartao_nome, '') <> '' FROM despesas WHERE valor_total > "
+                         "COALESCE(valor_pago, 0)"));
+    }
 }
 
 void BM_excluir_despesa_renumerando(benchmark::State& state) {
@@ -200,9 +340,15 @@ void BM_adicionar_despesa(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_abrir)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_listar_despesas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_totais)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_serie_historica_1825)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_listar_despesas)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_listar_despesas_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_listar_despesas_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_totais)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_totais_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825_depois_de_mudar_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_serie_historica_1825_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_excluir_despesa_renumerando)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_adicionar_despesa)->Unit(benchmark::kMillisecond);
 

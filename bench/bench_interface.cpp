@@ -1,7 +1,8 @@
 // Tempos da interface sobre uma loja do tamanho de uma família com anos de uso (30 contas,
 // 60 cartões, 20 mil despesas, 5 mil movimentações, cinco anos de fotos diárias): montar a
 // janela principal com o painel desenhado, trocar o período do painel e pintar um quadro de
-// cada animação de gráfico. Roda na plataforma offscreen.
+// cada animação de gráfico. A troca de período e as leituras dela também rodam sobre a mesma
+// família com 200 mil despesas. Roda na plataforma offscreen.
 //
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/bench_interface --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <random>
 
 #include "comum/pasta_temp.h"
@@ -34,9 +37,11 @@ using referencia::AGORA;
 using referencia::dia;
 using Ambiente = referencia::AmbienteReferencia;
 
-Ambiente& ambiente() {
-    static Ambiente a{"ql_bench_ui"};
-    return a;
+Ambiente& ambiente(int n_despesas = 20000) {
+    static std::map<int, std::unique_ptr<Ambiente>> ambientes;
+    auto& a = ambientes[n_despesas];
+    if (!a) a = std::make_unique<Ambiente>("ql_bench_ui", n_despesas);
+    return *a;
 }
 
 // Janela principal do login até o painel pintado (a loja abre, migra, tira a foto do dia e o
@@ -56,7 +61,7 @@ BENCHMARK(BM_janela_principal_com_painel)->Unit(benchmark::kMillisecond);
 
 // Troca de período no painel: os dois gráficos lidos e pintados de novo.
 void BM_troca_de_periodo(benchmark::State& state) {
-    Ambiente& a = ambiente();
+    Ambiente& a = ambiente(static_cast<int>(state.range(0)));
     QuilloraApp app(a.pessoa, a.amb);
     app.resize(1280, 760);
     QImage tela(1280, 760, QImage::Format_ARGB32_Premultiplied);
@@ -70,11 +75,11 @@ void BM_troca_de_periodo(benchmark::State& state) {
         benchmark::DoNotOptimize(tela.bits());
     }
 }
-BENCHMARK(BM_troca_de_periodo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_troca_de_periodo)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // As leituras da loja que uma troca de período faz, separadas da pintura.
 void BM_leituras_do_periodo(benchmark::State& state) {
-    Ambiente& a = ambiente();
+    Ambiente& a = ambiente(static_cast<int>(state.range(1)));
     Banco b(caminho_utf8(a.pessoa.db_path));
     const int dias = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -82,7 +87,7 @@ void BM_leituras_do_periodo(benchmark::State& state) {
         benchmark::DoNotOptimize(b.totais());
     }
 }
-BENCHMARK(BM_leituras_do_periodo)->Arg(10)->Arg(365)->Arg(1825)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_leituras_do_periodo)->ArgsProduct({{10, 365, 1825}, {20000, 200000}})->Unit(benchmark::kMillisecond);
 
 void BM_totais(benchmark::State& state) {
     Ambiente& a = ambiente();

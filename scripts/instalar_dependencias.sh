@@ -12,7 +12,7 @@ PACOTES=(
   libssl-dev openssl libcurl4-openssl-dev
   nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
   libxlsxwriter-dev libhpdf-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   xvfb xauth x11-utils fonts-dejavu-core python3 ccache
   locales clang-format
 )

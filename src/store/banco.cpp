@@ -41,12 +41,12 @@ Banco::Transacao::Transacao(Banco& banco) : banco_(banco) {
 
 Banco::Transacao::~Transacao() {
     if (!ativa_) return;
-    try {
+    // Um destrutor não tem a quem avisar: a falha vai para o registro, e a conexão desfaz a
+    // transação ao fechar.
+    banco_.passo_opcional("desfazer transação", [this] {
         banco_.db().exec("ROLLBACK TO quillora");
         banco_.db().exec("RELEASE quillora");
-    } catch (...) {
-        // Sem como avisar de dentro de um destrutor; a conexão desfaz a transação ao fechar.
-    }
+    });
     if (--banco_.profundidade_transacao_ == 0) banco_.snapshot_pendente_ = false;
 }
 
@@ -134,10 +134,6 @@ int versao_esquema(SQLite::Database& db) {
     return db.execAndGet("PRAGMA schema_version").getInt();
 }
 
-fs::path log_da_loja(const fs::path& banco, const fs::path& log) {
-    return log.empty() ? pasta_da_loja(banco) / "quillora_migracao.log" : log;
-}
-
 }  // namespace
 
 Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
@@ -189,7 +185,7 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
         db_->exec("PRAGMA cache_size = -32000");
         // A cópia do dia sai antes de qualquer mudança da abertura (pagamentos programados, foto).
         if (existe && tem_tabelas(*db_))
-            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia diária",
+            passo_opcional("cópia diária",
                            [&] { copiar_diaria(db_->getHandle(), caminho_, pasta_copias_de(caminho_)); });
         criar();
     } catch (const SQLite::Exception& e) {
@@ -352,8 +348,7 @@ void Banco::criar() {
     }
     if (atualizar) {
         if (profundidade_transacao_ == 0 && tem_tabelas(db()))
-            passo_opcional(log_da_loja(caminho_, log_falhas_), "cópia antes da atualização do banco",
-                           [&] { copiar_antes_de(MotivoCopia::migracao); });
+            passo_opcional("cópia antes da atualização do banco", [&] { copiar_antes_de(MotivoCopia::migracao); });
         {
             Transacao t(*this);
             criar_tabelas();
@@ -376,11 +371,10 @@ void Banco::migrar() {
     add("saldos", "titular_nome", "TEXT DEFAULT ''");
     add("saldos", "banco_nome", "TEXT DEFAULT ''");
     // 2. Contas antigas sem banco passam a mostrar o próprio nome como banco.
-    try {
+    // Reescrita cosmética: se falhar, a conta continua utilizável com o banco vazio.
+    passo_opcional("migração: banco das contas antigas", [this] {
         db().exec("UPDATE saldos SET banco_nome = nome WHERE banco_nome IS NULL OR banco_nome = ''");
-    } catch (const SQLite::Exception&) {
-        // Reescrita cosmética: se falhar, a conta continua utilizável com o banco vazio.
-    }
+    });
     // 3. Pagamento programado.
     add("saldos", "proximo_pagamento_ativo", "INTEGER DEFAULT 0");
     add("saldos", "proximo_pagamento_valor", "REAL DEFAULT 0");
@@ -450,7 +444,17 @@ void Banco::migrar() {
     // 14. Lotes de importação.
     db().exec(SQL_IMPORTACOES);
     add("importacoes", "quantidade_investimentos", "INTEGER DEFAULT 0");
-    // 15.
+    // 15. Índices das buscas da importação: as chaves de um arquivo inteiro contra tudo o que já
+    // veio de arquivos, e as parcelas de uma série. Parciais: só as linhas importadas entram.
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_despesas_origem_import ON despesas(origem_import_id) "
+        "WHERE origem_import_id <> ''");
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_movimentacoes_origem_import ON movimentacoes(origem_import_id) "
+        "WHERE origem_import_id <> ''");
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_despesas_grupo_parcela ON despesas(grupo_parcelamento, parcela_atual) "
+        "WHERE grupo_parcelamento <> ''");
     t.confirmar();
 }
 
@@ -630,26 +634,24 @@ void Banco::set_indicador(std::string_view chave, double valor, std::string_view
 
 double Banco::get_indicador(std::string_view chave, double padrao) {
     auto trava = travar();
-    try {
+    double valor = padrao;
+    passo_opcional("leitura do indicador " + std::string(chave), [&] {
         SQLite::Statement st(db(), "SELECT valor FROM indicadores WHERE chave = ?");
         st.bind(1, std::string(chave));
-        if (!st.executeStep()) return padrao;
-        return numero(st.getColumn(0));
-    } catch (const std::exception&) {
-        return padrao;
-    }
+        if (st.executeStep()) valor = numero(st.getColumn(0));
+    });
+    return valor;
 }
 
 std::string Banco::get_indicador_texto(std::string_view chave, std::string_view padrao) {
     auto trava = travar();
-    try {
+    std::string valor(padrao);
+    passo_opcional("leitura do indicador " + std::string(chave), [&] {
         SQLite::Statement st(db(), "SELECT texto FROM indicadores WHERE chave = ?");
         st.bind(1, std::string(chave));
-        if (!st.executeStep()) return std::string(padrao);
-        return texto(st.getColumn(0));
-    } catch (const std::exception&) {
-        return std::string(padrao);
-    }
+        if (st.executeStep()) valor = texto(st.getColumn(0));
+    });
+    return valor;
 }
 
 }  // namespace quillora

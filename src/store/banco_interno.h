@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/registro_falhas.h"
 #include "store/banco.h"
 #include "store/linhas.h"
 
@@ -45,6 +47,11 @@ FigurasRapidas figuras_rapidas(double total, double pago, std::string_view venci
 }  // namespace quillora::interno
 
 namespace quillora {
+
+template <class F>
+bool Banco::passo_opcional(std::string_view etapa, F&& f) noexcept {
+    return quillora::passo_opcional(arquivo_log_falhas(), etapa, std::forward<F>(f));
+}
 
 // Gasto em aberto por cartão (a_pagar das despesas não quitadas), num só passe.
 struct Banco::GastosCartoes {

@@ -256,13 +256,11 @@ int Banco::recalcular_todos_investimentos() {
     const auto cache = listar_tesouro_cache();
     int n = 0;
     Transacao tr(*this);
-    for (const auto& l : ler_investimentos()) {
-        try {
+    // Um lote com dados estranhos não impede o recálculo dos outros.
+    for (const auto& l : ler_investimentos())
+        passo_opcional(fmt::format("recálculo do lote {}", l.id), [&] {
             if (recalcular_com(l, ind, cache)) ++n;
-        } catch (const std::exception&) {
-            // Um lote com dados estranhos não impede o recálculo dos outros.
-        }
-    }
+        });
     tr.confirmar();
     return n;
 }
@@ -594,11 +592,9 @@ double Banco::total_investimentos_atual() {
     const auto ind = indicadores_mercado();
     double total = 0;
     for (const auto& l : ler_investimentos()) {
-        try {
-            total += valor_liquido_com(l, ind);
-        } catch (const std::exception&) {
-            total += l.valor_aplicado;
-        }
+        double v = l.valor_aplicado;  // sem estimativa, conta o que foi aplicado
+        passo_opcional(fmt::format("valor do lote {}", l.id), [&] { v = valor_liquido_com(l, ind); });
+        total += v;
     }
     return total;
 }
@@ -609,12 +605,8 @@ std::vector<std::pair<std::string, double>> Banco::investimentos_por_conta() {
     std::vector<std::pair<std::string, double>> contas;
     std::map<std::string, size_t> indice;
     for (const auto& l : listar_investimentos()) {
-        double v = 0;
-        try {
-            v = valor_liquido_com(l, ind);
-        } catch (const std::exception&) {
-            v = l.valor_aplicado;
-        }
+        double v = l.valor_aplicado;  // sem estimativa, conta o que foi aplicado
+        passo_opcional(fmt::format("valor do lote {}", l.id), [&] { v = valor_liquido_com(l, ind); });
         std::string conta = aparar(l.conta_vinculada);
         if (conta.empty()) conta = "Sem conta vinculada";
         auto [it, novo] = indice.emplace(conta, contas.size());

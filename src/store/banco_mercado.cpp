@@ -43,6 +43,19 @@ void Banco::definir_log_falhas(const std::filesystem::path& arquivo) {
     log_falhas_ = arquivo;
 }
 
+std::filesystem::path Banco::arquivo_log_falhas() const {
+    auto trava = travar();
+    return log_falhas_.empty() ? caminho_.parent_path() / "quillora_migracao.log" : log_falhas_;
+}
+
+void Banco::registrar_falha(std::string_view etapa, std::string_view detalhe) noexcept {
+    try {
+        quillora::registrar_falha(arquivo_log_falhas(), etapa, detalhe);
+    } catch (...) {
+        // Sem memória nem para montar o caminho: o registro é o último recurso e não tem a quem avisar.
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Atualização online de tudo
 // ---------------------------------------------------------------------------------------------

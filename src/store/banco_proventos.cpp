@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -56,21 +55,6 @@ bool ate_hoje(const std::string& data) {
 
 }  // namespace
 
-void Banco::registrar_falha(const std::string& mensagem) {
-    // O registro de falhas é opcional: se não der para escrever, segue sem ele.
-    try {
-        std::filesystem::path arquivo = log_falhas_;
-        if (arquivo.empty()) arquivo = caminho_.parent_path() / "quillora_migracao.log";
-        std::error_code ec;
-        std::filesystem::create_directories(arquivo.parent_path(), ec);
-        std::ofstream f(arquivo, std::ios::app | std::ios::binary);
-        const auto m = agora_local();
-        f << fmt::format("[{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}] {}\n", m.ano, m.mes, m.dia, m.hora, m.minuto,
-                         m.segundo, mensagem);
-    } catch (...) {
-    }
-}
-
 void Banco::registrar_provento(std::string_view ticker_txt, std::string_view nome_txt, std::string_view data_com_txt,
                                std::string_view data_pagamento_txt, double valor, std::string_view status,
                                std::string_view fonte) {
@@ -98,7 +82,7 @@ void Banco::registrar_provento(std::string_view ticker_txt, std::string_view nom
     std::set<std::string> contas_encontradas;
     bool creditou = false;
     if (ate_hoje(data_evento)) {
-        try {
+        const bool feito = passo_opcional("crédito do provento " + ticker, [&] {
             Transacao credito(*this);  // um crédito que falha no meio não deixa metade das contas creditadas
             std::map<std::string, double> por_conta;
             for (const auto& l : ler_investimentos()) {
@@ -122,10 +106,8 @@ void Banco::registrar_provento(std::string_view ticker_txt, std::string_view nom
                 creditou = true;
             }
             credito.confirmar();
-        } catch (const std::exception& e) {
-            creditou = false;
-            registrar_falha("Falha ao creditar provento " + ticker + ": " + e.what());
-        }
+        });
+        if (!feito) creditou = false;
     }
     std::string destinos;
     for (const auto& c : contas_encontradas) destinos += (destinos.empty() ? "" : ", ") + c;
@@ -155,23 +137,22 @@ void Banco::registrar_provento(std::string_view ticker_txt, std::string_view nom
 std::vector<Provento> Banco::listar_proventos(int limite) {
     auto trava = travar();
     std::vector<Provento> v;
-    try {
+    const bool lido = passo_opcional("lista de proventos", [&] {
         SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_PROVENTO +
                                        " FROM proventos "
                                        "ORDER BY COALESCE(NULLIF(data_pagamento, ''), data_com) DESC, id DESC LIMIT ?");
         st.bind(1, std::max(0, limite));
         while (st.executeStep()) v.push_back(ler_provento(st));
-    } catch (const std::exception&) {
-        return {};
-    }
+    });
+    if (!lido) return {};
     return v;
 }
 
 double Banco::total_proventos_recebidos() {
     auto trava = travar();
-    try {
+    double total = 0;
+    const bool lido = passo_opcional("total de proventos recebidos", [&] {
         const auto lotes = ler_investimentos();
-        double total = 0;
         SQLite::Statement st(db(), "SELECT ticker, data_com, data_pagamento, valor FROM proventos");
         while (st.executeStep()) {
             const std::string ticker = maiusculas(aparar(texto(st.getColumn(0))));
@@ -188,17 +169,16 @@ double Banco::total_proventos_recebidos() {
                     qtd += l.quantidade;
             total += valor * qtd;
         }
-        return total;
-    } catch (const std::exception&) {
-        return 0.0;
-    }
+    });
+    return lido ? total : 0.0;
 }
 
 double Banco::saldo_proventos_conta(std::string_view conta_txt) {
     auto trava = travar();
     const std::string conta = aparar(conta_txt);
     if (conta.empty()) return 0.0;
-    try {
+    double saldo = 0.0;
+    passo_opcional("saldo de proventos de " + conta, [&] {
         SQLite::Statement st(
             db(),
             "SELECT COALESCE(SUM(CASE WHEN destino = ?1 AND tipo IN ('Provento recebido', "
@@ -206,16 +186,15 @@ double Banco::saldo_proventos_conta(std::string_view conta_txt) {
             "IN ('Transferência de proventos', 'Retirada de proventos', 'Investimento com proventos') THEN valor "
             "ELSE 0 END), 0) FROM movimentacoes");
         st.bind(1, conta);
-        if (!st.executeStep()) return 0.0;
-        return std::max(0.0, numero(st.getColumn(0)));
-    } catch (const std::exception&) {
-        return 0.0;
-    }
+        if (st.executeStep()) saldo = std::max(0.0, numero(st.getColumn(0)));
+    });
+    return saldo;
 }
 
 std::vector<std::pair<std::string, double>> Banco::contas_com_proventos_recebidos() {
     auto trava = travar();
-    try {
+    std::vector<std::pair<std::string, double>> v;
+    const bool lido = passo_opcional("contas com proventos", [&] {
         std::set<std::string> nomes;
         SQLite::Statement st(db(),
                              "SELECT destino FROM movimentacoes WHERE tipo IN ('Provento recebido', "
@@ -225,15 +204,13 @@ std::vector<std::pair<std::string, double>> Banco::contas_com_proventos_recebido
             const std::string n = texto(st.getColumn(0));
             if (!aparar(n).empty()) nomes.insert(n);
         }
-        std::vector<std::pair<std::string, double>> v;
         for (const auto& n : nomes) {
             const double s = saldo_proventos_conta(n);
             if (s > FOLGA) v.emplace_back(n, s);
         }
-        return v;
-    } catch (const std::exception&) {
-        return {};
-    }
+    });
+    if (!lido) return {};
+    return v;
 }
 
 void Banco::transferir_proventos(std::string_view origem_txt, std::string_view destino_txt, double valor,

@@ -192,13 +192,10 @@ ResultadoResgate Banco::resgatar_investimento_fifo(std::int64_t iid_base, double
         Transacao tr(*this);
         const auto ind = indicadores_mercado();
         const auto cache = listar_tesouro_cache();
-        for (const auto& l : ler_investimentos()) {
-            try {
-                recalcular_com(l, ind, cache);
-            } catch (const std::exception&) {
-                // Uma estimativa que não fecha não desfaz o resgate já confirmado.
-            }
-        }
+        // Uma estimativa que não fecha não desfaz o resgate já confirmado.
+        for (const auto& l : ler_investimentos())
+            passo_opcional(fmt::format("recálculo do lote {} depois do resgate", l.id),
+                           [&] { recalcular_com(l, ind, cache); });
         tr.confirmar();
     }
     snapshot_apos_mudanca();

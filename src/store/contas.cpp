@@ -181,26 +181,26 @@ std::vector<ResumoTitular> Banco::resumo_saldos_por_titular() {
 
 std::vector<std::string> Banco::listar_titulares_contas() {
     auto trava = travar();
-    try {
+    std::vector<std::string> titulares;
+    passo_opcional("lista de titulares", [&] {
         std::vector<std::string> v;
         SQLite::Statement st(db(), "SELECT titular_nome FROM saldos WHERE titular_nome IS NOT NULL ORDER BY id");
         while (st.executeStep()) v.push_back(st.getColumn(0).getString());
-        return distintos_por_chave(std::move(v), true);
-    } catch (const std::exception&) {
-        return {};
-    }
+        titulares = distintos_por_chave(std::move(v), true);
+    });
+    return titulares;
 }
 
 std::vector<std::string> Banco::listar_bancos_contas() {
     auto trava = travar();
-    try {
+    std::vector<std::string> bancos;
+    passo_opcional("lista de bancos", [&] {
         std::vector<std::string> v;
         SQLite::Statement st(db(), "SELECT banco_nome FROM saldos WHERE banco_nome IS NOT NULL ORDER BY id");
         while (st.executeStep()) v.push_back(st.getColumn(0).getString());
-        return distintos_por_chave(std::move(v), true);
-    } catch (const std::exception&) {
-        return {};
-    }
+        bancos = distintos_por_chave(std::move(v), true);
+    });
+    return bancos;
 }
 
 std::vector<std::string> Banco::listar_bancos_por_titular(std::string_view titular_nome) {
@@ -208,15 +208,14 @@ std::vector<std::string> Banco::listar_bancos_por_titular(std::string_view titul
     const std::string titular = aparar(titular_nome);
     if (titular.empty()) return listar_bancos_contas();
     std::vector<std::string> v;
-    try {
+    const bool lido = passo_opcional("lista de bancos do titular", [&] {
         SQLite::Statement st(db(),
                              "SELECT banco_nome FROM saldos WHERE banco_nome IS NOT NULL AND "
                              "LOWER(COALESCE(titular_nome, '')) = LOWER(?) ORDER BY id");
         st.bind(1, titular);
         while (st.executeStep()) v.push_back(st.getColumn(0).getString());
-    } catch (const std::exception&) {
-        return listar_bancos_contas();
-    }
+    });
+    if (!lido) return listar_bancos_contas();
     auto bancos = distintos_por_chave(std::move(v), false);
     if (bancos.empty()) return listar_bancos_contas();
     return bancos;
@@ -528,7 +527,8 @@ void Banco::registrar_movimentacao(std::string_view tipo, std::string_view descr
                                    std::string_view origem, std::string_view destino, std::string_view referencia,
                                    std::string_view observacao) {
     auto trava = travar();
-    try {
+    // O registro é informativo: uma falha aqui nunca impede a mudança de dinheiro que ele acompanha.
+    passo_opcional("registro de movimentação", [&] {
         SQLite::Statement st(
             db(),
             "INSERT INTO movimentacoes(tipo, descricao, valor, origem, destino, referencia, "
@@ -544,9 +544,7 @@ void Banco::registrar_movimentacao(std::string_view tipo, std::string_view descr
         st.bind(9, std::string(observacao));
         st.bind(10, usuario_atual_);
         st.exec();
-    } catch (const std::exception&) {
-        // O registro é informativo: uma falha aqui nunca impede a mudança de dinheiro que ele acompanha.
-    }
+    });
 }
 
 void Banco::definir_pagamento_programado(std::string_view nome_conta, bool ativo, double valor,

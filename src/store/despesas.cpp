@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 #include "core/datas.h"
@@ -214,11 +215,9 @@ void Banco::atualizar_status() {
         int excecoes = std::uncaught_exceptions();
         ~MarcarFresco() {
             if (std::uncaught_exceptions() == excecoes && banco.profundidade_transacao_ == 0) {
-                try {
-                    banco.frescor_status_ = banco.estado_dos_dados();
-                } catch (...) {
+                if (!banco.passo_opcional("frescor dos status",
+                                          [this] { banco.frescor_status_ = banco.estado_dos_dados(); }))
                     banco.frescor_status_.reset();
-                }
             }
         }
     } marcar{*this};
@@ -268,6 +267,11 @@ void Banco::atualizar_status() {
     snapshot_apos_mudanca();
     t.confirmar();
 }
+
+struct Banco::OrdemDoEstado {
+    EstadoDados estado;
+    std::vector<size_t> posicao;  // posição final de cada linha lida na ordem dos ids
+};
 
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
                                             std::string_view status) {
@@ -324,19 +328,33 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         }
         return true;
     };
-    if (!ler_chaves(lista_completa)) {
-        atualizar_status();
-        ler_chaves(false);
+    // A ordem da lista completa só muda com os dados ou com o dia: quando nada mudou desde a
+    // última lista (a mesma regra da série histórica), a 1ª leitura não precisa ser refeita. Só
+    // se guarda fora de transações maiores que a desta leitura, que ainda podem ser desfeitas.
+    std::shared_ptr<const OrdemDoEstado> ordem;
+    if (lista_completa && cache_ordem_ && cache_ordem_->estado == estado_dos_dados()) ordem = cache_ordem_;
+    if (!ordem) {
+        if (!ler_chaves(lista_completa)) {
+            atualizar_status();
+            ler_chaves(false);
+        }
+        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+            return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
+        });
+        auto nova = std::make_shared<OrdemDoEstado>();
+        nova->posicao.resize(chaves.size());
+        for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
+        if (lista_completa && profundidade_transacao_ == 1) {
+            nova->estado = estado_dos_dados();
+            cache_ordem_ = nova;
+        }
+        ordem = std::move(nova);
     }
-    std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
-        return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
-    });
-    std::vector<size_t> posicao(chaves.size());
-    for (size_t pos = 0; pos < chaves.size(); ++pos) posicao[chaves[pos].linha] = pos;
+    const std::vector<size_t>& posicao = ordem->posicao;
 
     // 2ª leitura, completa: cada linha vai direto para o seu lugar, sem reordenar 20 mil registros
     // depois.
-    std::vector<Despesa> lista(chaves.size());
+    std::vector<Despesa> lista(posicao.size());
     {
         Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + filtro);
         ligar_filtro(st);
@@ -713,8 +731,12 @@ std::string Banco::quitar_despesa(std::int64_t did, double valor, std::string_vi
     }
 
     // Pagar o que resta grava exatamente o total: somar o restante ao já pago em ponto flutuante
-    // pode ficar um fio abaixo do total e deixar a despesa "Parcial" para sempre.
-    const bool paga_tudo = pagamento >= restante;
+    // pode ficar um fio abaixo do total e deixar a despesa "Parcial" para sempre. Os juros do dia
+    // não caem em centavos redondos (100,333) e o formulário propõe o valor com dois decimais
+    // (100,33): menos de meio centavo em aberto, que nenhuma tela mostra, não mantém a despesa aberta
+    // rendendo juros. A conta paga o que foi digitado.
+    constexpr double MEIO_CENTAVO = 0.005;
+    const bool paga_tudo = pagamento >= restante - MEIO_CENTAVO;
     const double novo_pago = paga_tudo ? total_com_juros : d->valor_pago + pagamento;
     const bool quitada = paga_tudo || novo_pago >= total_com_juros;
     double juros_dia = d->juros_dia;

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "core/datas.h"
+#include "core/erros.h"
 #include "core/relogio.h"
 #include "core/valores.h"
 #include "ui/apoio_telas.h"
@@ -568,6 +569,11 @@ LeituraDinheiro leitura_dinheiro(const QString& digitado) {
     try {
         const double v = parse_valor(digitado.toStdString());
         if (std::isfinite(v)) r.valor = v;
+    } catch (const ErroValidacao&) {
+        // Um número que passa do limite é lido, mas não é gravado: a linha já diz o porquê, com as
+        // mesmas palavras do erro que o salvar daria, em vez de mandar digitar "só números".
+        r.texto = QStringLiteral("= ") + q(MENSAGEM_VALOR_ACIMA_DO_LIMITE);
+        return r;
     } catch (const std::exception&) {
         // Texto que não é número: a linha diz que não dá para ler.
     }

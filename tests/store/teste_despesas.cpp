@@ -284,6 +284,32 @@ TEST(DespesasRestoFlutuante, PagarOuCreditarORestoQuita) {
     quillora::liberar_relogio();
 }
 
+// Juros de um dia de atraso sobre 100 a 0,333 % dão 100,333 a pagar; o formulário de pagamento
+// propõe 100,33. Esse pagamento quita (o que sobra é menos de meio centavo, que nenhuma tela mostra),
+// e a conta perde o que foi digitado; um centavo a menos ainda é pagamento parcial.
+TEST_F(Despesas, PagamentoQueDeixaMenosDeMeioCentavoQuita) {
+    const struct {
+        double pago;
+        const char* status;
+    } casos[] = {{100.33, "Quitada"}, {100.333, "Quitada"}, {100.32, "Parcial"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pago);
+        const std::string conta = "Ana - Banco " + std::to_string(c.pago);
+        banco->adicionar_saldo("Ana", "Banco " + std::to_string(c.pago), "Banco", 500);
+        const auto id = banco->adicionar_despesa(
+            {.nome = "Gás", .categoria = "Boleto", .total = 100, .venc = "2026-03-09", .juros = 0.333});
+        ASSERT_NEAR(Banco::calcular_despesa(*banco->obter_despesa(id)).a_pagar, 100.333, 1e-9);
+        banco->quitar_despesa(id, c.pago, "Saldo em conta", conta, std::nullopt, 0);
+        const auto d = *banco->obter_despesa(id);
+        EXPECT_EQ(d.status, c.status);
+        if (std::string(c.status) == "Quitada") {
+            EXPECT_EQ(d.valor_pago, d.valor_total);
+            EXPECT_DOUBLE_EQ(d.juros_dia, 0);
+        }
+        EXPECT_DOUBLE_EQ(banco->saldo_disponivel(conta), 500 - c.pago);
+    }
+}
+
 TEST_F(Despesas, ValorJaPagoAcimaDoTotalRecusadoSemGravarNada) {
     banco->adicionar_saldo("Ana", "Inter", "Banco", 500);
     banco->adicionar_cartao({.limite = 1000, .banco_vinculado = "Ana - Inter"});

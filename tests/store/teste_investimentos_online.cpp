@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "invest/http.h"
 #include "invest/servidor_teste.h"
 #include "invest/tesouro.h"
 #include "store/banco.h"
@@ -115,6 +116,24 @@ TEST_F(Online, FalhasViramMensagensEMantemCache) {
     ASSERT_EQ(r.erros.size(), 1u);
     EXPECT_EQ(r.erros[0], "Tesouro Direto: O serviço " + servidor_->host() + " respondeu HTTP 503.");
     EXPECT_EQ(banco->listar_tesouro_cache().size(), 1u);
+}
+
+TEST_F(Online, IndicadoresETesouroBuscadosSozinhos) {
+    servidor_->rotas(rotas_completas());
+    EXPECT_EQ(banco->atualizar_indicadores_online(),
+              (std::vector<std::string>{"Selic: 14.90% a.a.", "CDI estimado: 10.65% a.a."}));
+    EXPECT_DOUBLE_EQ(banco->get_indicador("selic_anual"), 14.9);
+    EXPECT_EQ(banco->buscar_tesouro_online_e_salvar(), 4);
+    EXPECT_EQ(banco->listar_tesouro_cache().size(), 4u);
+
+    // Fora do ar: o Tesouro avisa com ErroRede e o cache fica; os indicadores guardados ficam.
+    servidor_->rotas(json::array({{{"caminho", "/"}, {"status", 503}, {"corpo", ""}}}));
+    EXPECT_THROW(banco->buscar_tesouro_online_e_salvar(), ErroRede);
+    EXPECT_EQ(banco->listar_tesouro_cache().size(), 4u);
+    const auto mensagens = banco->atualizar_indicadores_online();
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_EQ(mensagens[0].rfind("Selic não atualizada: ", 0), 0u) << mensagens[0];
+    EXPECT_DOUBLE_EQ(banco->get_indicador("selic_anual"), 14.9);
 }
 
 TEST_F(Online, CacheDoTesouroEscolheOTituloDoLote) {

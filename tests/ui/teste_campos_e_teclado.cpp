@@ -90,6 +90,9 @@ TEST(CampoDinheiro, PreviaUsaOLeitorEAvisaDoPontoDeMilhar) {
         {"5,000", 5.0, false, "= R$ 5,00"},
         {"", 0.0, false, "= R$ 0,00"},
         {"abc", std::nullopt, false, "= valor inválido (use só números, como 1500 ou 1.500,00)"},
+        // Só dígitos, mas acima do limite: a prévia fala do limite, como o salvar falará.
+        {"1000000000000", std::nullopt, false, "= Valor acima do limite permitido (R$ 999.999.999.999,99)."},
+        {"-999.999.999.999,99", -999999999999.99, false, "= R$ -999.999.999.999,99"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.digitado);
