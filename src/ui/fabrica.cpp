@@ -737,8 +737,7 @@ private:
         for (int c = 0; c < static_cast<int>(base_.size()) && c < t_->model()->columnCount(); ++c) {
             if (t_->isColumnHidden(c)) continue;
             visiveis.push_back(c);
-            const int w = std::max(base_[static_cast<std::size_t>(c)],
-                                   static_cast<const QAbstractItemView*>(t_.data())->sizeHintForColumn(c));
+            const int w = std::max(base_[static_cast<std::size_t>(c)], largura_a_vista(c));
             minimo.push_back(w);
             soma += w;
         }
@@ -754,6 +753,29 @@ private:
             t_->setColumnWidth(visiveis[i], w);
             usado += w;
         }
+    }
+
+    // A largura pedida pelas células da coluna nas linhas à vista e nas seguintes, até
+    // LINHAS_MEDIDAS a partir da primeira à vista: uma tabela baixa (duas linhas num cartão) não
+    // abrevia o que aparece ao rolar um pouco. O sizeHintForColumn do Qt mede até mil linhas por
+    // coluna, formatando cada célula: com milhares de despesas isso dobrava o tempo de desenhar a
+    // tela, a cada recarga e a cada redimensionamento.
+    static constexpr int LINHAS_MEDIDAS = 100;
+    int largura_a_vista(int coluna) const {
+        const QAbstractItemModel* m = t_->model();
+        const int linhas = m->rowCount();
+        if (linhas <= 0) return 0;
+        const int altura = std::max(1, t_->verticalHeader()->defaultSectionSize());
+        const int limite = std::max(LINHAS_MEDIDAS, t_->viewport()->height() / altura + 1);
+        const int primeira = std::max(0, t_->rowAt(0));
+        int w = 0;
+        int medidas = 0;
+        for (int r = primeira; r < linhas && medidas < limite; ++r) {
+            if (t_->isRowHidden(r)) continue;
+            w = std::max(w, t_->sizeHintForIndex(m->index(r, coluna)).width());
+            ++medidas;
+        }
+        return t_->showGrid() ? w + 1 : w;
     }
 
     QPointer<QTableView> t_;

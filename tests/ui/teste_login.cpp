@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <fstream>
 #include <regex>
@@ -263,10 +263,10 @@ TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     t.dialogos.respostas_texto = {std::string("adm-correta")};
     QDialog* painel = login.admin_usuarios();
     ASSERT_TRUE(painel);
-    auto* tabela = filho<QTableWidget>(painel, "tabela_contas");
-    ASSERT_EQ(tabela->rowCount(), 1);
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("casa"));
-    EXPECT_EQ(tabela->item(0, 2)->text(), QStringLiteral("1"));
+    auto* tabela = filho<QTableView>(painel, "tabela_contas");
+    ASSERT_EQ(tabela->model()->rowCount(), 1);
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("casa"));
+    EXPECT_EQ(tabela->model()->index(0, 2).data().toString(), QStringLiteral("1"));
     QTest::mouseClick(filho<QPushButton>(painel, "admin_renomear"), Qt::LeftButton);
     EXPECT_EQ(t.dialogos.ultima().tipo, "aviso");
     EXPECT_EQ(t.dialogos.ultima().texto, "Selecione uma conta.");
@@ -280,15 +280,15 @@ TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     EXPECT_EQ(t.dialogos.ultima().titulo, "Conta renomeada");
     EXPECT_EQ(t.dialogos.ultima().texto,
               "Agora entre com o nome \"lar doce\" (a senha de cada pessoa continua a mesma).");
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("lar doce"));
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("lar doce"));
 
     // Pessoas: remover a única é recusado com a mensagem da loja.
     tabela->selectRow(0);
     QTest::mouseClick(filho<QPushButton>(painel, "admin_pessoas"), Qt::LeftButton);
     QDialog* pessoas = dialogo_aberto("dialogo_pessoas");
     ASSERT_TRUE(pessoas);
-    auto* tp = filho<QTableWidget>(pessoas, "tabela_pessoas");
-    ASSERT_EQ(tp->rowCount(), 1);
+    auto* tp = filho<QTableView>(pessoas, "tabela_pessoas");
+    ASSERT_EQ(tp->model()->rowCount(), 1);
     tp->selectRow(0);
     t.dialogos.respostas_sim_nao = {true};
     tp->setFocus();
@@ -307,22 +307,22 @@ TEST_F(Login, ApagarContaPeloPainelApagaOBanco) {
     t.dialogos.respostas_texto = {std::string("adm")};
     QDialog* painel = login.admin_usuarios();
     ASSERT_TRUE(painel);
-    auto* tabela = filho<QTableWidget>(painel, "tabela_contas");
-    ASSERT_EQ(tabela->rowCount(), 2);
+    auto* tabela = filho<QTableView>(painel, "tabela_contas");
+    ASSERT_EQ(tabela->model()->rowCount(), 2);
     tabela->selectRow(0);
     tabela->setFocus();
     // "Não" na confirmação não apaga nada.
     t.dialogos.respostas_sim_nao = {false};
     QTest::keyClick(tabela, Qt::Key_Delete);
     EXPECT_EQ(t.dialogos.ultima().titulo, "Apagar conta e todos os dados?");
-    EXPECT_EQ(tabela->rowCount(), 2);
+    EXPECT_EQ(tabela->model()->rowCount(), 2);
     t.dialogos.respostas_sim_nao = {true};
     QTest::keyClick(tabela, Qt::Key_Delete);
     EXPECT_EQ(t.dialogos.ultima().titulo, "Conta apagada");
     EXPECT_EQ(t.dialogos.ultima().texto,
               "Conta 'casa' e seu banco de dados foram apagados.\n(" + texto_utf8(banco) + ")");
-    EXPECT_EQ(tabela->rowCount(), 1);
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("sitio"));
+    EXPECT_EQ(tabela->model()->rowCount(), 1);
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("sitio"));
     EXPECT_FALSE(std::filesystem::exists(banco));
 }
 
