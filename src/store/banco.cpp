@@ -173,6 +173,8 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
                 throw;
             }
         } else {
+            // Nasce privado ao usuário; o diário e o WAL do SQLite seguem o modo do arquivo.
+            criar_arquivo_privado(db_path);
             db_ = std::make_unique<SQLite::Database>(
                 nome, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
             db_->setBusyTimeout(ESPERA_BANCO_OCUPADO_MS);

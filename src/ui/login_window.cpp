@@ -521,9 +521,12 @@ QDialog* LoginWindow::recuperar_senha() {
             // Abrir o arquivo é uma gentileza: o caminho já foi mostrado.
         }
     });
-    connect(redefinir, &QPushButton::clicked, d, [this, d, conta, codigo, nova, confirmar] {
+    connect(redefinir, &QPushButton::clicked, d, [this, d, conta, ident, codigo, nova, confirmar] {
         try {
-            auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()));
+            // Com a conta e o nome preenchidos, o código vale só para essa pessoa, e os códigos
+            // errados contam para ela (depois de vários seguidos, ela espera um pouco).
+            auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()), s(conta->text()),
+                             s(ident->text()));
         } catch (...) {
             ambiente_.dialogos->erro(
                 d, "Erro",

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "comum/relogio_parado.h"
 #include "core/avisos_partida.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
@@ -199,6 +200,42 @@ TEST_F(Login, RecuperarSenhaComOCodigoDoArquivo) {
     EXPECT_EQ(t.dialogos.ultima().texto, "Senha redefinida com sucesso.");
     QTRY_VERIFY(pd.isNull());
     EXPECT_EQ(login.auth().login_por_senha("casa", "nova-senha").nome_identificacao, "Beto");
+}
+
+// Quem chuta códigos para uma pessoa é freado: no quinto errado seguido o diálogo diz para
+// esperar, e nem o código certo passa enquanto a espera dura.
+TEST_F(Login, RecuperarSenhaComCodigosErradosPedeParaEsperar) {
+    // Relógio parado: a espera de 30 segundos não passa enquanto o teste digita.
+    teste::RelogioParado relogio("2026-03-10T10:00:00");
+    AmbienteTeste t;
+    t.criar_conta("casa", {{"Ana", "senha-ana"}, {"Beto", "senha-beto"}});
+    LoginWindow login(t.amb, false);
+    login.campo_nome()->setText(QStringLiteral("casa"));
+    QTest::mouseClick(filho<QPushButton>(&login, "login_recuperar"), Qt::LeftButton);
+    QDialog* d = dialogo_aberto("dialogo_recuperar");
+    ASSERT_TRUE(d);
+    digitar(filho<QLineEdit>(d, "rec_identificacao"), QStringLiteral("Beto"));
+    QTest::mouseClick(filho<QPushButton>(d, "rec_gerar"), Qt::LeftButton);
+    ASSERT_EQ(t.servicos.arquivos_abertos.size(), 1u);
+    std::smatch m;
+    const std::string conteudo = ler_arquivo(t.servicos.arquivos_abertos[0]);
+    ASSERT_TRUE(std::regex_search(conteudo, m, std::regex("Código de recuperação: ([0-9A-F]{8})")));
+    const std::string certo = m[1].str();
+    const std::string errado = certo == "00000000" ? "00000001" : "00000000";
+    digitar(filho<QLineEdit>(d, "rec_nova"), QStringLiteral("nova-senha"));
+    digitar(filho<QLineEdit>(d, "rec_confirmar"), QStringLiteral("nova-senha"));
+    const std::string espera = "Muitas tentativas com código errado. Aguarde 30 segundos e tente de novo.";
+    for (int i = 0; i < 5; ++i) {
+        digitar(filho<QLineEdit>(d, "rec_codigo"), QString::fromStdString(errado));
+        QTest::mouseClick(filho<QPushButton>(d, "rec_redefinir"), Qt::LeftButton);
+        EXPECT_EQ(t.dialogos.ultima().titulo, "Erro");
+        EXPECT_EQ(t.dialogos.ultima().texto, i < 4 ? std::string("Código inválido ou já usado.") : espera) << i;
+    }
+    digitar(filho<QLineEdit>(d, "rec_codigo"), QString::fromStdString(certo));
+    QTest::mouseClick(filho<QPushButton>(d, "rec_redefinir"), Qt::LeftButton);
+    EXPECT_EQ(t.dialogos.ultima().texto, espera);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(login.auth().login_por_senha("casa", "senha-beto").nome_identificacao, "Beto");
 }
 
 TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
