@@ -427,6 +427,16 @@ DataLida _converter_data(std::string_view valor) {
 }
 
 ValorLido _converter_valor(std::string_view valor) {
+    // Com vírgula e ponto, o último dos dois é o decimal: "1.234,56" é brasileiro, mas "1,234.56" (planilha
+    // exportada em inglês) tem vírgulas de milhar, que saem antes da leitura comum.
+    const auto ultima_virgula = valor.rfind(',');
+    const auto ultimo_ponto = valor.rfind('.');
+    if (ultima_virgula != std::string_view::npos && ultimo_ponto != std::string_view::npos &&
+        ultimo_ponto > ultima_virgula) {
+        std::string sem_virgulas(valor);
+        std::erase(sem_virgulas, ',');
+        return ler_valor_brl(sem_virgulas);
+    }
     return ler_valor_brl(valor);
 }
 

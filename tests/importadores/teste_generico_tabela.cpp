@@ -102,6 +102,10 @@ TEST(GenericoTabela, ConverterValor) {
          "1.234,56",
          EstadoValor::lido, 1234.56},
         {"1234.56", EstadoValor::lido, 1234.56},
+        // Vírgula de milhar e ponto decimal (extratos exportados em inglês): vale o sinal que vem por último.
+        {"1,234.56", EstadoValor::lido, 1234.56},
+        {"-1,234,567.89", EstadoValor::lido, -1234567.89},
+        {"(R$ 1,234.56)", EstadoValor::lido, -1234.56},
         // Valor de banco tem centavos: ponto com três dígitos depois é milhar.
         {"1.234", EstadoValor::lido, 1234.0},
         {"12a", EstadoValor::ilegivel, 0.0},
