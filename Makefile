@@ -2,7 +2,7 @@
 # e "make test" (instala o que falta, compila com ASan/UBSan e roda todos os testes).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build-release build-teste bench clean
+.PHONY: run test deps build-release build-teste bench fuzz clean
 
 deps:
 	@bash scripts/instalar_dependencias.sh
@@ -24,6 +24,12 @@ test: build-teste
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
+
+# Alvos de fuzzing (clang + libFuzzer); como rodá-los está em fuzz/README.md.
+fuzz:
+	@bash scripts/instalar_dependencias.sh --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
 
 clean:
 	@rm -rf build

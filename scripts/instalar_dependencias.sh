@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Instala os pacotes Debian 12 que faltam para compilar, rodar e testar o Quillora.
 # Idempotente: só chama o apt quando algum pacote está ausente. Funciona como root ou via sudo.
+# Com --fuzz, inclui o clang e os runtimes do libFuzzer e dos sanitizadores (só o preset "fuzz"
+# precisa deles; "make run" e "make test" compilam com o g++).
 set -euo pipefail
 
 PACOTES=(
@@ -10,10 +12,13 @@ PACOTES=(
   libssl-dev openssl libcurl4-openssl-dev
   nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
   libxlsxwriter-dev libhpdf-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   xvfb xauth x11-utils fonts-dejavu-core python3 ccache
   locales clang-format
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACOTES+=(clang libclang-rt-14-dev)
+fi
 
 faltando=()
 for p in "${PACOTES[@]}"; do

@@ -188,7 +188,8 @@ int executar_programa(int argc, char** argv) {
     // 7. Primeira janela e laço de eventos, com captura de falhas.
     int codigo = 0;
     try {
-        const Configuracao config = Configuracao::carregar(arquivo_configuracao(caminhos.base_dir));
+        const Configuracao config =
+            Configuracao::carregar(arquivo_configuracao(caminhos.base_dir), caminhos.migration_log);
         // Uma falha ao montar a janela principal depois do login é mostrada pela própria interface,
         // que volta ao login; aqui ela só ganha o arquivo de erro.
         auto registrar = [&caminhos](std::exception_ptr erro) { gravar_arquivo_erro(caminhos, relatorio_erro(erro)); };

@@ -8,7 +8,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -144,13 +146,34 @@ fs::path Caminhos::caminho_banco_usuario(std::string_view username) const {
     return data_dir / caminho_utf8(nome_arquivo_banco_usuario(username));
 }
 
+void criar_pasta_privada(const fs::path& pasta) {
+    fs::create_directories(pasta);
+#ifndef _WIN32
+    // Senhas em hash, códigos de recuperação e as finanças da casa: só o dono da pasta entra.
+    // Vale também para uma pasta criada aberta por uma versão anterior.
+    // Um disco sem permissões Unix (FAT, alguns compartilhamentos) recusa a troca: a pasta serve
+    // do mesmo jeito, e o programa não deixa de abrir por isso.
+    std::error_code ec;
+    fs::permissions(pasta, fs::perms::owner_all, fs::perm_options::replace, ec);
+#endif
+}
+
+void criar_arquivo_privado(const fs::path& arquivo) noexcept {
+#ifndef _WIN32
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) ::close(fd);
+#else
+    (void)arquivo;
+#endif
+}
+
 void Caminhos::criar_pastas() const {
     // A pasta de recursos pode estar num local só de leitura (programa instalado): não é fatal.
     std::error_code ec;
     fs::create_directories(assets_dir, ec);
-    fs::create_directories(data_dir);
-    fs::create_directories(recovery_dir);
-    fs::create_directories(profile_dir);
+    criar_pasta_privada(data_dir);
+    criar_pasta_privada(recovery_dir);
+    criar_pasta_privada(profile_dir);
 }
 
 }  // namespace quillora

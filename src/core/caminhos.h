@@ -44,6 +44,16 @@ std::filesystem::path pasta_dados_app();
 // cannot be created.
 std::filesystem::path pasta_relatorios_app();
 
+// Creates the folder (and missing parents) and makes it private to the user (0700 outside
+// Windows, where the per-user APPDATA already is; a file system that refuses modes keeps its
+// own); raises std::filesystem::filesystem_error when the folder cannot be created.
+void criar_pasta_privada(const std::filesystem::path& pasta);
+
+// Creates the file, empty and private to the user (0600 outside Windows), when it does not exist
+// yet, so that SQLite or a writer that opens it next keeps that mode; never raises (the writer
+// then creates it as usual).
+void criar_arquivo_privado(const std::filesystem::path& arquivo) noexcept;
+
 // Every folder and fixed file of one run of the program.
 struct Caminhos {
     std::filesystem::path base_dir;
@@ -73,8 +83,9 @@ struct Caminhos {
     // Returns the financial store path of a login name: data folder / financeiro_<nome>.db.
     std::filesystem::path caminho_banco_usuario(std::string_view username) const;
 
-    // Creates the data, recovery and profile folders (and the assets folder when possible);
-    // raises std::filesystem::filesystem_error when the data folders cannot be created.
+    // Creates the data, recovery and profile folders, private to the user (and the assets folder
+    // when possible); raises std::filesystem::filesystem_error when the data folders cannot be
+    // created.
     void criar_pastas() const;
 };
 

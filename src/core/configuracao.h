@@ -7,10 +7,17 @@
 // configurado, o painel de administração fica fechado.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quillora {
+
+// Tetos da leitura: um arquivo maior é ignorado por inteiro e uma linha mais longa, pulada
+// (nenhuma configuração legítima chega perto deles).
+inline constexpr std::size_t CONFIGURACAO_MAX_BYTES = 64 * 1024;
+inline constexpr std::size_t CONFIGURACAO_MAX_LINHA = 4096;
 
 struct Configuracao {
     std::string site_ajuda;
@@ -23,15 +30,25 @@ struct Configuracao {
     // Hash salgado da senha de administrador (formato de users/senhas); vazio quando não há.
     std::string admin_senha_hash;
 
-    // Returns the settings read from the file (missing file: defaults), then the environment.
-    static Configuracao carregar(const std::filesystem::path& arquivo);
+    // Returns the settings read from the file (missing file: defaults), then the environment. A
+    // file over CONFIGURACAO_MAX_BYTES is ignored (defaults), with a note in log_falhas; lines
+    // over CONFIGURACAO_MAX_LINHA are skipped.
+    static Configuracao carregar(const std::filesystem::path& arquivo, const std::filesystem::path& log_falhas = {});
 
-    // Returns the settings of the file alone (missing file: defaults), without the environment;
-    // used by tools that rewrite the file, so that overrides of the moment are not persisted.
+    // Returns the settings of the file alone (missing or oversized file: defaults), without the
+    // environment; used by tools that rewrite the file, so that overrides of the moment are not
+    // persisted.
     static Configuracao carregar_arquivo(const std::filesystem::path& arquivo);
 
-    // Writes every setting to the file, replacing it atomically; raises std::runtime_error when
-    // the file cannot be written.
+    // Returns texto_atual with these settings: known keys get their new value where they stand,
+    // comments, unknown keys, blank lines and their order are kept, and settings missing from
+    // the text are appended when they differ from the defaults.
+    std::string regravar_texto(std::string_view texto_atual) const;
+
+    // Rewrites the file with these settings (regravar_texto of its current text), atomically
+    // through a temporary file beside it, keeping its permissions; a symbolic link is followed
+    // and its target rewritten. Raises std::runtime_error when the file cannot be written or the
+    // current file is over CONFIGURACAO_MAX_BYTES (left untouched).
     void salvar(const std::filesystem::path& arquivo) const;
 };
 

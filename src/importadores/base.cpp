@@ -358,7 +358,8 @@ ValorLido ler_valor_brl(std::string_view texto) {
     if (erro == std::errc::result_out_of_range) return {EstadoValor::acima_do_limite, 0.0};
     if (erro != std::errc() || fim != s.data() + s.size()) return {EstadoValor::ilegivel, 0.0};
     if (valor > VALOR_MAXIMO_IMPORTADO) return {EstadoValor::acima_do_limite, negativo ? -valor : valor};
-    return {EstadoValor::lido, negativo ? -valor : valor};
+    // "-0,00" é zero: um zero negativo viraria uma despesa de "-0,00" na tela.
+    return {EstadoValor::lido, negativo && valor != 0.0 ? -valor : valor};
 }
 
 double parse_valor_brl(std::string_view texto) {

@@ -48,14 +48,27 @@ bool cabecalho_confere(const std::vector<RegistroCsv>& linhas) {
     return true;
 }
 
-// Cada sequência de "-", ".", ",", "*" e espaços (TAB, LF, FF, CR, espaço) vira um espaço só.
+// Cada sequência de "-", ".", ",", "*" e espaços (os do ASCII e os Unicode) vira um espaço só.
 std::string trocar_separadores(std::string_view t) {
+    if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // Espaço Unicode (o sem quebra do "UBER TRIP" salvo por planilha) também separa: a limpeza
+        // que vem depois o apagaria e colaria as palavras.
+        std::u32string saida;
+        bool em_seq = false;
+        for (char32_t c : decodificar_utf8(t)) {
+            const bool sep = c == U'-' || c == U'.' || c == U',' || c == U'*' || eh_espaco(c);
+            if (sep && !em_seq) saida.push_back(U' ');
+            if (!sep) saida.push_back(c);
+            em_seq = sep;
+        }
+        return codificar_utf8(saida);
+    }
     std::string s;
     s.reserve(t.size());
     bool em_sequencia = false;
     for (char c : t) {
-        const bool sep = c == '-' || c == '.' || c == ',' || c == '*' || c == ' ' || c == '\t' || c == '\n' ||
-                         c == '\f' || c == '\r';
+        const bool sep = c == '-' || c == '.' || c == ',' || c == '*' ||
+                         eh_espaco(static_cast<char32_t>(static_cast<unsigned char>(c)));
         if (sep) {
             if (!em_sequencia) s.push_back(' ');
             em_sequencia = true;

@@ -66,7 +66,7 @@ std::optional<double> ler_decimal(std::string_view t) {
     if (!digito) return std::nullopt;
     const double v = std::strtod(numero.c_str(), nullptr);
     if (!std::isfinite(v)) return std::nullopt;
-    return negativo ? -v : v;
+    return negativo && v != 0.0 ? -v : v;  // "-0.00" é zero, sem sinal
 }
 
 std::string cortar_caracteres(const std::string& t, std::size_t n) {

@@ -6,6 +6,7 @@
 #include "importadores/inter_fatura_csv.h"
 #include "importadores/nubank_csv.h"
 #include "importadores/nubank_extrato_csv.h"
+#include "importadores/porto_seguro_xlsx.h"
 
 namespace quillora::importadores {
 
@@ -16,7 +17,8 @@ const std::vector<Adaptador>& adaptadores_dedicados() {
          &nubank_extrato_csv::importar},
         {inter_fatura_csv::FONTE, &inter_fatura_csv::EXTENSOES_PERMITIDAS, &inter_fatura_csv::detectar,
          &inter_fatura_csv::importar},
-        // A planilha da Porto Seguro entra aqui, depois da fatura Inter.
+        {porto_seguro_xlsx::FONTE, &porto_seguro_xlsx::EXTENSOES_PERMITIDAS, &porto_seguro_xlsx::detectar,
+         &porto_seguro_xlsx::importar},
     };
     return lista;
 }

@@ -173,6 +173,8 @@ Banco::Banco(const fs::path& db_path) : caminho_(db_path) {
                 throw;
             }
         } else {
+            // Nasce privado ao usuário; o diário e o WAL do SQLite seguem o modo do arquivo.
+            criar_arquivo_privado(db_path);
             db_ = std::make_unique<SQLite::Database>(
                 nome, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
             db_->setBusyTimeout(ESPERA_BANCO_OCUPADO_MS);
@@ -442,7 +444,17 @@ void Banco::migrar() {
     // 14. Lotes de importação.
     db().exec(SQL_IMPORTACOES);
     add("importacoes", "quantidade_investimentos", "INTEGER DEFAULT 0");
-    // 15.
+    // 15. Índices das buscas da importação: as chaves de um arquivo inteiro contra tudo o que já
+    // veio de arquivos, e as parcelas de uma série. Parciais: só as linhas importadas entram.
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_despesas_origem_import ON despesas(origem_import_id) "
+        "WHERE origem_import_id <> ''");
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_movimentacoes_origem_import ON movimentacoes(origem_import_id) "
+        "WHERE origem_import_id <> ''");
+    db().exec(
+        "CREATE INDEX IF NOT EXISTS idx_despesas_grupo_parcela ON despesas(grupo_parcelamento, parcela_atual) "
+        "WHERE grupo_parcelamento <> ''");
     t.confirmar();
 }
 

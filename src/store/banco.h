@@ -11,7 +11,7 @@
 //
 // Os registros de cada área (linhas das tabelas, registros calculados, argumentos das operações)
 // ficam no cabeçalho da área, incluído aqui: store/contas.h, store/despesas.h, store/cartoes.h,
-// store/totais.h, store/investimentos.h e store/relatorios_gerados.h. A classe não se divide entre
+// store/totais.h, store/investimentos.h, store/relatorios_gerados.h e store/importacoes.h. A classe não se divide entre
 // arquivos; suas operações seguem a mesma ordem de áreas, uma seção por área.
 #pragma once
 
@@ -21,15 +21,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "importadores/base.h"
 #include "store/cartoes.h"
 #include "store/contas.h"
 #include "store/despesas.h"
+#include "store/importacoes.h"
 #include "store/investimentos.h"
 #include "store/relatorios_gerados.h"
 #include "store/totais.h"
@@ -431,6 +434,44 @@ public:
     // Fetches five years of dividend events and registers them; returns how many were passed on;
     // raises ErroRede when both hosts fail.
     int buscar_proventos_online(std::string_view ticker, std::string_view nome = "", std::string_view tipo = "FII");
+
+    // =========================================================================================
+    // Importação: lotes de arquivos de banco, duplicatas, parcelas e saldo pelo extrato
+    // =========================================================================================
+
+    // Returns the keys of the list already stored in despesas or movimentacoes (empty keys
+    // ignored); answers for any number of keys.
+    std::set<std::string> verificar_duplicatas_import(const std::vector<std::string>& origem_import_ids);
+    // Returns the expense (real or projected) of the series with that instalment number, or
+    // nothing (nothing for an empty group key).
+    std::optional<Despesa> buscar_parcela_por_grupo(std::string_view grupo_parcelamento, int parcela_atual);
+    // Returns the first investment with the same name, type, ticker (missing = empty), application
+    // date and an amount invested within 0.01, or nothing.
+    std::optional<Investimento> investimento_existe_similar(std::string_view nome, std::string_view tipo,
+                                                            std::string_view ticker, double valor_aplicado,
+                                                            std::string_view data_aplicacao);
+    // Writes one file's new records as one batch, all or nothing, after a copy of the store;
+    // returns what was written. Raises ErroValidacao naming the record for an unreadable date, an
+    // amount that is not a number or above the bound, or implausible instalments (nothing written);
+    // any failure midway undoes the whole batch and propagates. progresso is called between
+    // records; returning false raises importadores::ImportacaoCancelada and leaves nothing behind.
+    ResumoGravacao gravar_importacao(const std::vector<importadores::Lancamento>& lancamentos, std::string_view fonte,
+                                     std::string_view arquivo_nome, const importadores::Progresso& progresso = {});
+    // Deletes every expense and movement of the batch and marks it undone; raises ErroValidacao
+    // "Importação não encontrada." or "Essa importação já foi desfeita antes.".
+    void desfazer_importacao(std::int64_t importacao_id);
+    // Returns the last limite batches, newest first (<= 0 means 10).
+    std::vector<Importacao> listar_importacoes(int limite = 10);
+    // Deletes the batch record and keeps its rows as ordinary rows; raises ErroValidacao
+    // "Importação não encontrada.".
+    void excluir_importacao_historico(std::int64_t importacao_id);
+    // Sets the account's balance from what the statement batches wrote, in one transaction: the
+    // batches' movements that name the account plus, for every debit purchase they stored as paid,
+    // a "Pagamento de despesa" movement from the account (tied to its batch); the balance itself
+    // adds no second movement, so the account's history still adds up (only the part that keeps it
+    // from going below zero is logged, as an adjustment). Call it once per batch. Raises
+    // ErroValidacao for a missing account or batch, or an undone batch.
+    SaldoDoExtrato atualizar_saldo_pelo_extrato(std::string_view conta, const std::vector<std::int64_t>& importacoes);
 
 private:
     struct IndicadoresMercado {

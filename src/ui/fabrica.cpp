@@ -729,31 +729,69 @@ protected:
     }
 
 private:
+    // Cada coluna tem a largura preferida (a pedida pela tela ou pelo conteúdo, a maior) e a
+    // mínima (o título ou o conteúdo à vista, o maior). Sobrando espaço, as preferidas crescem na
+    // proporção; faltando, as colunas largas de conteúdo curto cedem até a mínima antes de a tabela
+    // rolar para o lado, para que a última coluna não fique cortada numa tela de 1280 pontos.
     void repartir() {
         if (!t_ || !t_->model()) return;
         int soma = 0;
+        int soma_minima = 0;
         std::vector<int> visiveis;
-        std::vector<int> minimo;
+        std::vector<int> preferida;
+        std::vector<int> minima;
         for (int c = 0; c < static_cast<int>(base_.size()) && c < t_->model()->columnCount(); ++c) {
             if (t_->isColumnHidden(c)) continue;
             visiveis.push_back(c);
-            const int w = std::max(base_[static_cast<std::size_t>(c)],
-                                   static_cast<const QAbstractItemView*>(t_.data())->sizeHintForColumn(c));
-            minimo.push_back(w);
+            const int conteudo = largura_a_vista(c);
+            const int w = std::max(base_[static_cast<std::size_t>(c)], conteudo);
+            const int m = std::min(w, std::max(t_->horizontalHeader()->sectionSizeHint(c), conteudo));
+            preferida.push_back(w);
+            minima.push_back(m);
             soma += w;
+            soma_minima += m;
         }
         if (visiveis.empty() || soma <= 0) return;
         const int livre = t_->viewport()->width();
-        if (livre <= soma) {
-            for (std::size_t i = 0; i < visiveis.size(); ++i) t_->setColumnWidth(visiveis[i], minimo[i]);
+        if (livre <= soma_minima) {
+            for (std::size_t i = 0; i < visiveis.size(); ++i) t_->setColumnWidth(visiveis[i], minima[i]);
             return;
         }
         int usado = 0;
         for (std::size_t i = 0; i < visiveis.size(); ++i) {
-            const int w = i + 1 == visiveis.size() ? livre - usado : minimo[i] * livre / soma;
+            int w = 0;
+            if (i + 1 == visiveis.size())
+                w = livre - usado;
+            else if (livre >= soma)
+                w = preferida[i] * livre / soma;
+            else
+                w = minima[i] + (preferida[i] - minima[i]) * (livre - soma_minima) / std::max(1, soma - soma_minima);
             t_->setColumnWidth(visiveis[i], w);
             usado += w;
         }
+    }
+
+    // A largura pedida pelas células da coluna nas linhas à vista e nas seguintes, até
+    // LINHAS_MEDIDAS a partir da primeira à vista: uma tabela baixa (duas linhas num cartão) não
+    // abrevia o que aparece ao rolar um pouco. O sizeHintForColumn do Qt mede até mil linhas por
+    // coluna, formatando cada célula: com milhares de despesas isso dobrava o tempo de desenhar a
+    // tela, a cada recarga e a cada redimensionamento.
+    static constexpr int LINHAS_MEDIDAS = 100;
+    int largura_a_vista(int coluna) const {
+        const QAbstractItemModel* m = t_->model();
+        const int linhas = m->rowCount();
+        if (linhas <= 0) return 0;
+        const int altura = std::max(1, t_->verticalHeader()->defaultSectionSize());
+        const int limite = std::max(LINHAS_MEDIDAS, t_->viewport()->height() / altura + 1);
+        const int primeira = std::max(0, t_->rowAt(0));
+        int w = 0;
+        int medidas = 0;
+        for (int r = primeira; r < linhas && medidas < limite; ++r) {
+            if (t_->isRowHidden(r)) continue;
+            w = std::max(w, t_->sizeHintForIndex(m->index(r, coluna)).width());
+            ++medidas;
+        }
+        return t_->showGrid() ? w + 1 : w;
     }
 
     QPointer<QTableView> t_;

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -28,6 +28,7 @@
 #include "ui/dialogos.h"
 #include "ui/fabrica.h"
 #include "ui/janela.h"
+#include "ui/modelo_linhas.h"
 #include "ui/teclado.h"
 #include "ui/tema.h"
 #include "users/senhas.h"
@@ -99,27 +100,21 @@ QVBoxLayout* coluna_de(QWidget* w) {
     return l;
 }
 
-QTableWidget* tabela(QWidget* parent, const QStringList& colunas, const QList<int>& larguras, const char* nome) {
-    auto* t = new QTableWidget(0, static_cast<int>(colunas.size()), parent);
+QTableView* tabela(QWidget* parent, std::vector<Coluna> colunas, const char* nome) {
+    QTableView* t = nova_tabela(parent, std::move(colunas));
     t->setObjectName(QString::fromUtf8(nome));
-    t->setHorizontalHeaderLabels(colunas);
-    estilizar_tabela(t);
-    for (int c = 0; c < larguras.size(); ++c) t->setColumnWidth(c, larguras[c]);
-    t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return t;
 }
 
-void celula(QTableWidget* t, int linha, int coluna, const QString& texto, const QVariant& dado = {}) {
-    auto* item = new QTableWidgetItem(texto);
-    item->setTextAlignment(Qt::AlignCenter);
-    if (dado.isValid()) item->setData(Qt::UserRole, dado);
-    t->setItem(linha, coluna, item);
+int primeira_linha_selecionada(QTableView* t) {
+    const std::vector<int> linhas = linhas_selecionadas(t);
+    return linhas.empty() ? -1 : linhas.front();
 }
 
-int primeira_linha_selecionada(QTableWidget* t) {
-    const auto linhas = t->selectionModel()->selectedRows();
-    if (linhas.isEmpty()) return -1;
-    return linhas.front().row();
+// The stored text of a cell of the row (a name as it is kept, never the placeholder shown for an
+// empty one).
+std::string guardado(QTableView* t, int linha, int coluna) {
+    return modelo_de(t)->valor(linha, coluna).toString().toStdString();
 }
 
 }  // namespace
@@ -526,9 +521,12 @@ QDialog* LoginWindow::recuperar_senha() {
             // Abrir o arquivo é uma gentileza: o caminho já foi mostrado.
         }
     });
-    connect(redefinir, &QPushButton::clicked, d, [this, d, conta, codigo, nova, confirmar] {
+    connect(redefinir, &QPushButton::clicked, d, [this, d, conta, ident, codigo, nova, confirmar] {
         try {
-            auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()));
+            // Com a conta e o nome preenchidos, o código vale só para essa pessoa, e os códigos
+            // errados contam para ela (depois de vários seguidos, ela espera um pouco).
+            auth_->redefinir(s(codigo->text()), s(nova->text()), s(confirmar->text()), s(conta->text()),
+                             s(ident->text()));
         } catch (...) {
             ambiente_.dialogos->erro(
                 d, "Erro",
@@ -574,23 +572,26 @@ QDialog* LoginWindow::admin_usuarios() {
           " pra ver, redefinir senha ou remover cada pessoa dentro dela. Por segurança, as senhas não aparecem: "
           "ficam criptografadas."),
         9));
-    QTableWidget* t = tabela(d,
-                             {QStringLiteral("ID"), QStringLiteral("Nome da conta"), QStringLiteral("Pessoas"),
-                              QStringLiteral("Banco de dados"), QStringLiteral("Criado em")},
-                             {55, 180, 70, 380, 160}, "tabela_contas");
+    QTableView* t = tabela(d,
+                           {{.titulo = QStringLiteral("ID"), .largura = 55, .formato = Formato::Inteiro},
+                            {.titulo = QStringLiteral("Nome da conta"),
+                             .largura = 180,
+                             .dica = true,
+                             .vazio = QStringLiteral("(sem nome)")},
+                            {.titulo = QStringLiteral("Pessoas"), .largura = 70, .formato = Formato::Inteiro},
+                            {.titulo = QStringLiteral("Banco de dados"), .largura = 380, .dica = true},
+                            {.titulo = QStringLiteral("Criado em"), .largura = 160}},
+                           "tabela_contas");
     v->addWidget(t, 1);
     auto recarregar = [this, t] {
-        t->setRowCount(0);
-        const auto contas = auth_->listar_contas();
-        t->setRowCount(static_cast<int>(contas.size()));
-        for (int r = 0; r < static_cast<int>(contas.size()); ++r) {
-            const auto& c = contas[static_cast<std::size_t>(r)];
-            celula(t, r, 0, QString::number(c.id), QVariant::fromValue<qlonglong>(c.id));
-            celula(t, r, 1, c.nome_login.empty() ? QStringLiteral("(sem nome)") : q(c.nome_login));
-            celula(t, r, 2, QString::number(c.qtd_acessos));
-            celula(t, r, 3, q(c.db_path));
-            celula(t, r, 4, q(c.criado_em));
-        }
+        std::vector<ModeloLinhas::Linha> linhas;
+        for (const auto& c : auth_->listar_contas())
+            linhas.push_back(
+                {.id = c.id,
+                 .valores = {QVariant::fromValue<qlonglong>(c.id),
+                             c.nome_login.empty() ? QVariant() : QVariant(q(c.nome_login)),
+                             QVariant::fromValue<qlonglong>(c.qtd_acessos), q(c.db_path), q(c.criado_em)}});
+        modelo_de(t)->definir(std::move(linhas));
     };
     recarregar();
 
@@ -602,12 +603,12 @@ QDialog* LoginWindow::admin_usuarios() {
     auto gerenciar = [this, d, t, selecionada, recarregar] {
         const int r = selecionada();
         if (r < 0) return;
-        gerenciar_pessoas(d, t->item(r, 0)->data(Qt::UserRole).toLongLong(), recarregar);
+        gerenciar_pessoas(d, modelo_de(t)->id(r), recarregar);
     };
     auto renomear = [this, &dlg, d, t, selecionada, recarregar] {
         const int r = selecionada();
         if (r < 0) return;
-        const std::string atual = s(t->item(r, 1)->text());
+        const std::string atual = guardado(t, r, 1);
         const auto novo = dlg.pedir_texto(d, "Renomear conta de login",
                                           "Novo nome de login desta conta (é o que todo mundo da família digita pra "
                                           "entrar).\nAs senhas continuam identificando cada pessoa, e nenhum dado é "
@@ -618,7 +619,7 @@ QDialog* LoginWindow::admin_usuarios() {
         const QString aparado = q(*novo).trimmed();
         if (aparado.isEmpty() || aparado == q(atual).trimmed()) return;
         try {
-            auth_->renomear_conta_login(t->item(r, 0)->data(Qt::UserRole).toLongLong(), s(aparado));
+            auth_->renomear_conta_login(modelo_de(t)->id(r), s(aparado));
         } catch (...) {
             dlg.erro(d, "Erro",
                      texto_da_falha(ambiente_.caminhos.migration_log, "renomear a conta", std::current_exception()));
@@ -631,7 +632,7 @@ QDialog* LoginWindow::admin_usuarios() {
     auto apagar = [this, &dlg, d, t, selecionada, recarregar] {
         const int r = selecionada();
         if (r < 0) return;
-        const std::string nome = s(t->item(r, 1)->text());
+        const std::string nome = guardado(t, r, 1);
         if (!dlg.pergunta_sim_nao(d, "Apagar conta e todos os dados?",
                                   "Apagar a conta '" + nome +
                                       "' (todas as pessoas dela) e TODO o banco de dados financeiro dela (saldos, "
@@ -640,7 +641,7 @@ QDialog* LoginWindow::admin_usuarios() {
             return;
         std::filesystem::path caminho;
         try {
-            caminho = auth_->excluir_conta_admin(t->item(r, 0)->data(Qt::UserRole).toLongLong(), true);
+            caminho = auth_->excluir_conta_admin(modelo_de(t)->id(r), true);
         } catch (...) {
             dlg.erro(d, "Erro",
                      texto_da_falha(ambiente_.caminhos.migration_log, "apagar a conta", std::current_exception()));
@@ -671,7 +672,7 @@ QDialog* LoginWindow::admin_usuarios() {
     connect(ren, &QPushButton::clicked, d, renomear);
     connect(apg, &QPushButton::clicked, d, apagar);
     connect(fechar, &QPushButton::clicked, d, &QDialog::close);
-    connect(t, &QTableWidget::doubleClicked, d, gerenciar);
+    connect(t, &QTableView::doubleClicked, d, gerenciar);
     anexar_acao_apagar(t, apagar);
     d->show();
     return d;
@@ -685,21 +686,23 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
     auto* v = new QVBoxLayout(d);
     v->setContentsMargins(22, 18, 22, 18);
     v->addWidget(cabecalho(d, QStringLiteral("Pessoas desta conta"), 16));
-    QTableWidget* t =
-        tabela(d, {QStringLiteral("ID"), QStringLiteral("Nome de identificação"), QStringLiteral("Criado em")},
-               {55, 280, 200}, "tabela_pessoas");
+    // A quarta coluna, escondida, guarda o usuário de cada pessoa (o que a senha nova identifica).
+    QTableView* t = tabela(d,
+                           {{.titulo = QStringLiteral("ID"), .largura = 55, .formato = Formato::Inteiro},
+                            {.titulo = QStringLiteral("Nome de identificação"), .largura = 280, .dica = true},
+                            {.titulo = QStringLiteral("Criado em"), .largura = 200},
+                            {.titulo = QStringLiteral("Usuário")}},
+                           "tabela_pessoas");
+    t->setColumnHidden(3, true);
     t->setMinimumHeight(31 * 8 + 32);
     v->addWidget(t, 1);
     auto recarregar = [this, t, conta_id] {
-        t->setRowCount(0);
-        const auto lista = auth_->listar_acessos(conta_id);
-        t->setRowCount(static_cast<int>(lista.size()));
-        for (int r = 0; r < static_cast<int>(lista.size()); ++r) {
-            const auto& a = lista[static_cast<std::size_t>(r)];
-            celula(t, r, 0, QString::number(a.id), QVariant::fromValue<qlonglong>(a.id));
-            celula(t, r, 1, q(a.nome_identificacao), q(a.username));
-            celula(t, r, 2, q(a.criado_em));
-        }
+        std::vector<ModeloLinhas::Linha> linhas;
+        for (const auto& a : auth_->listar_acessos(conta_id))
+            linhas.push_back({.id = a.id,
+                              .valores = {QVariant::fromValue<qlonglong>(a.id), q(a.nome_identificacao), q(a.criado_em),
+                                          q(a.username)}});
+        modelo_de(t)->definir(std::move(linhas));
     };
     recarregar();
     auto selecionada = [&dlg, d, t]() -> int {
@@ -710,8 +713,8 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
     auto redefinir = [this, &dlg, d, t, selecionada] {
         const int r = selecionada();
         if (r < 0) return;
-        const std::string nome = s(t->item(r, 1)->text());
-        const std::string username = s(t->item(r, 1)->data(Qt::UserRole).toString());
+        const std::string nome = guardado(t, r, 1);
+        const std::string username = guardado(t, r, 3);
         const auto nova = dlg.pedir_texto(d, "Nova senha", "Nova senha para " + nome + ":", "", true);
         if (!nova || nova->empty()) return;
         const std::string confirmar =
@@ -732,10 +735,10 @@ QDialog* LoginWindow::gerenciar_pessoas(QDialog* painel, std::int64_t conta_id,
     auto remover = [this, &dlg, d, t, selecionada, recarregar, recarregar_painel] {
         const int r = selecionada();
         if (r < 0) return;
-        const std::string nome = s(t->item(r, 1)->text());
+        const std::string nome = guardado(t, r, 1);
         if (!dlg.pergunta_sim_nao(d, "Confirmar", "Remover '" + nome + "' desta conta?")) return;
         try {
-            auth_->remover_acesso(t->item(r, 0)->data(Qt::UserRole).toLongLong());
+            auth_->remover_acesso(modelo_de(t)->id(r));
         } catch (...) {
             dlg.erro(d, "Erro",
                      texto_da_falha(ambiente_.caminhos.migration_log, "remover a pessoa", std::current_exception()));

@@ -37,6 +37,9 @@ constexpr const char* MSG_USUARIO_NAO_ENCONTRADO = "Usuário não encontrado.";
 constexpr const char* MSG_SENHA_INCORRETA = "Senha incorreta.";
 constexpr const char* MSG_NOME_CURTO = "O nome da conta precisa ter pelo menos 3 caracteres.";
 constexpr const char* MSG_NOME_EXIBICAO = "Digite o nome de exibição.";
+constexpr const char* MSG_CODIGO_INVALIDO = "Código inválido ou já usado.";
+constexpr const char* MSG_CONTA_RECUPERACAO = "Não encontrei essa conta.";
+constexpr const char* MSG_IDENTIFICACAO_RECUPERACAO = "Não encontrei esse nome de identificação nesta conta.";
 
 constexpr const char* SELECT_PESSOA =
     "SELECT a.id, a.username, a.nome_identificacao, COALESCE(a.profile_photo, ''), a.criado_em,"
@@ -155,7 +158,15 @@ struct AuthManager::Candidato {
 AuthManager::AuthManager(const Caminhos& caminhos, ParametrosHash parametros)
     : caminhos_(caminhos), parametros_(parametros) {
     std::error_code ec;
-    if (caminhos_.users_db.has_parent_path()) fs::create_directories(caminhos_.users_db.parent_path(), ec);
+    if (caminhos_.users_db.has_parent_path() && !fs::exists(caminhos_.users_db.parent_path(), ec)) {
+        try {
+            criar_pasta_privada(caminhos_.users_db.parent_path());
+        } catch (const fs::filesystem_error&) {
+            // A abertura logo abaixo diz o que falhou, com o caminho.
+        }
+    }
+    // Nasce privado ao usuário; o diário e o WAL do SQLite seguem o modo do arquivo.
+    criar_arquivo_privado(caminhos_.users_db);
     try {
         db_ = std::make_unique<SQLite::Database>(texto_utf8(caminhos_.users_db),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
@@ -206,6 +217,11 @@ void AuthManager::criar_esquema() {
         " conta_id INTEGER NOT NULL REFERENCES contas(id), username TEXT UNIQUE NOT NULL,"
         " nome_identificacao TEXT NOT NULL, salt TEXT NOT NULL, password_hash TEXT NOT NULL,"
         " profile_photo TEXT DEFAULT '', criado_em TEXT NOT NULL)");
+    // Códigos errados seguidos de cada pessoa (a linha de username '' conta os códigos digitados
+    // sem dizer de quem são). Tabela nova, à parte: versões anteriores abrem a loja sem notar.
+    db_->exec(
+        "CREATE TABLE IF NOT EXISTS recuperacao_tentativas (username TEXT PRIMARY KEY,"
+        " erros INTEGER NOT NULL DEFAULT 0, ultimo_erro TEXT NOT NULL DEFAULT '')");
     t.commit();
 }
 
@@ -521,9 +537,12 @@ void AuthManager::remover_acesso(std::int64_t acesso_id) {
     if (!q.executeStep()) throw ErroValidacao("Acesso não encontrado.");
     const std::string username = q.getColumn(0).getString();
     if (q.getColumn(1).getInt() <= 1) throw ErroValidacao("Não é possível remover o último acesso da conta.");
-    SQLite::Statement codigos(*db_, "DELETE FROM recuperacao WHERE username = ?");
-    codigos.bind(1, username);
-    codigos.exec();
+    for (const char* sql :
+         {"DELETE FROM recuperacao WHERE username = ?", "DELETE FROM recuperacao_tentativas WHERE username = ?"}) {
+        SQLite::Statement codigos(*db_, sql);
+        codigos.bind(1, username);
+        codigos.exec();
+    }
     SQLite::Statement pessoa(*db_, "DELETE FROM acessos WHERE id = ?");
     pessoa.bind(1, acesso_id);
     pessoa.exec();
@@ -620,19 +639,20 @@ fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_
     const std::string login = aparar(nome_login);
     const std::string ident = aparar(nome_identificacao);
     const auto conta = login.empty() ? std::nullopt : conta_por_nome_login(login);
-    if (!conta) throw ErroValidacao("Não encontrei essa conta.");
+    if (!conta) throw ErroValidacao(MSG_CONTA_RECUPERACAO);
     SQLite::Statement q(*db_,
                         "SELECT username, nome_identificacao FROM acessos WHERE conta_id = ? AND"
                         " LOWER(nome_identificacao) = LOWER(?) ORDER BY id LIMIT 1");
     q.bind(1, *conta);
     q.bind(2, ident);
-    if (!q.executeStep()) throw ErroValidacao("Não encontrei esse nome de identificação nesta conta.");
+    if (!q.executeStep()) throw ErroValidacao(MSG_IDENTIFICACAO_RECUPERACAO);
     const std::string username = q.getColumn(0).getString();
     const std::string nome_guardado = q.getColumn(1).getString();
     q.reset();
 
     std::string codigo = maiusculas(hex_aleatorio(4));
     {
+        SQLite::Transaction t(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement ins(*db_,
                               "INSERT INTO recuperacao (username, codigo, usado, criado_em)"
                               " VALUES (?, ?, 0, ?)");
@@ -640,6 +660,15 @@ fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_
         ins.bind(2, codigo);
         ins.bind(3, agora_iso());
         ins.exec();
+        // Só os códigos mais novos valem: pedir muitos não multiplica as chances de quem chuta.
+        SQLite::Statement velhos(*db_,
+                                 "DELETE FROM recuperacao WHERE username = ?1 AND COALESCE(usado, 0) = 0 AND id NOT IN"
+                                 " (SELECT id FROM recuperacao WHERE username = ?1 AND COALESCE(usado, 0) = 0"
+                                 " ORDER BY id DESC LIMIT ?2)");
+        velhos.bind(1, username);
+        velhos.bind(2, RECUPERACAO_CODIGOS_VIVOS);
+        velhos.exec();
+        t.commit();
     }
 
     const fs::path arquivo = caminhos_.recovery_dir / caminho_utf8("recuperar_" + limpar_nome_arquivo(login) + "_" +
@@ -649,9 +678,18 @@ fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_
                                  "\nCódigo de recuperação: " + codigo + "\n";
     // Grava ao lado e troca de uma vez: um arquivo pela metade nunca fica no lugar do anterior.
     std::error_code ec;
-    fs::create_directories(caminhos_.recovery_dir, ec);
+    if (!fs::exists(caminhos_.recovery_dir, ec)) {
+        try {
+            criar_pasta_privada(caminhos_.recovery_dir);
+        } catch (const fs::filesystem_error&) {
+            // A gravação logo abaixo falha e diz onde.
+        }
+    }
     fs::path tmp = arquivo;
     tmp += ".tmp";
+    fs::remove(tmp, ec);
+    // O código vale uma senha: o arquivo é só de quem o pediu.
+    criar_arquivo_privado(tmp);
     bool ok = false;
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
@@ -674,21 +712,90 @@ fs::path AuthManager::pedir_recuperacao_por_identificacao(std::string_view nome_
     return arquivo;
 }
 
-void AuthManager::redefinir(std::string_view codigo, std::string_view nova_senha, std::string_view confirmar_senha) {
+std::optional<std::string> AuthManager::pessoa_da_recuperacao(std::string_view nome_login,
+                                                              std::string_view nome_identificacao) {
+    const std::string login = aparar(nome_login);
+    const std::string ident = aparar(nome_identificacao);
+    if (login.empty() || ident.empty()) return std::nullopt;
+    const auto conta = conta_por_nome_login(login);
+    if (!conta) throw ErroValidacao(MSG_CONTA_RECUPERACAO);
+    SQLite::Statement q(*db_,
+                        "SELECT username FROM acessos WHERE conta_id = ? AND"
+                        " LOWER(nome_identificacao) = LOWER(?) ORDER BY id LIMIT 1");
+    q.bind(1, *conta);
+    q.bind(2, ident);
+    if (!q.executeStep()) throw ErroValidacao(MSG_IDENTIFICACAO_RECUPERACAO);
+    return q.getColumn(0).getString();
+}
+
+void AuthManager::exigir_fim_da_espera(const std::string& chave) {
+    SQLite::Statement q(*db_, "SELECT erros, ultimo_erro FROM recuperacao_tentativas WHERE username = ?");
+    q.bind(1, chave);
+    if (!q.executeStep() || q.getColumn(0).getInt() < RECUPERACAO_TENTATIVAS) return;
+    const auto ultimo = segundos_de_momento(q.getColumn(1).getString());
+    q.reset();
+    const auto agora = segundos_de_momento(agora_iso());
+    if (!ultimo || !agora) return;
+    if (*agora < *ultimo) {
+        // O relógio voltou: a espera recomeça agora, em vez de durar até ele alcançar o erro.
+        SQLite::Statement u(*db_, "UPDATE recuperacao_tentativas SET ultimo_erro = ? WHERE username = ?");
+        u.bind(1, agora_iso());
+        u.bind(2, chave);
+        u.exec();
+        throw ErroValidacao(MSG_RECUPERACAO_ESPERA);
+    }
+    if (*agora - *ultimo < RECUPERACAO_ESPERA_SEGUNDOS) throw ErroValidacao(MSG_RECUPERACAO_ESPERA);
+}
+
+void AuthManager::registrar_codigo_errado(const std::string& chave) {
+    SQLite::Statement u(*db_,
+                        "INSERT INTO recuperacao_tentativas (username, erros, ultimo_erro) VALUES (?1, 1, ?2)"
+                        " ON CONFLICT(username) DO UPDATE SET erros = erros + 1, ultimo_erro = ?2");
+    u.bind(1, chave);
+    u.bind(2, agora_iso());
+    u.exec();
+    SQLite::Statement q(*db_, "SELECT erros FROM recuperacao_tentativas WHERE username = ?");
+    q.bind(1, chave);
+    // A partir do limite, cada código errado faz esperar de novo (e a pessoa fica sabendo já).
+    if (q.executeStep() && q.getColumn(0).getInt() >= RECUPERACAO_TENTATIVAS)
+        throw ErroValidacao(MSG_RECUPERACAO_ESPERA);
+    throw ErroValidacao(MSG_CODIGO_INVALIDO);
+}
+
+void AuthManager::redefinir(std::string_view codigo, std::string_view nova_senha, std::string_view confirmar_senha,
+                            std::string_view nome_login, std::string_view nome_identificacao) {
     const std::string cod = maiusculas(aparar(codigo));
     if (contar_caracteres(nova_senha) < 4) throw ErroValidacao(MSG_NOVA_SENHA_CURTA);
     if (nova_senha != confirmar_senha) throw ErroValidacao(MSG_NAO_COINCIDEM);
+    const std::optional<std::string> pessoa = pessoa_da_recuperacao(nome_login, nome_identificacao);
+    // Quem não diz de quem é o código tem um contador só para todos.
+    const std::string chave = pessoa.value_or("");
+    exigir_fim_da_espera(chave);
+    // Vale só um dos códigos mais novos ainda não usados da pessoa (de quem foi dita, quando foi).
     SQLite::Statement q(*db_,
-                        "SELECT id, username, criado_em FROM recuperacao WHERE codigo = ? AND"
-                        " COALESCE(usado, 0) = 0 ORDER BY criado_em DESC, id DESC LIMIT 1");
+                        "SELECT r.id, r.username, r.criado_em FROM recuperacao r WHERE r.codigo = ?1 AND"
+                        " COALESCE(r.usado, 0) = 0 AND (?2 IS NULL OR r.username = ?2) AND r.id IN"
+                        " (SELECT v.id FROM recuperacao v WHERE v.username = r.username AND COALESCE(v.usado, 0) = 0"
+                        " ORDER BY v.id DESC LIMIT ?3) ORDER BY r.criado_em DESC, r.id DESC LIMIT 1");
     q.bind(1, cod);
-    if (!q.executeStep()) throw ErroValidacao("Código inválido ou já usado.");
+    if (pessoa)
+        q.bind(2, *pessoa);
+    else
+        q.bind(2);
+    q.bind(3, RECUPERACAO_CODIGOS_VIVOS);
+    if (!q.executeStep()) {
+        q.reset();
+        registrar_codigo_errado(chave);
+    }
     const std::int64_t id_codigo = q.getColumn(0).getInt64();
     const std::string username = q.getColumn(1).getString();
     const auto emitido = segundos_de_momento(q.getColumn(2).getString());
     q.reset();
+    // Um código certo não passa por cima da espera de quem ele é.
+    if (!pessoa) exigir_fim_da_espera(username);
     const auto agora = segundos_de_momento(agora_iso());
-    if (!emitido || !agora || *agora - *emitido > RECUPERACAO_VALIDADE_MINUTOS * 60)
+    // Emitido "no futuro" (relógio atrasado depois, ou linha plantada) também não vale.
+    if (!emitido || !agora || *agora < *emitido || *agora - *emitido > RECUPERACAO_VALIDADE_MINUTOS * 60)
         throw ErroValidacao("Código expirado. Peça um novo -- ele vale por " +
                             std::to_string(RECUPERACAO_VALIDADE_MINUTOS) + " minutos.");
     SQLite::Statement p(*db_, "SELECT id, conta_id FROM acessos WHERE username = ?");
@@ -707,12 +814,15 @@ void AuthManager::redefinir(std::string_view codigo, std::string_view nova_senha
                              "UPDATE recuperacao SET usado = 1 WHERE id = ? AND"
                              " COALESCE(usado, 0) = 0");
     gastar.bind(1, id_codigo);
-    if (gastar.exec() != 1) throw ErroValidacao("Código inválido ou já usado.");
+    if (gastar.exec() != 1) throw ErroValidacao(MSG_CODIGO_INVALIDO);
     SQLite::Statement u(*db_, "UPDATE acessos SET salt = ?, password_hash = ? WHERE id = ?");
     u.bind(1, salt);
     u.bind(2, hash);
     u.bind(3, acesso_id);
     if (u.exec() != 1) throw ErroValidacao("Esse acesso não existe mais.");
+    SQLite::Statement zerar(*db_, "DELETE FROM recuperacao_tentativas WHERE username = ?");
+    zerar.bind(1, username);
+    zerar.exec();
     t.commit();
 }
 
@@ -814,11 +924,14 @@ fs::path AuthManager::excluir_conta_admin(std::int64_t conta_id, bool apagar_ban
         const std::string primeira = q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString();
         caminho = banco_da_conta(caminhos_, db_path, nome_login.empty() ? primeira : nome_login);
         q.reset();
-        SQLite::Statement codigos(*db_,
-                                  "DELETE FROM recuperacao WHERE username IN (SELECT username FROM"
-                                  " acessos WHERE conta_id = ?)");
-        codigos.bind(1, conta_id);
-        codigos.exec();
+        for (const char* sql : {"DELETE FROM recuperacao WHERE username IN (SELECT username FROM"
+                                " acessos WHERE conta_id = ?)",
+                                "DELETE FROM recuperacao_tentativas WHERE username IN (SELECT username FROM"
+                                " acessos WHERE conta_id = ?)"}) {
+            SQLite::Statement codigos(*db_, sql);
+            codigos.bind(1, conta_id);
+            codigos.exec();
+        }
         SQLite::Statement pessoas(*db_, "DELETE FROM acessos WHERE conta_id = ?");
         pessoas.bind(1, conta_id);
         pessoas.exec();

@@ -31,6 +31,13 @@ namespace quillora {
 
 // Minutos de validade de um código de recuperação.
 inline constexpr int RECUPERACAO_VALIDADE_MINUTOS = 30;
+// Códigos ainda não usados que valem ao mesmo tempo para uma pessoa (os mais novos).
+inline constexpr int RECUPERACAO_CODIGOS_VIVOS = 3;
+// Códigos errados seguidos depois dos quais a pessoa espera antes da próxima tentativa.
+inline constexpr int RECUPERACAO_TENTATIVAS = 5;
+inline constexpr int RECUPERACAO_ESPERA_SEGUNDOS = 30;
+inline constexpr const char* MSG_RECUPERACAO_ESPERA =
+    "Muitas tentativas com código errado. Aguarde 30 segundos e tente de novo.";
 
 // Custo do hash das senhas gravadas por uma instância. O padrão é o de produção; só os testes
 // e os benchmarks montam um valor menor.
@@ -135,15 +142,22 @@ public:
     RegistroPessoa validar_senha(std::string_view username, std::string_view senha);
 
     // Issues a recovery code for the person and writes it to a file in the recovery folder;
-    // returns the file's path; raises ErroValidacao on an unknown account or person, or when the
-    // file cannot be written (the code then stays issued).
+    // returns the file's path; only the person's RECUPERACAO_CODIGOS_VIVOS newest unused codes
+    // stay (older ones are deleted). Raises ErroValidacao on an unknown account or person, or
+    // when the file cannot be written (the code then stays issued).
     std::filesystem::path pedir_recuperacao_por_identificacao(std::string_view nome_login,
                                                               std::string_view nome_identificacao);
 
-    // Sets a new password with a recovery code and spends the code; raises ErroValidacao on a
-    // short password, mismatch, unknown or used code, expired code, vanished person or a password
-    // in use.
-    void redefinir(std::string_view codigo, std::string_view nova_senha, std::string_view confirmar_senha);
+    // Sets a new password with a recovery code and spends the code. With a login name and an
+    // identification name, the code must be one of that person's (unknown account or person:
+    // the messages of pedir_recuperacao_por_identificacao); without them, any person's. Raises
+    // ErroValidacao on a short password, mismatch, unknown or used code, a code issued in the
+    // future or expired, vanished person or a password in use. After RECUPERACAO_TENTATIVAS wrong
+    // codes in a row (counted per person, or together when no person is named, and kept in the
+    // store), every try within RECUPERACAO_ESPERA_SEGUNDOS of the last wrong code is refused
+    // with MSG_RECUPERACAO_ESPERA, and so is each further wrong code; a success clears the count.
+    void redefinir(std::string_view codigo, std::string_view nova_senha, std::string_view confirmar_senha,
+                   std::string_view nome_login = {}, std::string_view nome_identificacao = {});
 
     // Returns the person with this internal key, or nothing.
     std::optional<RegistroPessoa> obter_usuario(std::string_view username);
@@ -179,6 +193,9 @@ private:
                                  std::string_view hash_antigo, const VerificacaoSenha& v);
     RegistroPessoa conferir_pessoa(std::string_view username, std::string_view senha);
     std::string gerar_username();
+    std::optional<std::string> pessoa_da_recuperacao(std::string_view nome_login, std::string_view nome_identificacao);
+    void exigir_fim_da_espera(const std::string& chave);
+    [[noreturn]] void registrar_codigo_errado(const std::string& chave);
     std::optional<std::int64_t> conta_por_nome_login(std::string_view nome_login);
     void criar_esquema();
     void migrar_formato_antigo();

@@ -46,6 +46,22 @@ TEST(Caminhos, PastaDeDadosSegueAppdataOuHome) {
     EXPECT_TRUE(fs::is_directory(c.profile_dir));
 }
 
+#ifndef _WIN32
+TEST(Caminhos, PastasDeDadosSaoPrivadasAoUsuario) {
+    PastaTemp t;
+    auto modo = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask); };
+    const Caminhos nova = Caminhos::em(t / "app", t / "nova");
+    nova.criar_pastas();
+    // Uma pasta de dados criada aberta por uma versão anterior também é fechada.
+    const Caminhos antiga = Caminhos::em(t / "app", t / "antiga");
+    fs::create_directories(antiga.data_dir);
+    fs::permissions(antiga.data_dir, fs::perms::all, fs::perm_options::replace);
+    antiga.criar_pastas();
+    for (const Caminhos* c : {&nova, &antiga})
+        for (const fs::path& p : {c->data_dir, c->recovery_dir, c->profile_dir}) EXPECT_EQ(modo(p), 0700u) << p;
+}
+#endif
+
 TEST(Configuracao, ArquivoEVariaveisDeAmbiente) {
     PastaTemp t;
     const fs::path arq = t / "quillora.conf";

@@ -1,6 +1,7 @@
 // Registro importado, conferências de arquivo, limpeza de texto, valores, parcelas e chaves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -141,6 +142,10 @@ TEST(ValorBrl, FormasDeTextoESinal) {
         EXPECT_DOUBLE_EQ(parse_valor_brl(texto), esperado) << texto;
     }
     EXPECT_DOUBLE_EQ(parse_valor_brl(1060.0), 1060.0);
+    // Zero com sinal é zero: nada de despesa de "-0,00".
+    for (const char* t : {"-0,00", "(0,00)", "0,00-", "R$ -0,00"}) {
+        EXPECT_FALSE(std::signbit(ler_valor_brl(t).valor)) << t;
+    }
 }
 
 TEST(ValorBrl, IlegivelVazioEAcimaDoLimite) {

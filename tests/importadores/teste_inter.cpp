@@ -287,3 +287,14 @@ TEST(Registro, CancelamentoNaoViraPassagemDeVez) {
                  ImportacaoCancelada);
     EXPECT_EQ(chamadas, 1);
 }
+
+TEST(InterFatura, EspacoSemQuebraSeparaPalavrasDaDescricao) {
+    // Planilha que salvou a fatura com espaço sem quebra (U+00A0) ou tabulação vertical entre as palavras.
+    PastaTemp pasta;
+    gravar_arquivo(pasta / "f.csv", CABECALHO + compra("01/08/2026", "UBER\xC2\xA0TRIP", "Compra à vista", "-R$ 5,00") +
+                                        compra("02/08/2026", "POSTO\vIPIRANGA", "Compra à vista", "-R$ 9,00"));
+    const Leitura l = inter_fatura_csv::importar(pasta / "f.csv");
+    ASSERT_EQ(l.lancamentos.size(), 2u);
+    EXPECT_EQ(l.lancamentos[0].descricao, "UBER TRIP");
+    EXPECT_EQ(l.lancamentos[1].descricao, "POSTO IPIRANGA");
+}

@@ -1,6 +1,7 @@
 // Fatura do cartão e extrato da conta Nubank em CSV.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -294,4 +295,13 @@ TEST(NubankExtrato, Prefixos) {
         EXPECT_EQ(p->first, c.rotulo);
     }
     EXPECT_FALSE(nubank_extrato_csv::_achar_prefixo("pagamento de boleto").has_value());
+}
+
+TEST(NubankExtrato, ZeroComSinalEZero) {
+    PastaTemp pasta;
+    gravar_arquivo(pasta / "zero.csv",
+                   "Data,Valor,Identificador,Descrição\n05/08/2026,-0.00,a,Débito em conta ajuste\n");
+    const Leitura l = nubank_extrato_csv::importar(pasta / "zero.csv");
+    ASSERT_EQ(l.lancamentos.size(), 1u);
+    EXPECT_FALSE(std::signbit(l.lancamentos[0].valor));
 }

@@ -355,3 +355,22 @@ TEST_F(BancoTeste, UsoDeDuasThreadsNaoIntercalaOperacoes) {
     EXPECT_DOUBLE_EQ(t.dividas, 40);
     EXPECT_DOUBLE_EQ(t.saldo, 1000);
 }
+
+#ifndef _WIN32
+// Uma loja nova é só do usuário, e o diário que o SQLite abre ao lado dela herda esse modo.
+TEST_F(BancoTeste, LojaNovaEODiarioDelaSaoPrivadosAoUsuario) {
+    auto modo = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask); };
+    {
+        Banco banco(arquivo());
+        banco.adicionar_saldo("Carteira", "Dinheiro", 10);
+    }
+    EXPECT_EQ(modo(arquivo()), 0600u);
+    SQLite::Database db(arquivo().string(), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN IMMEDIATE");
+    db.exec("UPDATE saldos SET valor = valor + 1");
+    const fs::path diario = arquivo().string() + "-journal";
+    ASSERT_TRUE(fs::exists(diario));
+    EXPECT_EQ(modo(diario), 0600u);
+    db.exec("ROLLBACK");
+}
+#endif

@@ -6,12 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "comum/relogio_parado.h"
 #include "core/avisos_partida.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
@@ -201,6 +202,42 @@ TEST_F(Login, RecuperarSenhaComOCodigoDoArquivo) {
     EXPECT_EQ(login.auth().login_por_senha("casa", "nova-senha").nome_identificacao, "Beto");
 }
 
+// Quem chuta códigos para uma pessoa é freado: no quinto errado seguido o diálogo diz para
+// esperar, e nem o código certo passa enquanto a espera dura.
+TEST_F(Login, RecuperarSenhaComCodigosErradosPedeParaEsperar) {
+    // Relógio parado: a espera de 30 segundos não passa enquanto o teste digita.
+    teste::RelogioParado relogio("2026-03-10T10:00:00");
+    AmbienteTeste t;
+    t.criar_conta("casa", {{"Ana", "senha-ana"}, {"Beto", "senha-beto"}});
+    LoginWindow login(t.amb, false);
+    login.campo_nome()->setText(QStringLiteral("casa"));
+    QTest::mouseClick(filho<QPushButton>(&login, "login_recuperar"), Qt::LeftButton);
+    QDialog* d = dialogo_aberto("dialogo_recuperar");
+    ASSERT_TRUE(d);
+    digitar(filho<QLineEdit>(d, "rec_identificacao"), QStringLiteral("Beto"));
+    QTest::mouseClick(filho<QPushButton>(d, "rec_gerar"), Qt::LeftButton);
+    ASSERT_EQ(t.servicos.arquivos_abertos.size(), 1u);
+    std::smatch m;
+    const std::string conteudo = ler_arquivo(t.servicos.arquivos_abertos[0]);
+    ASSERT_TRUE(std::regex_search(conteudo, m, std::regex("Código de recuperação: ([0-9A-F]{8})")));
+    const std::string certo = m[1].str();
+    const std::string errado = certo == "00000000" ? "00000001" : "00000000";
+    digitar(filho<QLineEdit>(d, "rec_nova"), QStringLiteral("nova-senha"));
+    digitar(filho<QLineEdit>(d, "rec_confirmar"), QStringLiteral("nova-senha"));
+    const std::string espera = "Muitas tentativas com código errado. Aguarde 30 segundos e tente de novo.";
+    for (int i = 0; i < 5; ++i) {
+        digitar(filho<QLineEdit>(d, "rec_codigo"), QString::fromStdString(errado));
+        QTest::mouseClick(filho<QPushButton>(d, "rec_redefinir"), Qt::LeftButton);
+        EXPECT_EQ(t.dialogos.ultima().titulo, "Erro");
+        EXPECT_EQ(t.dialogos.ultima().texto, i < 4 ? std::string("Código inválido ou já usado.") : espera) << i;
+    }
+    digitar(filho<QLineEdit>(d, "rec_codigo"), QString::fromStdString(certo));
+    QTest::mouseClick(filho<QPushButton>(d, "rec_redefinir"), Qt::LeftButton);
+    EXPECT_EQ(t.dialogos.ultima().texto, espera);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(login.auth().login_por_senha("casa", "senha-beto").nome_identificacao, "Beto");
+}
+
 TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     AmbienteTeste t("adm-correta");
     t.criar_conta("casa", {{"Ana", "senha-ana"}});
@@ -226,10 +263,10 @@ TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     t.dialogos.respostas_texto = {std::string("adm-correta")};
     QDialog* painel = login.admin_usuarios();
     ASSERT_TRUE(painel);
-    auto* tabela = filho<QTableWidget>(painel, "tabela_contas");
-    ASSERT_EQ(tabela->rowCount(), 1);
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("casa"));
-    EXPECT_EQ(tabela->item(0, 2)->text(), QStringLiteral("1"));
+    auto* tabela = filho<QTableView>(painel, "tabela_contas");
+    ASSERT_EQ(tabela->model()->rowCount(), 1);
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("casa"));
+    EXPECT_EQ(tabela->model()->index(0, 2).data().toString(), QStringLiteral("1"));
     QTest::mouseClick(filho<QPushButton>(painel, "admin_renomear"), Qt::LeftButton);
     EXPECT_EQ(t.dialogos.ultima().tipo, "aviso");
     EXPECT_EQ(t.dialogos.ultima().texto, "Selecione uma conta.");
@@ -243,15 +280,15 @@ TEST_F(Login, PainelAdministrativoRecusaSenhaErrada) {
     EXPECT_EQ(t.dialogos.ultima().titulo, "Conta renomeada");
     EXPECT_EQ(t.dialogos.ultima().texto,
               "Agora entre com o nome \"lar doce\" (a senha de cada pessoa continua a mesma).");
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("lar doce"));
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("lar doce"));
 
     // Pessoas: remover a única é recusado com a mensagem da loja.
     tabela->selectRow(0);
     QTest::mouseClick(filho<QPushButton>(painel, "admin_pessoas"), Qt::LeftButton);
     QDialog* pessoas = dialogo_aberto("dialogo_pessoas");
     ASSERT_TRUE(pessoas);
-    auto* tp = filho<QTableWidget>(pessoas, "tabela_pessoas");
-    ASSERT_EQ(tp->rowCount(), 1);
+    auto* tp = filho<QTableView>(pessoas, "tabela_pessoas");
+    ASSERT_EQ(tp->model()->rowCount(), 1);
     tp->selectRow(0);
     t.dialogos.respostas_sim_nao = {true};
     tp->setFocus();
@@ -270,22 +307,22 @@ TEST_F(Login, ApagarContaPeloPainelApagaOBanco) {
     t.dialogos.respostas_texto = {std::string("adm")};
     QDialog* painel = login.admin_usuarios();
     ASSERT_TRUE(painel);
-    auto* tabela = filho<QTableWidget>(painel, "tabela_contas");
-    ASSERT_EQ(tabela->rowCount(), 2);
+    auto* tabela = filho<QTableView>(painel, "tabela_contas");
+    ASSERT_EQ(tabela->model()->rowCount(), 2);
     tabela->selectRow(0);
     tabela->setFocus();
     // "Não" na confirmação não apaga nada.
     t.dialogos.respostas_sim_nao = {false};
     QTest::keyClick(tabela, Qt::Key_Delete);
     EXPECT_EQ(t.dialogos.ultima().titulo, "Apagar conta e todos os dados?");
-    EXPECT_EQ(tabela->rowCount(), 2);
+    EXPECT_EQ(tabela->model()->rowCount(), 2);
     t.dialogos.respostas_sim_nao = {true};
     QTest::keyClick(tabela, Qt::Key_Delete);
     EXPECT_EQ(t.dialogos.ultima().titulo, "Conta apagada");
     EXPECT_EQ(t.dialogos.ultima().texto,
               "Conta 'casa' e seu banco de dados foram apagados.\n(" + texto_utf8(banco) + ")");
-    EXPECT_EQ(tabela->rowCount(), 1);
-    EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("sitio"));
+    EXPECT_EQ(tabela->model()->rowCount(), 1);
+    EXPECT_EQ(tabela->model()->index(0, 1).data().toString(), QStringLiteral("sitio"));
     EXPECT_FALSE(std::filesystem::exists(banco));
 }
 

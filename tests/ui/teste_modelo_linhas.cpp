@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "comum/espera_qt.h"
 #include "ui/fabrica.h"
 #include "ui/modelo_linhas.h"
 
@@ -153,4 +154,30 @@ TEST(ModeloLinhas, TabelaDaFabricaDevolveOsIdsDasLinhasEscolhidas) {
     QTableView outra;
     EXPECT_EQ(modelo_de(&outra), nullptr);
     EXPECT_TRUE(ids_selecionados(&outra).empty());
+}
+
+// A tabela alarga a coluna para o texto mais comprido das linhas à vista, também depois de rolar
+// para longe do topo de uma lista grande (a medida não olha só as primeiras linhas).
+TEST(ModeloLinhas, ColunaCabeOTextoDasLinhasAVistaDepoisDeRolar) {
+    QWidget pai;
+    pai.resize(420, 300);
+    QTableView* t = nova_tabela(
+        &pai, {{.titulo = QStringLiteral("Nome"), .largura = 60}, {.titulo = QStringLiteral("Valor"), .largura = 60}});
+    t->resize(420, 300);
+    const QString comprido = QStringLiteral("Reforma da casa de praia com piscina");
+    const QString mais_comprido = QStringLiteral("Reforma da casa de praia com piscina, deck e jardim");
+    std::vector<ModeloLinhas::Linha> linhas;
+    for (int i = 0; i < 5000; ++i)
+        linhas.push_back({.id = i,
+                          .valores = {i == 0      ? comprido
+                                      : i == 4000 ? mais_comprido
+                                                  : QStringLiteral("Luz"),
+                                      QStringLiteral("1")}});
+    ModeloLinhas* m = modelo_de(t);
+    m->definir(std::move(linhas));
+    pai.show();
+    QTRY_VERIFY(t->columnWidth(0) >= t->sizeHintForIndex(m->index(0, 0)).width());
+    t->scrollTo(m->index(4000, 0), QAbstractItemView::PositionAtTop);
+    t->resize(400, 300);
+    QTRY_VERIFY(t->columnWidth(0) >= t->sizeHintForIndex(m->index(4000, 0)).width());
 }

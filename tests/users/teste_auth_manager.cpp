@@ -3,9 +3,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "comum/pasta_temp.h"
 #include "core/caminhos.h"
@@ -416,6 +420,178 @@ TEST_F(AuthManagerTeste, CodigoDeRecuperacaoUsadoDuasVezesOuVencido) {
         db.exec("UPDATE acessos SET username = 'sumiu' WHERE nome_identificacao = 'Mamãe'");
     }
     EXPECT_EQ(mensagem_de([&] { auth.redefinir(cod_mae, "qualquer", "qualquer"); }), "Esse acesso não existe mais.");
+}
+
+// O código escrito no arquivo de recuperação da pessoa.
+std::string codigo_do_arquivo(const std::filesystem::path& arquivo) {
+    const std::string texto = ler_arquivo(arquivo);
+    const std::string marca = "Código de recuperação: ";
+    const auto pos = texto.find(marca);
+    return pos == std::string::npos ? std::string() : texto.substr(pos + marca.size(), 8);
+}
+
+// Um código que nunca foi emitido (outro que não os dados).
+std::string codigo_errado(const std::vector<std::string>& emitidos, int n) {
+    for (int i = n;; ++i) {
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(0x1000 + i));
+        if (std::find(emitidos.begin(), emitidos.end(), buf) == emitidos.end()) return buf;
+    }
+}
+
+#ifndef _WIN32
+TEST_F(AuthManagerTeste, LojaEArquivoDoCodigoSaoPrivadosAoUsuario) {
+    auto modo = [](const std::filesystem::path& p) {
+        return static_cast<unsigned>(std::filesystem::status(p).permissions() & std::filesystem::perms::mask);
+    };
+    auto auth = abrir();
+    auth.criar_usuario("Papai", "casa", "pai-1234", "pai-1234");
+    EXPECT_EQ(modo(caminhos.users_db), 0600u);
+    // Um arquivo de código antigo, aberto a todos, é trocado por um privado.
+    const auto arquivo = caminhos.recovery_dir / "recuperar_casa_papai.txt";
+    std::ofstream(arquivo) << "antigo";
+    std::filesystem::permissions(arquivo, std::filesystem::perms::all, std::filesystem::perm_options::replace);
+    ASSERT_EQ(auth.pedir_recuperacao_por_identificacao("casa", "Papai"), arquivo);
+    EXPECT_EQ(modo(arquivo), 0600u);
+    EXPECT_EQ(codigo_do_arquivo(arquivo).size(), 8u);
+}
+#endif
+
+TEST_F(AuthManagerTeste, CodigoEmitidoNoFuturoNaoVale) {
+    auto auth = abrir();
+    auth.criar_usuario("Papai", "casa", "pai-1234", "pai-1234");
+    fixar_relogio("2026-03-10T10:00:00");
+    const std::string codigo = codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Papai"));
+    // O relógio voltou uma hora (ou a linha foi plantada com uma data adiante).
+    fixar_relogio("2026-03-10T09:00:00");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }),
+              "Código expirado. Peça um novo -- ele vale por 30 minutos.");
+    EXPECT_EQ(auth.login_por_senha("casa", "pai-1234").nome_identificacao, "Papai");
+    // De volta à hora certa, o mesmo código serve.
+    fixar_relogio("2026-03-10T10:05:00");
+    auth.redefinir(codigo, "pai-nova", "pai-nova");
+    EXPECT_EQ(auth.login_por_senha("casa", "pai-nova").nome_identificacao, "Papai");
+}
+
+TEST_F(AuthManagerTeste, SoOsTresCodigosMaisNovosDeCadaPessoaValem) {
+    fixar_relogio("2026-03-10T10:00:00");
+    auto auth = abrir();
+    const auto conta = auth.criar_usuario("Papai", "casa", "pai-1234", "pai-1234");
+    auth.adicionar_acesso(conta, "Mamãe", "mae-1234", "mae-1234");
+    const std::string da_mae = codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Mamãe"));
+    std::vector<std::string> do_pai;
+    for (int i = 0; i < 6; ++i)
+        do_pai.push_back(codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Papai")));
+    {
+        SQLite::Database db(texto_utf8(caminhos.users_db));
+        EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM recuperacao r JOIN acessos a ON a.username = r.username"
+                                " WHERE a.nome_identificacao = 'Papai' AND r.usado = 0")
+                      .getInt(),
+                  3);
+    }
+    // Os três primeiros do pai deixaram de valer; o da mãe, de outra pessoa, continua.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai[i], "pai-nova", "pai-nova"); }),
+                  "Código inválido ou já usado.")
+            << i;
+    auth.redefinir(do_pai[3], "pai-nova", "pai-nova");
+    auth.redefinir(da_mae, "mae-nova", "mae-nova");
+    EXPECT_EQ(auth.login_por_senha("casa", "pai-nova").nome_identificacao, "Papai");
+    EXPECT_EQ(auth.login_por_senha("casa", "mae-nova").nome_identificacao, "Mamãe");
+    // Uma loja antiga com muitos códigos vivos: só os três mais novos da pessoa entram na conta.
+    {
+        SQLite::Database db(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT INTO recuperacao (username, codigo, usado, criado_em) SELECT username, 'AAAA0001', 0,"
+            " '2026-03-10T10:00:00' FROM acessos WHERE nome_identificacao = 'Mamãe'");
+        for (int i = 0; i < 3; ++i)
+            db.exec("INSERT INTO recuperacao (username, codigo, usado, criado_em) SELECT username, 'BBBB000" +
+                    std::to_string(i) + "', 0, '2026-03-10T10:00:00' FROM acessos WHERE nome_identificacao = 'Mamãe'");
+    }
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir("AAAA0001", "mae-outra", "mae-outra"); }),
+              "Código inválido ou já usado.");
+}
+
+TEST_F(AuthManagerTeste, CincoCodigosErradosSeguidosFazemAPessoaEsperar) {
+    fixar_relogio("2026-03-10T10:00:00");
+    std::string do_pai, da_mae;
+    {
+        auto auth = abrir();
+        const auto conta = auth.criar_usuario("Papai", "casa", "pai-1234", "pai-1234");
+        auth.adicionar_acesso(conta, "Mamãe", "mae-1234", "mae-1234");
+        do_pai = codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Papai"));
+        da_mae = codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Mamãe"));
+    }
+    const std::string espera = "Muitas tentativas com código errado. Aguarde 30 segundos e tente de novo.";
+    {
+        auto auth = abrir();
+        // Quatro erros avisam só do código; o quinto já diz da espera. O código de outra pessoa,
+        // digitado com o nome do pai, também é um código errado para ele.
+        const std::vector<std::string> tentativas = {
+            codigo_errado({do_pai, da_mae}, 1), da_mae, codigo_errado({do_pai, da_mae}, 2),
+            codigo_errado({do_pai, da_mae}, 3), codigo_errado({do_pai, da_mae}, 4)};
+        for (std::size_t i = 0; i < tentativas.size(); ++i)
+            EXPECT_EQ(mensagem_de([&] { auth.redefinir(tentativas[i], "pai-nova", "pai-nova", " CASA ", "papai"); }),
+                      i + 1 < tentativas.size() ? "Código inválido ou já usado." : espera)
+                << i;
+        // Na espera nem o código certo passa, nem sem dizer de quem ele é.
+        fixar_relogio("2026-03-10T10:00:29");
+        EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-nova", "pai-nova", "casa", "Papai"); }), espera);
+        EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-nova", "pai-nova"); }), espera);
+        // A mãe não espera pelos erros do pai.
+        auth.redefinir(da_mae, "mae-nova", "mae-nova", "casa", "Mamãe");
+    }
+    // A contagem fica na loja: fechar e abrir o programa não zera a espera.
+    auto auth = abrir();
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-nova", "pai-nova", "casa", "Papai"); }), espera);
+    // Passados 30 segundos do último erro há uma tentativa; errar de novo faz esperar outra vez.
+    fixar_relogio("2026-03-10T10:00:30");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir("00000000", "pai-nova", "pai-nova", "casa", "Papai"); }), espera);
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-nova", "pai-nova", "casa", "Papai"); }), espera);
+    fixar_relogio("2026-03-10T10:01:00");
+    auth.redefinir(do_pai, "pai-nova", "pai-nova", "casa", "Papai");
+    EXPECT_EQ(auth.login_por_senha("casa", "pai-nova").nome_identificacao, "Papai");
+    // Depois do acerto a contagem recomeça do zero.
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir("00000000", "pai-outra", "pai-outra", "casa", "Papai"); }),
+              "Código inválido ou já usado.");
+    // Conta ou nome que não existem dizem isso, sem contar erro de código.
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-outra", "pai-outra", "outra", "Papai"); }),
+              "Não encontrei essa conta.");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(do_pai, "pai-outra", "pai-outra", "casa", "Vovó"); }),
+              "Não encontrei esse nome de identificação nesta conta.");
+}
+
+TEST_F(AuthManagerTeste, CodigosErradosSemDizerDeQuemTambemTemEspera) {
+    fixar_relogio("2026-03-10T10:00:00");
+    std::string codigo;
+    {
+        auto auth = abrir();
+        auth.criar_usuario("Papai", "casa", "pai-1234", "pai-1234");
+        codigo = codigo_do_arquivo(auth.pedir_recuperacao_por_identificacao("casa", "Papai"));
+    }
+    // Uma loja gravada antes da contagem de erros (sem a tabela dela) abre e passa a contar.
+    {
+        SQLite::Database db(texto_utf8(caminhos.users_db), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE recuperacao_tentativas");
+    }
+    auto auth = abrir();
+    const std::string espera = "Muitas tentativas com código errado. Aguarde 30 segundos e tente de novo.";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo_errado({codigo}, i), "pai-nova", "pai-nova"); }),
+                  i < 4 ? "Código inválido ou já usado." : espera)
+            << i;
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }), espera);
+    // O relógio atrasou depois do erro: a espera recomeça da hora nova em vez de durar até o
+    // relógio alcançar o erro; passada ela, o código (agora "do futuro") é recusado como vencido.
+    fixar_relogio("2026-03-10T09:00:00");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }), espera);
+    fixar_relogio("2026-03-10T09:00:30");
+    EXPECT_EQ(mensagem_de([&] { auth.redefinir(codigo, "pai-nova", "pai-nova"); }),
+              "Código expirado. Peça um novo -- ele vale por 30 minutos.");
+    // Quem diz de quem é o código responde só pelos próprios erros.
+    fixar_relogio("2026-03-10T10:00:05");
+    auth.redefinir(codigo, "pai-nova", "pai-nova", "casa", "Papai");
+    EXPECT_EQ(auth.login_por_senha("casa", "pai-nova").nome_identificacao, "Papai");
 }
 
 TEST_F(AuthManagerTeste, PerfilRenomearEExcluirConta) {

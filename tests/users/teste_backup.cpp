@@ -768,6 +768,8 @@ TEST_F(BackupDp, BancoQueNaoAbririaERecusado) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"despesas_sem_colunas", "DROP TABLE despesas; CREATE TABLE despesas (id INTEGER PRIMARY KEY AUTOINCREMENT);"},
         {"saldos_sem_valor", "ALTER TABLE saldos DROP COLUMN valor;"},
+        // Achado pelo fuzzing da importação: um só byte trocado no nome de uma coluna que o programa lê.
+        {"coluna_renomeada", "ALTER TABLE despesas RENAME COLUMN valor_pago TO valorp_ago;"},
     };
     for (const auto& [nome, sql] : casos) {
         SCOPED_TRACE(nome);

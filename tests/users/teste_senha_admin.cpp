@@ -128,6 +128,34 @@ TEST(SenhaAdmin, FerramentaDefineETrocaASenha) {
     EXPECT_TRUE(c.admin_senha_hash.starts_with("pbkdf2_sha256$600000$"));
     EXPECT_TRUE(verificar_senha_admin(c, "Senha Adm 1"));
 }
+
+// A ferramenta regrava só a linha do hash: comentários, chaves que ela não conhece, a ordem, o
+// modo do arquivo e o atalho que aponta para ele ficam como o administrador deixou.
+TEST(SenhaAdmin, FerramentaMantemOArquivoComoOAdministradorDeixou) {
+    teste::PastaTemp pasta;
+    const auto real = pasta / "quillora.conf.real";
+    const std::string antes =
+        "# Servidores da casa\nhost_bcb = 127.0.0.1:8443\nchave_futura=valor\n\nadmin_senha_hash=antigo\n# fim\n";
+    std::ofstream(real) << antes;
+    std::filesystem::permissions(
+        real,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read,
+        std::filesystem::perm_options::replace);
+    const auto atalho = pasta / "quillora.conf";
+    std::filesystem::create_symlink(real, atalho);
+
+    ASSERT_EQ(rodar_ferramenta(atalho, "Senha Adm 2\nSenha Adm 2\n"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(atalho));
+    const std::string depois = ler(real);
+    const auto linha_hash = depois.find("admin_senha_hash=pbkdf2_sha256$600000$");
+    ASSERT_NE(linha_hash, std::string::npos) << depois;
+    EXPECT_EQ(depois.substr(0, linha_hash), "# Servidores da casa\nhost_bcb = 127.0.0.1:8443\nchave_futura=valor\n\n");
+    EXPECT_TRUE(depois.ends_with("\n# fim\n")) << depois;
+    EXPECT_EQ(
+        std::filesystem::status(real).permissions() & std::filesystem::perms::mask,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+    EXPECT_TRUE(verificar_senha_admin(Configuracao::carregar_arquivo(atalho), "Senha Adm 2"));
+}
 #endif
 
 }  // namespace
