@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "importadores/generico_tabela.h"
 #include "importadores/inter_fatura_csv.h"
 #include "importadores/nubank_csv.h"
 #include "importadores/nubank_extrato_csv.h"
@@ -24,8 +25,9 @@ const std::vector<Adaptador>& adaptadores_dedicados() {
 }
 
 const Adaptador* adaptador_generico() {
-    // O importador genérico de tabelas entra aqui; até lá, arquivo sem dono é recusado.
-    return nullptr;
+    static const Adaptador generico{generico_tabela::FONTE, &generico_tabela::EXTENSOES_PERMITIDAS,
+                                    &generico_tabela::detectar, &generico_tabela::importar};
+    return &generico;
 }
 
 namespace {

@@ -27,7 +27,7 @@ struct Adaptador {
 // Returns the dedicated importers in recognition order.
 const std::vector<Adaptador>& adaptadores_dedicados();
 
-// Returns the generic table importer, the last resort (nullptr while it is not built in).
+// Returns the generic table importer, the last resort.
 const Adaptador* adaptador_generico();
 
 // Returns the first dedicated importer whose detectar answers true (a detectar that throws counts as
