@@ -13,6 +13,9 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
 
 #include "core/datas.h"
 #include "core/erros.h"
@@ -268,6 +271,28 @@ void Banco::atualizar_status() {
     t.confirmar();
 }
 
+namespace {
+
+// Quantas linhas adiante da que está sendo lida o registro de destino é pedido à memória.
+constexpr size_t ADIANTE = 8;
+
+// Traz para o cache as linhas de um registro que vai ser escrito em breve; só uma dica, sem efeito
+// no resultado.
+void antecipar_escrita(const Despesa* d) {
+    const char* p = reinterpret_cast<const char*>(d);
+    for (size_t b = 0; b < sizeof(Despesa); b += 64) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(p + b, 1);
+#elif defined(_M_X64) || defined(_M_IX86)
+        _mm_prefetch(p + b, _MM_HINT_T0);
+#else
+        (void)p;
+#endif
+    }
+}
+
+}  // namespace
+
 struct Banco::OrdemDoEstado {
     EstadoDados estado;
     std::vector<size_t> posicao;  // posição final de cada linha lida na ordem dos ids
@@ -360,6 +385,10 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         ligar_filtro(st);
         size_t linha = 0;
         while (st.passo() && linha < posicao.size()) {
+            // As linhas chegam na ordem dos ids e vão para lugares espalhados pelo vetor (em 200
+            // mil despesas, mais de 100 MB): pedir ao processador o registro de algumas linhas
+            // adiante esconde a espera pela memória de cada escrita.
+            if (linha + ADIANTE < posicao.size()) antecipar_escrita(&lista[posicao[linha + ADIANTE]]);
             ler_despesa_em(lista[posicao[linha]], st);
             ++linha;
         }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "importadores/base.h"
+
 namespace quillora::teste {
 
 inline void gravar_arquivo(const std::filesystem::path& caminho, std::string_view bytes) {
@@ -18,6 +20,16 @@ inline void gravar_arquivo(const std::filesystem::path& caminho, std::string_vie
 inline std::filesystem::path dados_importadores() {
     const char* base = std::getenv("QUILLORA_DADOS_TESTE");
     return std::filesystem::path(base ? base : "tests/dados") / "importadores";
+}
+
+// Returns the message of the ArquivoInvalido that acao raises, or "(nenhum erro)".
+inline std::string mensagem_de(auto&& acao) {
+    try {
+        acao();
+    } catch (const importadores::ArquivoInvalido& e) {
+        return e.what();
+    }
+    return "(nenhum erro)";
 }
 
 }  // namespace quillora::teste

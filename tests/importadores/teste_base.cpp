@@ -12,20 +12,8 @@
 
 using namespace quillora::importadores;
 using quillora::teste::gravar_arquivo;
+using quillora::teste::mensagem_de;
 using quillora::teste::PastaTemp;
-
-namespace {
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
-
-}  // namespace
 
 TEST(ValidarArquivo, TamanhoNoLimiteEntraEAcimaRecusa) {
     PastaTemp pasta;

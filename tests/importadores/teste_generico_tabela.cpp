@@ -13,21 +13,13 @@
 #include "importadores/registro.h"
 
 using namespace quillora::importadores;
+using quillora::teste::mensagem_de;
 namespace gt = quillora::importadores::generico_tabela;
 using quillora::teste::dados_importadores;
 using quillora::teste::gravar_arquivo;
 using quillora::teste::PastaTemp;
 
 namespace {
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
 
 const std::string AVISO_SEM_CATEGORIA =
     " lançamento(s) entraram sem categoria automática -- a descrição era só o nome do estabelecimento, que não "

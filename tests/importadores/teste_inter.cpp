@@ -14,18 +14,10 @@
 using namespace quillora::importadores;
 using quillora::teste::dados_importadores;
 using quillora::teste::gravar_arquivo;
+using quillora::teste::mensagem_de;
 using quillora::teste::PastaTemp;
 
 namespace {
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
 
 const std::string CABECALHO = "\"Descricao\",\"Data\",\"Cartao\",\"Lançamento\",\"Categoria\",\"Tipo\",\"Valor\"\n";
 

@@ -16,18 +16,10 @@
 using namespace quillora::importadores;
 using quillora::teste::dados_importadores;
 using quillora::teste::gravar_arquivo;
+using quillora::teste::mensagem_de;
 using quillora::teste::PastaTemp;
 
 namespace {
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
 
 std::string conteudo(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -20,18 +20,10 @@ namespace fs = std::filesystem;
 using namespace quillora::importadores;
 using quillora::teste::dados_importadores;
 using quillora::teste::gravar_arquivo;
+using quillora::teste::mensagem_de;
 using quillora::teste::PastaTemp;
 
 namespace {
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
-}
 
 // Célula de uma linha montada à mão: texto em linha, número, ou vazia.
 struct Cel {

@@ -17,6 +17,7 @@
 
 using namespace quillora::importadores;
 using quillora::teste::gravar_arquivo;
+using quillora::teste::mensagem_de;
 using quillora::teste::PastaTemp;
 
 namespace {
@@ -47,15 +48,6 @@ void mentir_tamanho(const std::filesystem::path& caminho, std::uint32_t declarad
         if (b.compare(i, 4, "PK\x01\x02") == 0) escrever(i + 24);
     }
     gravar_arquivo(caminho, b);
-}
-
-std::string mensagem_de(auto&& acao) {
-    try {
-        acao();
-    } catch (const ArquivoInvalido& e) {
-        return e.what();
-    }
-    return "(nenhum erro)";
 }
 
 constexpr const char* BOMBA =
