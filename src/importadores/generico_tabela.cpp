@@ -418,6 +418,8 @@ std::pair<std::optional<std::size_t>, Colunas> _achar_cabecalho(const std::vecto
 DataLida _converter_data(std::string_view valor) {
     std::string t = aparar_campo(valor);
     if (const auto espaco = t.find(' '); espaco != std::string::npos) t.resize(espaco);
+    // "2026-08-05T14:30:00": a hora do formato ISO vem colada à data por um "T".
+    if (t.size() > 11 && t[4] == '-' && t[7] == '-' && t[10] == 'T') t.resize(10);
     if (t.empty()) return {};
     for (const auto& forma : FORMAS_DATA) {
         const DataLida lida = ler_forma(t, forma);
