@@ -5,6 +5,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_set>
 #include <utility>
@@ -428,7 +429,24 @@ DataLida _converter_data(std::string_view valor) {
     return {};
 }
 
-ValorLido _converter_valor(std::string_view valor) {
+namespace {
+
+// Extratos de vários bancos marcam a direção com uma letra depois do número ("150,00 D",
+// "1.234,56C"): débito é dinheiro que saiu (negativo), crédito o que entrou. Devolve o texto sem a
+// letra e o sinal que ela pede (0 quando não há letra).
+std::pair<std::string_view, int> letra_de_direcao(std::string_view valor) {
+    while (!valor.empty() && (valor.back() == ' ' || valor.back() == '\t')) valor.remove_suffix(1);
+    if (valor.size() < 2) return {valor, 0};
+    const char letra = valor.back();
+    const int sinal = (letra == 'D' || letra == 'd') ? -1 : (letra == 'C' || letra == 'c') ? 1 : 0;
+    if (sinal == 0) return {valor, 0};
+    std::string_view resto = valor.substr(0, valor.size() - 1);
+    while (!resto.empty() && resto.back() == ' ') resto.remove_suffix(1);
+    if (resto.empty() || !std::isdigit(static_cast<unsigned char>(resto.back()))) return {valor, 0};
+    return {resto, sinal};
+}
+
+ValorLido ler_com_separadores(std::string_view valor) {
     // Com vírgula e ponto, o último dos dois é o decimal: "1.234,56" é brasileiro, mas "1,234.56" (planilha
     // exportada em inglês) tem vírgulas de milhar, que saem antes da leitura comum.
     const auto ultima_virgula = valor.rfind(',');
@@ -440,6 +458,15 @@ ValorLido _converter_valor(std::string_view valor) {
         return ler_valor_brl(sem_virgulas);
     }
     return ler_valor_brl(valor);
+}
+
+}  // namespace
+
+ValorLido _converter_valor(std::string_view valor) {
+    const auto [numero, sinal] = letra_de_direcao(valor);
+    ValorLido lido = ler_com_separadores(numero);
+    if (sinal != 0 && lido.estado == EstadoValor::lido) lido.valor = sinal * std::abs(lido.valor);
+    return lido;
 }
 
 std::optional<Classe> _classificar(std::string_view texto) {

@@ -100,6 +100,11 @@ TEST(GenericoTabela, ConverterValor) {
         {"(R$ 1,234.56)", EstadoValor::lido, -1234.56},
         // Valor de banco tem centavos: ponto com três dígitos depois é milhar.
         {"1.234", EstadoValor::lido, 1234.0},
+        // Letra de direção dos extratos: D saiu, C entrou.
+        {"150,00 D", EstadoValor::lido, -150.0},
+        {"1.234,56C", EstadoValor::lido, 1234.56},
+        {"R$ 12,30 d ", EstadoValor::lido, -12.30},
+        {"D", EstadoValor::ilegivel, 0.0},
         {"12a", EstadoValor::ilegivel, 0.0},
         {"1e5", EstadoValor::ilegivel, 0.0},
         {"", EstadoValor::vazio, 0.0},
