@@ -21,7 +21,8 @@ build-teste: deps
 test: build-teste
 	@ctest --preset teste -j $(JOBS)
 
-bench: deps
+bench:
+	@bash scripts/instalar_dependencias.sh --bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 

@@ -2,7 +2,10 @@
 # Instala os pacotes Debian 12 que faltam para compilar, rodar e testar o Quillora.
 # Idempotente: só chama o apt quando algum pacote está ausente. Funciona como root ou via sudo.
 # Com --fuzz, inclui o clang e os runtimes do libFuzzer e dos sanitizadores (só o preset "fuzz"
-# precisa deles; "make run" e "make test" compilam com o g++).
+# precisa deles; "make run" e "make test" compilam com o g++). Com --bench, inclui o openpyxl, que o
+# benchmark do leitor de xlsx mede ao lado do nosso. Com --fixtures, o openpyxl e o LibreOffice Calc,
+# que só os scripts de tests/dados usam para refazer as planilhas de teste escritas por outros
+# programas (as planilhas ficam no repositório; os testes não precisam deles).
 set -euo pipefail
 
 PACOTES=(
@@ -16,9 +19,14 @@ PACOTES=(
   xvfb xauth x11-utils fonts-dejavu-core python3 ccache
   locales clang-format
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  PACOTES+=(clang libclang-rt-14-dev)
-fi
+for opcao in "$@"; do
+  case "$opcao" in
+    --fuzz) PACOTES+=(clang libclang-rt-14-dev) ;;
+    --bench) PACOTES+=(python3-openpyxl) ;;
+    --fixtures) PACOTES+=(python3-openpyxl libreoffice-calc-nogui) ;;
+    *) echo "[dependências] opção desconhecida: $opcao (use --fuzz, --bench ou --fixtures)" >&2; exit 2 ;;
+  esac
+done
 
 faltando=()
 for p in "${PACOTES[@]}"; do
