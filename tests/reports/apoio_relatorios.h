@@ -66,11 +66,14 @@ inline std::string valor(const Json& aba_json, int linha, int coluna) {
     return (*c)["valor"].dump();
 }
 
-// The number of data rows of a table sheet: rows after the heading with a value in column A.
+// The number of data rows of a table sheet: rows after the heading with a value in column A,
+// the total row and the empty-sheet notice left out.
 inline int linhas_de_dados(const Json& aba_json) {
     int n = 0;
     for (const auto& c : aba_json["celulas"])
-        if (c["coluna"] == 1 && c["linha"] > 1 && !c["valor"].is_null()) ++n;
+        if (c["coluna"] == 1 && c["linha"] > 1 && !c["valor"].is_null() && c["valor"] != "TOTAL" &&
+            c["valor"] != "Nada neste período.")
+            ++n;
     return n;
 }
 
