@@ -65,6 +65,18 @@ std::string texto_gravavel(std::string_view s) {
     return r;
 }
 
+// The text as the cell will hold it: the string itself when it can go as is (the common case, with
+// no copy), else a mended copy kept in reserva.
+const char* texto_da_celula(const std::string& s, std::string& reserva) {
+    if (s.size() <= MAX_TEXTO_CELULA) {
+        const bool ascii =
+            std::all_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+        if (ascii || utf8_valido(s)) return s.c_str();
+    }
+    reserva = texto_gravavel(s);
+    return reserva.c_str();
+}
+
 std::string texto_simples(double v) {
     if (!std::isfinite(v)) return fmt::format("{}", v);
     std::string s = fmt::format("{}", v);
@@ -174,7 +186,12 @@ void conferir(lxw_error e) {
 PastaEstilizada::PastaEstilizada(const std::filesystem::path& arquivo)
     : f_(std::make_unique<Formatos>()), arquivo_(arquivo) {
     const std::string nome = arquivo.string();
-    wb_ = workbook_new(nome.c_str());
+    // Linha a linha direto para o arquivo temporário da biblioteca, com os textos em linha: as
+    // abas já chegam em ordem, e guardar as 300 mil células de uma loja grande numa árvore (e os
+    // textos num índice compartilhado) era boa parte do tempo da exportação geral.
+    lxw_workbook_options opcoes{};
+    opcoes.constant_memory = LXW_TRUE;
+    wb_ = workbook_new_opt(nome.c_str(), &opcoes);
     if (!wb_) falha_da_biblioteca();
     Formatos& f = *f_;
     f.titulo = com_borda(wb_);
@@ -271,6 +288,7 @@ void PastaEstilizada::nova_aba_estilizada(const TabelaAba& tabela,
     }
 
     std::vector<double> somas(ncol, 0.0);
+    std::string reserva;
     std::size_t feitas = 0;
     for (const auto& linha : tabela.linhas) {
         const auto r = static_cast<lxw_row_t>(feitas + 1);
@@ -286,7 +304,7 @@ void PastaEstilizada::nova_aba_estilizada(const TabelaAba& tabela,
                 }
             }
             if (const auto* s = std::get_if<std::string>(&v)) {
-                conferir(worksheet_write_string(ws, r, c, texto_gravavel(*s).c_str(), fmt_celula));
+                conferir(worksheet_write_string(ws, r, c, texto_da_celula(*s, reserva), fmt_celula));
             } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
                 conferir(worksheet_write_number(ws, r, c, static_cast<double>(*i), fmt_celula));
                 if (eh_moeda) somas[c] += static_cast<double>(*i);
