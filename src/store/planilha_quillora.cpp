@@ -240,10 +240,11 @@ std::optional<int> ler_parcela(std::string_view texto) {
 AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& caminho) {
     AnalisePlanilha r;
     try {
-        // Uma exportação geral de uma loja grande passa das 50 mil linhas do padrão de um banco.
+        // Uma exportação geral de uma loja grande passa das 50 mil linhas do padrão de um banco;
+        // o teto de células continua limitando a memória de um arquivo hostil (uns 100 MB).
         LimitesXlsx limites;
-        limites.linhas = 500'001;
-        limites.celulas = 10'000'000;
+        limites.linhas = 200'001;
+        limites.celulas = 4'000'000;
         LeitorXlsx leitor(caminho.string(), limites);
         const AbaLida saldos = ler_aba_planilha(leitor, "Saldos");
         const AbaLida despesas = ler_aba_planilha(leitor, "Despesas");
@@ -257,8 +258,8 @@ AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& c
             c.banco = aparar(saldos.texto(l, "Banco"));
             c.tipo = aparar(saldos.texto(l, "Tipo"));
             if (c.tipo.empty()) c.tipo = "Banco";
-            c.valor = saldos.numero(l, "Valor");
             if (c.banco.empty()) continue;
+            c.valor = saldos.numero(l, "Valor");
             c.nome = texto_titulo_conta(c.titular, c.banco, c.tipo);
             (conta_existe(c.nome) ? r.saldos_existentes : r.saldos_novos).push_back(std::move(c));
         }

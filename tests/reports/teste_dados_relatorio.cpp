@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/caminhos.h"
 #include "reports/apoio_relatorios.h"
 #include "reports/dados_relatorio.h"
 #include "users/auth_manager.h"
@@ -147,6 +148,15 @@ TEST_F(DadosDoPeriodo, QuemGerouORelatorio) {
     EXPECT_EQ(identidade_texto_relatorio(nullptr, *banco), "Ana, usuário família");
     banco->definir_usuario_atual("  ");
     EXPECT_EQ(identidade_texto_relatorio(nullptr, *banco), "usuário");
+
+    // Sem o nome de login no registro, a loja de usuários diz o da conta.
+    const Caminhos caminhos = Caminhos::em(pasta / "app", pasta / "dados");
+    std::filesystem::create_directories(caminhos.data_dir);
+    AuthManager auth(caminhos, ParametrosHash{1000});
+    alice.conta_id = auth.criar_usuario("Alice", "silva", "senha-alice-1", "senha-alice-1");
+    EXPECT_EQ(identidade_texto_relatorio(&alice, *banco, &auth), "Alice, usuário silva");
+    alice.conta_id = 999;
+    EXPECT_EQ(identidade_texto_relatorio(&alice, *banco, &auth), "Alice, usuário família");
 }
 
 }  // namespace
