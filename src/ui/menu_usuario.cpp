@@ -68,7 +68,7 @@ QWidget* QuilloraApp::mostrar_menu_usuario(QWidget* ancora) {
     menu->setFixedSize(LARGURA_MENU, ALTURA_MENU);
     pintar(menu, COR_CARD, {}, COR_DOURADO);
     auto* caixa = new QVBoxLayout(menu);
-    caixa->setContentsMargins(8, 8, 8, 8);
+    caixa->setContentsMargins(5, 5, 5, 5);
     caixa->setSpacing(4);
 
     struct Entrada {
@@ -99,7 +99,7 @@ QWidget* QuilloraApp::mostrar_menu_usuario(QWidget* ancora) {
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(fonte(10, true));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        pintar_botao(b, {e.fundo, COR_TEXTO, COR_HOVER, COR_DOURADO_CLARO}, "8px 12px", "text-align: left;");
+        pintar_botao(b, {e.fundo, COR_TEXTO, COR_HOVER, COR_DOURADO_CLARO}, "6px 10px", "text-align: left;");
         // A entrada roda depois que o menu fechou e o clique terminou: ela pode trocar a janela
         // inteira (sair para o login), e nenhum widget do menu pode estar no meio do seu clique.
         connect(b, &QPushButton::clicked, this, [this, pm, rodar = e.rodar] {
