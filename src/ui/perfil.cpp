@@ -158,7 +158,10 @@ public:
         setObjectName(QStringLiteral("transicao_troca"));
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowOpacity(0.0);
-        if (!logo.isNull()) logo_ = logo.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Só encolhe: um logo menor que 150 x 150 fica do seu tamanho.
+        logo_ = logo;
+        if (logo.width() > 150 || logo.height() > 150)
+            logo_ = logo.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         relogio_.setInterval(22);
         QObject::connect(&relogio_, &QTimer::timeout, this, [this] { passo(); });
     }
@@ -685,13 +688,18 @@ void QuilloraApp::transicao_troca(const RegistroPessoa& novo) {
     trocando_pessoa_ = true;
     QPointer<QuilloraApp> eu(this);
     auto concluir = [eu, novo] {
-        if (!eu) return;
+        // Quem fechou a janela no meio da transição saiu do programa: não há troca a fazer.
+        if (!eu || eu->saindo_para_outra_janela_) return;
         eu->saindo_para_outra_janela_ = true;
         emit eu->pediu_troca_de_pessoa(novo);
     };
     TransicaoTroca* tela = nullptr;
     try {
-        tela = new TransicaoTroca(logo_, nome_mostrado(novo.display_name, novo.username), concluir);
+        // O logo do menu lateral já vem reduzido; a transição o quer maior, do arquivo.
+        QPixmap logo;
+        const QString arquivo = q(texto_utf8(ambiente_.caminhos.logo_path));
+        if (fs::is_regular_file(ambiente_.caminhos.logo_path)) logo.load(arquivo);
+        tela = new TransicaoTroca(logo, nome_mostrado(novo.display_name, novo.username), concluir);
         tela->semear(QSize(std::max(900, width()), std::max(560, height())));
         tela->move(frameGeometry().topLeft());
         tela->show();
