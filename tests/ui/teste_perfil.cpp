@@ -123,6 +123,22 @@ TEST(MenuUsuario, SairParaLoginFechaOMenuAntesENaoDerrubaAJanela) {
     EXPECT_TRUE(menu.isNull() || !menu->isVisible());
 }
 
+TEST(MenuUsuario, TecladoEscFechaEEnterRodaAEntradaComFoco) {
+    JanelaSobreLoja j({}, uma_pessoa());
+    QPointer<QWidget> menu = j.app->mostrar_menu_usuario(nullptr);
+    QTRY_VERIFY(menu && menu->isVisible() && QApplication::focusWidget() &&
+                QApplication::focusWidget()->parentWidget() == menu.data());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(menu.isNull() || !menu->isVisible());
+    menu = j.app->mostrar_menu_usuario(nullptr);
+    QTRY_VERIFY(menu && menu->isVisible() && QApplication::focusWidget() &&
+                QApplication::focusWidget()->parentWidget() == menu.data());
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("Editar usuário"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(dialogo_aberto("popup_editar_perfil") != nullptr);
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+}
+
 TEST(TrocarPerfil, ContaDeUmaPessoaSoNaoTemOutroPerfil) {
     JanelaSobreLoja j({}, uma_pessoa());
     QPointer<QDialog> p = j.app->popup_trocar_perfil();
@@ -156,7 +172,7 @@ TEST(TrocarPerfil, SenhaErradaOuCanceladaMantemAPessoaAtual) {
     // Cancelar o pedido de senha também não faz nada.
     j.app->trocar_para_usuario(beto);
     EXPECT_EQ(j.t.dialogos.contar("erro"), 1u);
-    QTest::qWait(0);
+    EXPECT_FALSE(dialogo_ou_janela("transicao_troca")) << "sem senha certa, nenhuma transição começa";
     EXPECT_EQ(trocas, 0);
     EXPECT_EQ(j.app->user().username, j.pessoa.username);
     EXPECT_EQ(j.app->db().usuario_atual(), "Ana Lima");
