@@ -140,7 +140,15 @@ const std::vector<Abertura>& aberturas() {
         {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }, true},
         {"Editar usuário", [](QuilloraApp& app) -> QWidget* { return app.popup_editar_perfil(); }},
         {"Acessos da família", [](QuilloraApp& app) -> QWidget* { return app.popup_gerenciar_acessos(); }},
-        {"Trocar de perfil", [](QuilloraApp& app) -> QWidget* { return app.popup_trocar_perfil(); }},
+        {"Trocar de perfil",
+         [](QuilloraApp& app) -> QWidget* {
+             // Outras pessoas na conta, uma de nome comprido: os cartões quebram o nome em linhas.
+             AuthManager auth(app.ambiente().caminhos, app.ambiente().hash);
+             auth.adicionar_acesso(app.user().conta_id, "Maria Eduarda Vasconcelos de Albuquerque Cavalcanti",
+                                   "senha-maria", "senha-maria");
+             auth.adicionar_acesso(app.user().conta_id, "Beto", "senha-beto", "senha-beto");
+             return app.popup_trocar_perfil();
+         }},
         {"Adicionar acesso",
          [](QuilloraApp& app) -> QWidget* {
              QDialog* p = app.popup_gerenciar_acessos();
