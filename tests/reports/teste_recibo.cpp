@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <cstdio>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "comum/pasta_temp.h"
 #include "comum/relogio_parado.h"
@@ -29,6 +33,16 @@ namespace {
 // Roda um programa do PATH com os argumentos e devolve o que ele escreveu na saída padrão (vazio
 // quando não rodou ou saiu com erro, o que o teste acusa ao não achar o texto esperado).
 std::string saida_de(const std::string& programa, const std::vector<std::string>& args) {
+    std::string saida;
+    char bloco[4096];
+#ifdef _WIN32
+    std::string comando = programa;
+    for (const auto& a : args) comando += " \"" + a + "\"";
+    FILE* p = _popen(comando.c_str(), "rb");
+    if (!p) return {};
+    for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, p)) > 0;) saida.append(bloco, n);
+    EXPECT_EQ(_pclose(p), 0) << programa << " falhou";
+#else
     int canos[2];
     if (pipe(canos) != 0) return {};
     const pid_t pid = fork();
@@ -43,13 +57,12 @@ std::string saida_de(const std::string& programa, const std::vector<std::string>
         _exit(127);
     }
     close(canos[1]);
-    std::string saida;
-    char bloco[4096];
     for (ssize_t n; (n = read(canos[0], bloco, sizeof bloco)) > 0;) saida.append(bloco, static_cast<size_t>(n));
     close(canos[0]);
     int estado = 0;
     waitpid(pid, &estado, 0);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << programa << " falhou";
+#endif
     return saida;
 }
 
@@ -260,6 +273,28 @@ TEST(ReciboPdf, GravacaoSubstituiSoNoFimENaoDeixaTemporarios) {
     std::sort(nomes.begin(), nomes.end());
     EXPECT_EQ(nomes, (std::vector<std::string>{"recibo.pdf", "uma_pasta.pdf"}));
     EXPECT_TRUE(fs::is_empty(pasta / "uma_pasta.pdf"));
+}
+
+// Um erro da biblioteca de PDF (aqui, um texto além do tamanho que ela aceita numa linha) chega
+// em português e não toca o arquivo que já estava no caminho.
+TEST(ReciboPdf, ErroDaBibliotecaViraMensagemEPreservaOArquivoAnterior) {
+    teste::PastaTemp pasta;
+    const fs::path pdf = pasta / "recibo.pdf";
+    {
+        std::ofstream antigo(pdf);
+        antigo << "antigo";
+    }
+    try {
+        gerar_pdf_recibo_lucros(pdf, dados_completos(), std::string(70000, 'a'));
+        ADD_FAILURE() << "sem erro";
+    } catch (const ErroValidacao& e) {
+        const std::string msg = e.what();
+        EXPECT_TRUE(comeca_com(msg, "Não foi possível montar o recibo em PDF (erro 0x")) << msg;
+        EXPECT_TRUE(termina_com(msg, "Nenhum arquivo foi gravado.")) << msg;
+    }
+    std::ifstream lido(pdf);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lido), std::istreambuf_iterator<char>()), "antigo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta.caminho()), fs::directory_iterator()), 1);
 }
 
 TEST(ReciboPdf, ViasDoTexto) {
