@@ -83,6 +83,24 @@ std::u32string sem_espacos_no_fim(std::u32string s) {
     return s;
 }
 
+// O maior tamanho em [minimo, maximo] para o qual cabe(tamanho) vale, ou minimo quando nenhum vale.
+// Cortar letras do fim só estreita o texto, então "cabe" é verdade até um ponto e falsa depois: a
+// busca binária dá o mesmo corte que tirar uma letra de cada vez, sem medir o texto inteiro a cada
+// letra (uma palavra colada de milhares de caracteres não trava o recibo).
+size_t maior_prefixo(size_t minimo, size_t maximo, const std::function<bool(size_t)>& cabe) {
+    size_t lo = minimo;
+    size_t hi = maximo;
+    while (lo < hi) {
+        const size_t meio = lo + (hi - lo + 1) / 2;
+        if (cabe(meio)) {
+            lo = meio;
+        } else {
+            hi = meio - 1;
+        }
+    }
+    return lo;
+}
+
 // ---- Documento e erros da libharu ----
 
 struct EstadoErro {
@@ -316,14 +334,15 @@ void desenhar_recibo_lucros(const Tela& c, double x, double y, double w, double 
     c.texto_direita(x + w - 18, y + 12, fmt::format("Via {}", via), c.negrito, 8, COR_OURO_CLARO);
 }
 
-// O caminho do temporário ao lado do destino; o sufixo aleatório evita que duas gravações
-// simultâneas (ou um resto de uma gravação interrompida) disputem o mesmo nome.
+// O caminho do temporário ao lado do destino (na mesma pasta, para que a renomeação não mude de
+// disco). O nome é curto e não repete o do destino, que pode já estar no limite de tamanho do
+// sistema; o sufixo aleatório evita que duas gravações simultâneas, ou o resto de uma gravação
+// interrompida, disputem o mesmo nome.
 fs::path caminho_temporario(const fs::path& destino) {
     static std::atomic<unsigned> contador{0};
     std::random_device rd;
-    const std::string nome =
-        fmt::format(".{}.{:08x}{}.tmp", texto_utf8(destino.filename()), rd(), contador.fetch_add(1));
-    return destino.parent_path() / caminho_utf8(nome);
+    const std::string nome = fmt::format(".quillora_recibo_{:08x}_{}.tmp", rd(), contador.fetch_add(1));
+    return destino.parent_path() / nome;
 }
 
 std::string falha_ao_gravar(const fs::path& caminho, std::string_view motivo) {
@@ -391,6 +410,7 @@ std::vector<std::string> quebrar_linhas_recibo(std::string_view texto, double ma
     }
     if (!atual.empty()) palavras.push_back(std::move(atual));
 
+    const size_t limite = static_cast<size_t>(std::max(1, max_linhas));
     std::vector<std::u32string> linhas;
     std::u32string linha;
     for (std::u32string& palavra : palavras) {
@@ -400,17 +420,18 @@ std::vector<std::string> quebrar_linhas_recibo(std::string_view texto, double ma
             continue;
         }
         if (!linha.empty()) linhas.push_back(std::move(linha));
+        if (linhas.size() > limite) break;  // já se sabe que sobra texto; o resto não é desenhado
         // Uma palavra que nem sozinha cabe perde letras do fim até caber com as reticências.
         if (!cabe(palavra)) {
-            while (palavra.size() > 1 && !cabe(palavra + reticencias)) palavra.pop_back();
-            palavra += reticencias;
+            const size_t n = maior_prefixo(1, palavra.size(),
+                                           [&](size_t tam) { return cabe(palavra.substr(0, tam) + reticencias); });
+            palavra = palavra.substr(0, n) + reticencias;
         }
         linha = std::move(palavra);
     }
-    if (!linha.empty()) linhas.push_back(std::move(linha));
+    if (!linha.empty() && linhas.size() <= limite) linhas.push_back(std::move(linha));
     if (linhas.empty()) linhas.emplace_back();
 
-    const size_t limite = static_cast<size_t>(std::max(1, max_linhas));
     if (linhas.size() > limite) {
         linhas.resize(limite);
         // A última linha mostrada avisa que o texto continua: perde letras até caber com "...".
@@ -420,8 +441,10 @@ std::vector<std::string> quebrar_linhas_recibo(std::string_view texto, double ma
             ultima.compare(ultima.size() - reticencias.size(), reticencias.size(), reticencias) == 0) {
             ultima.resize(ultima.size() - reticencias.size());
         }
-        while (!ultima.empty() && !cabe(sem_espacos_no_fim(ultima) + reticencias)) ultima.pop_back();
-        linhas.back() = sem_espacos_no_fim(std::move(ultima)) + reticencias;
+        const size_t n = maior_prefixo(0, ultima.size(), [&](size_t tam) {
+            return cabe(sem_espacos_no_fim(ultima.substr(0, tam)) + reticencias);
+        });
+        linhas.back() = sem_espacos_no_fim(ultima.substr(0, n)) + reticencias;
     }
 
     std::vector<std::string> saida;

@@ -355,4 +355,10 @@ TEST(QuebraDeLinhas, CasosDeLarguraELimiteDeLinhas) {
         EXPECT_EQ(quebrar_linhas_recibo(c.texto, c.largura, medir, c.max_linhas), c.linhas)
             << "\"" << c.texto << "\" em " << c.largura;
     }
+    // Uma palavra colada enorme e um texto de muitas linhas num campo de uma.
+    EXPECT_EQ(quebrar_linhas_recibo(std::string(50000, 'x'), 10, medir, 1), std::vector<std::string>{"xxxxxxx..."});
+    std::string muitas;
+    for (int i = 0; i < 20000; ++i) muitas += "palavra ";
+    EXPECT_EQ(quebrar_linhas_recibo(muitas, 20, medir, 2),
+              (std::vector<std::string>{"palavra palavra", "palavra palavra..."}));
 }
