@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -414,9 +415,29 @@ TEST(BackupPeloMenu, ExportarEImportarNumaPastaNovaEntraComAsSenhasAntigas) {
     EXPECT_EQ(ana.display_name, "Ana Lima");
     EXPECT_EQ(beto.display_name, "Beto Souza");
     EXPECT_EQ(ana.conta_id, beto.conta_id);
-    Banco restaurado(caminho_utf8(ana.db_path));
-    ASSERT_EQ(restaurado.listar_saldos().size(), 1u);
-    EXPECT_DOUBLE_EQ(restaurado.listar_saldos().front().valor, 123.45);
+    {
+        Banco restaurado(caminho_utf8(ana.db_path));
+        ASSERT_EQ(restaurado.listar_saldos().size(), 1u);
+        EXPECT_DOUBLE_EQ(restaurado.listar_saldos().front().valor, 123.45);
+    }
+
+    // De novo o mesmo arquivo: a conta local é tão nova quanto ele, nada a atualizar.
+    app = std::make_unique<QuilloraApp>(vera, outro.amb);
+    app->definir_tocador([&](const std::string& som) { sucessos += som == "success"; });
+    outro.dialogos.respostas_arquivo = {texto_utf8(arquivo)};
+    app->importar_conta_dp();
+    EXPECT_EQ(outro.dialogos.ultima().tipo, "informacao");
+    EXPECT_EQ(outro.dialogos.ultima().titulo, "Nada a atualizar");
+    // Com a loja local mais velha que o backup vem a pergunta; "Não" deixa tudo como estava.
+    const fs::path loja = caminho_utf8(ana.db_path);
+    fs::last_write_time(loja, fs::last_write_time(loja) - std::chrono::hours(24 * 400));
+    const auto antes = fs::last_write_time(loja);
+    outro.dialogos.respostas_arquivo = {texto_utf8(arquivo)};
+    app->importar_conta_dp();
+    EXPECT_EQ(outro.dialogos.ultima().tipo, "pergunta");
+    EXPECT_EQ(outro.dialogos.ultima().titulo, "Conta já existe aqui");
+    EXPECT_EQ(fs::last_write_time(loja), antes);
+    EXPECT_EQ(sucessos, 1) << "nenhuma das duas importou";
 }
 
 TEST(TutorialInicial, PularNoPrimeiroPassoOuFinalizarNoSextoGravamUmEVoltamAoInicio) {
