@@ -1,0 +1,1122 @@
+// A tela de importação guarda, enquanto está à mostra, o que a última análise leu (arquivos,
+// lançamentos, avisos, chaves já gravadas, grupos de cartão, conta do extrato) e os lotes da última
+// confirmação. Sair da tela descarta tudo isso; os lotes ficam na loja e no histórico.
+//
+// O formato de cada arquivo é escolhido só pelo registro de importadores: a tela não conhece
+// bancos. Ler arquivos e gravar lotes rodam atrás da janela de progresso; enquanto ela está aberta
+// a tela não chama a loja.
+#include "ui/tela_importar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/caminhos.h"
+#include "core/erros.h"
+#include "core/texto.h"
+#include "importadores/base.h"
+#include "importadores/registro.h"
+#include "store/banco.h"
+#include "ui/apoio_telas.h"
+#include "ui/dialogos.h"
+#include "ui/layout_fluido.h"
+#include "ui/modelo_linhas.h"
+#include "ui/quillora_app.h"
+#include "ui/teclado.h"
+#include "ui/tela_cartoes.h"
+#include "ui/tela_saldos.h"
+#include "ui/trabalho_em_fundo.h"
+
+namespace quillora {
+
+namespace {
+
+using apoio::q;
+using apoio::qd;
+using importadores::Lancamento;
+
+const QString CRIAR_CARTAO = QStringLiteral("+ Criar cartão novo...");
+const QColor CINZA_JA_IMPORTADO(0x94, 0xa3, 0xb8);
+constexpr std::size_t AVISOS_NO_ROTULO = 6;
+
+AbrirReimportacaoPlanilha& reimportacao() {
+    static AbrirReimportacaoPlanilha f;
+    return f;
+}
+
+std::string nome_base(const std::string& caminho) {
+    return texto_utf8(caminho_utf8(caminho).filename());
+}
+
+bool eh_de_cartao(const Lancamento& l) {
+    return l.tipo == "despesa" || (l.tipo == "movimentacao" && l.abate_fatura);
+}
+
+bool eh_do_extrato(const Lancamento& l) {
+    return l.tipo == "movimentacao" && !l.abate_fatura;
+}
+
+// O texto de uma falha para uma linha de relatório: a recusa nossa como veio, o resto resumido em
+// português (o detalhe vai para o registro de falhas).
+std::string mensagem_de(QuilloraApp& app, std::string_view acao, std::exception_ptr e) {
+    return texto_da_falha(app, acao, std::move(e));
+}
+
+// Quantas compras parceladas do arquivo chegam sem alguma parcela anterior: o gravador cria as que
+// faltam como estimadas, e a pessoa precisa saber disso antes de confirmar.
+std::size_t parceladas_sem_anteriores(const std::vector<Lancamento>& lancamentos) {
+    std::map<std::string, std::set<int>> presentes;
+    for (const Lancamento& l : lancamentos)
+        if (l.tipo == "despesa" && l.parcelas_total > 1) presentes[l.grupo_parcelamento].insert(l.parcela_atual);
+    std::size_t n = 0;
+    for (const auto& [grupo, parcelas] : presentes) {
+        const int maior = *parcelas.rbegin();
+        for (int p = 1; p < maior; ++p) {
+            if (parcelas.count(p) == 0) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// O que a leitura de um arquivo deu.
+struct ArquivoLido {
+    std::string caminho;
+    std::string fonte;
+    std::vector<Lancamento> lancamentos;
+    std::vector<std::string> avisos;  // já com o nome do arquivo na frente
+};
+
+// O resultado da análise, montado fora da thread da interface.
+struct ResultadoAnalise {
+    std::vector<ArquivoLido> lidos;
+    std::vector<std::string> falhas;
+    std::set<std::string> duplicados;
+    bool cancelada = false;
+};
+
+// O resultado da gravação dos lotes, montado fora da thread da interface.
+struct ResultadoGravacao {
+    std::vector<ResumoGravacao> lotes;
+    std::vector<std::string> falhas;
+    bool cancelada = false;
+};
+
+class TelaImportar final : public QObject {
+public:
+    TelaImportar(QuilloraApp& app, QWidget* raiz) : QObject(raiz), app_(app), raiz_(raiz) {}
+
+    void montar();
+
+    // ---- Operações da tela ----
+    void escolher_arquivos();
+    void analisar_arquivos();
+    void construir_grupos_cartao();
+    void renderizar_painel_cartoes();
+    void renderizar_painel_extrato();
+    void confirmar_importacao();
+    void desfazer_ultima();
+    void atualizar_lista_importacoes();
+    void desfazer_selecionada();
+    void excluir_selecionada_completa();
+
+private:
+    struct GrupoCartao {
+        std::string chave;
+        QString digitos;
+        QString cartao;
+        std::optional<Cartao> resolvido;
+        QPointer<QLineEdit> campo_digitos;
+        QPointer<QComboBox> campo_cartao;
+        QPointer<QLabel> status;
+    };
+
+    void aplicar_analise(ResultadoAnalise r);
+    void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta);
+    void preencher_tabela();
+    void atualizar_status(std::size_t i);
+    void sugerir_por_digitos(std::size_t i);
+    void escolher_cartao(std::size_t i, const QString& nome);
+    void cartao_salvo(std::size_t i, const std::string& cartao, const std::string& conta);
+    QStringList opcoes_cartoes();
+    std::vector<Cartao> cartoes();
+    bool eh_novo(const Lancamento& l) const { return duplicados_.count(l.origem_import_id) == 0; }
+    QWidget* caixa(QWidget* pai, const QString& titulo, const char* nome, QVBoxLayout*& corpo);
+
+    QuilloraApp& app_;
+    QWidget* raiz_;
+
+    // Estado da análise.
+    std::vector<std::string> arquivos_;
+    std::vector<ArquivoLido> arquivos_info_;
+    std::vector<std::string> avisos_;
+    std::set<std::string> duplicados_;
+    std::vector<GrupoCartao> grupos_cartao_;
+    bool tem_investimento_ = false;
+    bool tem_extrato_ = false;
+    QString conta_extrato_;
+    bool atualizar_saldo_extrato_ = true;
+    std::vector<std::int64_t> importacao_ids_;
+
+    // Widgets.
+    RotuloValor* rotulo_arquivo_ = nullptr;
+    QLabel* resumo_ = nullptr;
+    QLabel* avisos_rotulo_ = nullptr;
+    QTableView* tabela_ = nullptr;
+    QWidget* caixa_cartoes_ = nullptr;
+    QVBoxLayout* corpo_cartoes_ = nullptr;
+    QWidget* caixa_conta_ = nullptr;
+    QVBoxLayout* corpo_conta_ = nullptr;
+    QTableView* historico_ = nullptr;
+    QPushButton* confirmar_ = nullptr;
+    QPushButton* desfazer_ = nullptr;
+    QPointer<QComboBox> combo_conta_;
+};
+
+QWidget* TelaImportar::caixa(QWidget* pai, const QString& titulo, const char* nome, QVBoxLayout*& corpo) {
+    auto* f = new QFrame(pai);
+    f->setObjectName(QString::fromUtf8(nome));
+    pintar(f, COR_CARD_2, {}, COR_BORDA);
+    auto* l = new QVBoxLayout(f);
+    l->setContentsMargins(12, 10, 12, 10);
+    auto* t = apoio::rotulo(f, titulo, 11, true, COR_DOURADO_CLARO, COR_CARD_2);
+    l->addWidget(t);
+    corpo = new QVBoxLayout();
+    l->addLayout(corpo);
+    return f;
+}
+
+void TelaImportar::montar() {
+    Fabrica& fab = app_.fabrica();
+    auto* raiz = new QVBoxLayout(raiz_);
+    raiz->setContentsMargins(16, 12, 16, 12);
+
+    if (importadores::adaptador_generico() == nullptr && importadores::adaptadores_dedicados().empty()) {
+        auto* falta = apoio::rotulo(
+            raiz_,
+            QStringLiteral("Módulo de importação não encontrado (pasta importadores/ ausente ao lado do programa)."),
+            11, true, COR_VERMELHO);
+        falta->setObjectName(QStringLiteral("importar_sem_modulo"));
+        raiz->addWidget(falta);
+        raiz->addStretch(1);
+        return;
+    }
+
+    // Linha de cima: escolher, o arquivo escolhido, a dica e a reimportação da planilha.
+    auto* topo = new QWidget(raiz_);
+    pintar(topo, COR_CARD);
+    auto* fl = new LayoutFluido(topo, 10);
+    fl->setContentsMargins(0, 0, 0, 6);
+    QPushButton* escolher = fab.botao(
+        topo, QStringLiteral("Escolher arquivo(s)"), [this] { escolher_arquivos(); }, COR_DOURADO);
+    escolher->setObjectName(QStringLiteral("importar_escolher"));
+    fl->addWidget(escolher);
+    rotulo_arquivo_ =
+        new RotuloValor(QStringLiteral("Nenhum arquivo selecionado."), 10, true, topo, 8, Qt::ElideMiddle);
+    rotulo_arquivo_->setObjectName(QStringLiteral("importar_arquivo"));
+    rotulo_arquivo_->setMaximumWidth(380);
+    pintar(rotulo_arquivo_, COR_CARD, COR_TEXTO);
+    fl->addWidget(rotulo_arquivo_);
+    fl->addWidget(apoio::rotulo(topo,
+                                QStringLiteral("O formato é reconhecido sozinho (CSV ou Excel, de qualquer banco)."), 9,
+                                false, COR_TEXTO_FRACO));
+    QPushButton* planilha = fab.botao(
+        topo, QStringLiteral("Importar planilha Quillora (.xlsx)"),
+        [this] {
+            if (!reimportacao()) {
+                app_.dialogos().aviso(&app_, "Atenção",
+                                      "A importação da planilha Quillora ainda não está disponível nesta versão.");
+                return;
+            }
+            reimportacao()(app_);
+        },
+        COR_AZUL);
+    planilha->setObjectName(QStringLiteral("importar_planilha"));
+    fl->addWidget(planilha);
+    raiz->addWidget(topo);
+
+    // A área que rola: resumo, avisos, lançamentos, cartões, conta e histórico.
+    auto* rolagem = new QScrollArea(raiz_);
+    rolagem->setObjectName(QStringLiteral("importar_rolagem"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* dentro = new QWidget(rolagem);
+    pintar(dentro, COR_CARD);
+    auto* dl = new QVBoxLayout(dentro);
+    dl->setContentsMargins(0, 0, 8, 0);
+    dl->setSpacing(8);
+    resumo_ = apoio::rotulo(dentro, QStringLiteral("Escolha um arquivo para começar."), 10, true, COR_TEXTO_FRACO);
+    resumo_->setObjectName(QStringLiteral("importar_resumo"));
+    resumo_->setWordWrap(true);
+    dl->addWidget(resumo_);
+    avisos_rotulo_ = apoio::rotulo(dentro, QString(), 9, false, COR_AMARELO);
+    avisos_rotulo_->setObjectName(QStringLiteral("importar_avisos"));
+    avisos_rotulo_->setWordWrap(true);
+    avisos_rotulo_->setMaximumWidth(1100);
+    dl->addWidget(avisos_rotulo_);
+    tabela_ =
+        nova_tabela(dentro, {{QStringLiteral("Data"), 90, Formato::Data},
+                             {QStringLiteral("Descrição"), 260, Formato::Texto, Qt::AlignLeft | Qt::AlignVCenter, true},
+                             {QStringLiteral("Valor"), 100, Formato::Dinheiro},
+                             {QStringLiteral("Cartão"), 90, Formato::Texto, Qt::AlignCenter, true},
+                             {QStringLiteral("Parcela"), 80},
+                             {QStringLiteral("Tipo"), 150},
+                             {QStringLiteral("Status"), 190}});
+    tabela_->setObjectName(QStringLiteral("importar_tabela"));
+    tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tabela_->setFixedHeight(320);
+    colunas_com_sobra(tabela_);
+    dl->addWidget(tabela_);
+
+    caixa_cartoes_ =
+        caixa(dentro, QStringLiteral("Cartões encontrados nesta fatura"), "importar_caixa_cartoes", corpo_cartoes_);
+    dl->addWidget(caixa_cartoes_);
+    caixa_conta_ = caixa(dentro, QStringLiteral("Conta deste extrato"), "importar_caixa_conta", corpo_conta_);
+    caixa_conta_->hide();
+    dl->addWidget(caixa_conta_);
+
+    QVBoxLayout* corpo_hist = nullptr;
+    QWidget* caixa_hist =
+        caixa(dentro, QStringLiteral("Importações anteriores"), "importar_caixa_historico", corpo_hist);
+    historico_ = nova_tabela(caixa_hist,
+                             {{QStringLiteral("Quando"), 140},
+                              {QStringLiteral("Formato do arquivo"), 140},
+                              {QStringLiteral("Arquivo"), 220, Formato::Texto, Qt::AlignCenter, true},
+                              {QStringLiteral("Despesas"), 80, Formato::Inteiro},
+                              {QStringLiteral("Movimentações"), 110, Formato::Inteiro},
+                              {QStringLiteral("Status"), 120}},
+                             {4, false});
+    historico_->setObjectName(QStringLiteral("importar_historico"));
+    colunas_com_sobra(historico_);
+    anexar_acao_apagar(historico_, [this] { excluir_selecionada_completa(); });
+    corpo_hist->addWidget(historico_);
+    auto* botoes_hist = new QHBoxLayout();
+    QPushButton* excluir = fab.botao(
+        caixa_hist, QStringLiteral("Excluir importação (some da lista)"), [this] { excluir_selecionada_completa(); },
+        COR_VERMELHO);
+    excluir->setObjectName(QStringLiteral("importar_excluir"));
+    QPushButton* so_desfazer = fab.botao(
+        caixa_hist, QStringLiteral("Só desfazer (mantém no histórico)"), [this] { desfazer_selecionada(); }, COR_CINZA);
+    so_desfazer->setObjectName(QStringLiteral("importar_so_desfazer"));
+    botoes_hist->addWidget(excluir);
+    botoes_hist->addWidget(so_desfazer);
+    botoes_hist->addStretch(1);
+    corpo_hist->addLayout(botoes_hist);
+    dl->addWidget(caixa_hist);
+    dl->addStretch(1);
+    rolagem->setWidget(dentro);
+    raiz->addWidget(rolagem, 1);
+
+    // Linha de baixo.
+    auto* baixo = new QWidget(raiz_);
+    pintar(baixo, COR_CARD);
+    auto* bl = new LayoutFluido(baixo, 10);
+    bl->setContentsMargins(0, 8, 0, 0);
+    confirmar_ = fab.botao(
+        baixo, QStringLiteral("Confirmar importação"), [this] { confirmar_importacao(); }, COR_VERDE);
+    confirmar_->setObjectName(QStringLiteral("importar_confirmar"));
+    confirmar_->setEnabled(false);
+    desfazer_ = fab.botao(
+        baixo, QStringLiteral("Desfazer última importação"), [this] { desfazer_ultima(); }, COR_VERMELHO);
+    desfazer_->setObjectName(QStringLiteral("importar_desfazer"));
+    desfazer_->setEnabled(false);
+    QPushButton* de_novo = fab.botao(
+        baixo, QStringLiteral("Analisar de novo"), [this] { analisar_arquivos(); }, COR_AZUL);
+    de_novo->setObjectName(QStringLiteral("importar_analisar"));
+    bl->addWidget(confirmar_);
+    bl->addWidget(desfazer_);
+    bl->addWidget(de_novo);
+    raiz->addWidget(baixo);
+
+    renderizar_painel_cartoes();
+    atualizar_lista_importacoes();
+}
+
+// ---- Escolha e análise ----
+
+void TelaImportar::escolher_arquivos() {
+    std::vector<std::string> escolhidos = app_.dialogos().abrir_arquivos(
+        &app_, "Escolher fatura(s) -- pode selecionar vários de uma vez (ex.: extratos de meses diferentes)",
+        "CSV ou Excel (*.csv *.xlsx);;Todos os arquivos (*.*)");
+    if (escolhidos.empty()) return;
+    arquivos_ = std::move(escolhidos);
+    if (arquivos_.size() == 1)
+        rotulo_arquivo_->definir_texto(q(nome_base(arquivos_.front())));
+    else
+        rotulo_arquivo_->definir_texto(QStringLiteral("%1 arquivos selecionados").arg(arquivos_.size()));
+    analisar_arquivos();
+}
+
+void TelaImportar::analisar_arquivos() {
+    if (arquivos_.empty()) return;
+    const std::vector<std::string> arquivos = arquivos_;
+    Banco* banco = &app_.db();
+    auto resultado = std::make_shared<ResultadoAnalise>();
+    QPointer<TelaImportar> eu(this);
+    // A análise roda fora da thread da interface; a tela não toca na loja até ela voltar.
+    executar_com_progresso(
+        app_, QStringLiteral("Lendo os arquivos..."),
+        [arquivos, banco, resultado](Andamento& andamento) {
+            for (std::size_t i = 0; i < arquivos.size(); ++i) {
+                const std::string& caminho = arquivos[i];
+                const std::string nome = nome_base(caminho);
+                andamento.dizer("Lendo " + nome + " (" + std::to_string(i + 1) + " de " +
+                                std::to_string(arquivos.size()) + ")...");
+                andamento.passo(0, 0);
+                try {
+                    importadores::ResultadoImportacao r =
+                        importadores::importar_arquivo(caminho_utf8(caminho), andamento.progresso());
+                    ArquivoLido lido{caminho, r.fonte, std::move(r.lancamentos), {}};
+                    // O aviso do genérico só cabe quando foi ele quem leu o arquivo.
+                    const auto* generico = importadores::adaptador_generico();
+                    if (generico && r.fonte == generico->fonte)
+                        lido.avisos.push_back(nome +
+                                              ": li este arquivo pelo reconhecimento genérico de colunas -- é o "
+                                              "caminho normal pra bancos sem leitor próprio. Confira os lançamentos "
+                                              "abaixo antes de confirmar.");
+                    for (const std::string& a : r.avisos) lido.avisos.push_back(nome + ": " + a);
+                    if (const std::size_t n = parceladas_sem_anteriores(lido.lancamentos); n > 0)
+                        lido.avisos.push_back(nome + ": " + std::to_string(n) +
+                                              " compra(s) parcelada(s) sem as parcelas anteriores no arquivo: as "
+                                              "parcelas que faltam serão lançadas como estimadas.");
+                    resultado->lidos.push_back(std::move(lido));
+                } catch (const importadores::ImportacaoCancelada&) {
+                    resultado->cancelada = true;
+                    return;
+                } catch (const importadores::ArquivoInvalido& e) {
+                    resultado->falhas.push_back(nome + ": " + e.what());
+                } catch (const std::exception& e) {
+                    resultado->falhas.push_back(nome + ": erro ao processar -- " + e.what());
+                }
+                if (andamento.cancelado()) {
+                    resultado->cancelada = true;
+                    return;
+                }
+            }
+            std::vector<std::string> chaves;
+            for (const ArquivoLido& a : resultado->lidos)
+                for (const Lancamento& l : a.lancamentos) chaves.push_back(l.origem_import_id);
+            if (!chaves.empty()) {
+                andamento.dizer("Procurando o que já foi importado antes...");
+                andamento.passo(0, 0);
+                resultado->duplicados = banco->verificar_duplicatas_import(chaves);
+            }
+        },
+        [this, eu, resultado](std::exception_ptr erro) {
+            if (!eu) return;
+            if (erro) {
+                tentar_na_tela(
+                    app_, &app_, [&] { std::rethrow_exception(erro); }, "analisar os arquivos");
+                return;
+            }
+            // Cancelada: a tela fica como estava antes da análise.
+            if (resultado->cancelada) return;
+            aplicar_analise(std::move(*resultado));
+        });
+}
+
+void TelaImportar::aplicar_analise(ResultadoAnalise r) {
+    if (!r.falhas.empty()) {
+        std::string texto = "Os seguintes arquivos foram ignorados:\n";
+        for (const std::string& f : r.falhas) texto += "\n" + f;
+        app_.dialogos().aviso(&app_, "Alguns arquivos não puderam ser lidos", texto);
+    }
+    desfazer_->setEnabled(false);
+    if (r.lidos.empty()) {
+        modelo_de(tabela_)->definir({});
+        resumo_->setText(QStringLiteral("Nenhum arquivo pôde ser reconhecido -- escolha manualmente o formato acima."));
+        avisos_rotulo_->clear();
+        confirmar_->setEnabled(false);
+        arquivos_info_.clear();
+        avisos_.clear();
+        duplicados_.clear();
+        construir_grupos_cartao();
+        return;
+    }
+    arquivos_info_ = std::move(r.lidos);
+    duplicados_ = std::move(r.duplicados);
+    avisos_.clear();
+    for (const ArquivoLido& a : arquivos_info_) avisos_.insert(avisos_.end(), a.avisos.begin(), a.avisos.end());
+    conta_extrato_.clear();
+    construir_grupos_cartao();
+    preencher_tabela();
+
+    std::size_t lancamentos = 0;
+    std::size_t novos = 0;
+    double total = 0.0;
+    for (const ArquivoLido& a : arquivos_info_) {
+        for (const Lancamento& l : a.lancamentos) {
+            ++lancamentos;
+            if (!eh_novo(l)) continue;
+            ++novos;
+            if (l.tipo == "despesa") total += l.valor;
+        }
+    }
+    resumo_->setText(QStringLiteral("%1 arquivo(s) analisado(s)  |  %2 lançamento(s) encontrado(s)  |  %3 novo(s)  |  "
+                                    "%4 já importado(s) antes (serão ignorados)  |  Soma dos novos (despesas): %5")
+                         .arg(arquivos_info_.size())
+                         .arg(lancamentos)
+                         .arg(novos)
+                         .arg(duplicados_.size())
+                         .arg(qd(total)));
+    if (avisos_.empty()) {
+        avisos_rotulo_->clear();
+    } else {
+        QStringList primeiros;
+        for (std::size_t i = 0; i < std::min(avisos_.size(), AVISOS_NO_ROTULO); ++i) primeiros << q(avisos_[i]);
+        avisos_rotulo_->setText(QStringLiteral("Avisos (%1): %2%3")
+                                    .arg(avisos_.size())
+                                    .arg(texto_quebravel(primeiros.join(QStringLiteral(" | "))))
+                                    .arg(avisos_.size() > AVISOS_NO_ROTULO ? QStringLiteral(" ...") : QString()));
+    }
+    confirmar_->setEnabled(novos > 0);
+}
+
+void TelaImportar::preencher_tabela() {
+    std::vector<ModeloLinhas::Linha> linhas;
+    std::int64_t id = 0;
+    for (const ArquivoLido& a : arquivos_info_) {
+        for (const Lancamento& l : a.lancamentos) {
+            const bool novo = eh_novo(l);
+            const QString parcela = l.parcelado || l.parcelas_total > 1
+                                        ? QStringLiteral("%1/%2").arg(l.parcela_atual).arg(l.parcelas_total)
+                                        : QStringLiteral("-");
+            linhas.push_back(
+                {id++,
+                 {q(l.data), q(l.descricao), l.valor, l.cartao_nome.empty() ? QStringLiteral("-") : q(l.cartao_nome),
+                  parcela, l.tipo == "despesa" ? QStringLiteral("Despesa") : QStringLiteral("Pagamento/Movimentação"),
+                  novo ? QStringLiteral("Novo") : QStringLiteral("Já importado antes (será ignorado)")},
+                 novo ? CorOpcional() : CorOpcional(CINZA_JA_IMPORTADO)});
+        }
+    }
+    modelo_de(tabela_)->definir(std::move(linhas));
+}
+
+// ---- Cartões ----
+
+void TelaImportar::construir_grupos_cartao() {
+    grupos_cartao_.clear();
+    tem_investimento_ = false;
+    tem_extrato_ = false;
+    for (const ArquivoLido& a : arquivos_info_) {
+        for (const Lancamento& l : a.lancamentos) {
+            if (eh_de_cartao(l)) {
+                const auto existe = std::find_if(grupos_cartao_.begin(), grupos_cartao_.end(),
+                                                 [&](const GrupoCartao& g) { return g.chave == l.cartao_nome; });
+                if (existe == grupos_cartao_.end()) {
+                    GrupoCartao g;
+                    g.chave = l.cartao_nome;
+                    if (l.cartao_nome.size() == 4 && importadores::eh_ultimos_digitos_validos(l.cartao_nome))
+                        g.digitos = q(l.cartao_nome);
+                    grupos_cartao_.push_back(std::move(g));
+                }
+            } else if (l.tipo == "investimento") {
+                tem_investimento_ = true;
+            } else {
+                tem_extrato_ = true;
+            }
+        }
+    }
+    if (!grupos_cartao_.empty()) {
+        caixa_cartoes_->show();
+        renderizar_painel_cartoes();
+    } else {
+        caixa_cartoes_->hide();
+    }
+    if (tem_extrato_ || tem_investimento_) {
+        caixa_conta_->show();
+        renderizar_painel_extrato();
+    } else {
+        caixa_conta_->hide();
+    }
+}
+
+std::vector<Cartao> TelaImportar::cartoes() {
+    std::vector<Cartao> r;
+    passo_opcional_da_tela(app_, "ler os cartões", [&] { r = app_.db().listar_cartoes(); });
+    return r;
+}
+
+QStringList TelaImportar::opcoes_cartoes() {
+    QStringList r;
+    for (const Cartao& c : cartoes()) r << q(c.nome);
+    r << CRIAR_CARTAO;
+    return r;
+}
+
+void esvaziar(QLayout* l) {
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* filho = item->layout()) {
+            esvaziar(filho);
+        }
+        delete item;
+    }
+}
+
+void TelaImportar::renderizar_painel_cartoes() {
+    esvaziar(corpo_cartoes_);
+    QWidget* pai = caixa_cartoes_;
+    if (grupos_cartao_.empty()) {
+        auto* vazio =
+            apoio::rotulo(pai, QStringLiteral("Nenhum cartão pra revisar ainda -- escolha um arquivo com despesas."), 9,
+                          false, COR_TEXTO_FRACO, COR_CARD_2);
+        vazio->setObjectName(QStringLiteral("importar_sem_cartoes"));
+        corpo_cartoes_->addWidget(vazio);
+        return;
+    }
+    const QStringList opcoes = opcoes_cartoes();
+    for (std::size_t i = 0; i < grupos_cartao_.size(); ++i) {
+        GrupoCartao& g = grupos_cartao_[i];
+        auto* linha = new QWidget(pai);
+        linha->setObjectName(QStringLiteral("grupo_cartao_%1").arg(i));
+        pintar(linha, COR_CARD_2);
+        auto* ll = new LayoutFluido(linha, 8);
+        ll->setContentsMargins(0, 2, 0, 2);
+        const QString como_veio = g.chave.empty() ? QStringLiteral("Cartão não identificado no arquivo")
+                                                  : QStringLiteral("Como veio no arquivo: '%1'").arg(q(g.chave));
+        auto* rotulo = new RotuloValor(como_veio, 10, true, linha);
+        rotulo->setObjectName(QStringLiteral("grupo_rotulo"));
+        pintar(rotulo, COR_CARD_2, COR_TEXTO);
+        rotulo->setFixedWidth(rotulo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 34);
+        ll->addWidget(rotulo);
+        ll->addWidget(apoio::rotulo(linha, QStringLiteral("4 últimos dígitos:"), 9, false, COR_TEXTO, COR_CARD_2));
+        auto* digitos = new QLineEdit(g.digitos, linha);
+        digitos->setObjectName(QStringLiteral("grupo_digitos"));
+        digitos->setFont(fonte(10));
+        digitos->setFixedWidth(digitos->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 16);
+        ll->addWidget(digitos);
+        ll->addWidget(apoio::rotulo(linha, QStringLiteral("Cartão cadastrado:"), 9, false, COR_TEXTO, COR_CARD_2));
+        auto* combo = new QComboBox(linha);
+        combo->setObjectName(QStringLiteral("grupo_cartao"));
+        combo->setFont(fonte(10));
+        combo->addItems(opcoes);
+        combo->setCurrentIndex(g.cartao.isEmpty() ? -1 : combo->findText(g.cartao));
+        conter_combo(combo, 28);
+        ll->addWidget(combo);
+        auto* status = apoio::rotulo(linha, QString(), 9, true, COR_VERMELHO, COR_CARD_2);
+        status->setObjectName(QStringLiteral("grupo_status"));
+        ll->addWidget(status);
+        g.campo_digitos = digitos;
+        g.campo_cartao = combo;
+        g.status = status;
+        corpo_cartoes_->addWidget(linha);
+
+        QObject::connect(digitos, &QLineEdit::textEdited, this, [this, i](const QString& texto) {
+            if (i >= grupos_cartao_.size()) return;
+            grupos_cartao_[i].digitos = texto;
+            sugerir_por_digitos(i);
+        });
+        QObject::connect(combo, &QComboBox::activated, this, [this, i, combo](int indice) {
+            if (i >= grupos_cartao_.size()) return;
+            escolher_cartao(i, combo->itemText(indice));
+        });
+        sugerir_por_digitos(i);
+    }
+}
+
+void TelaImportar::atualizar_status(std::size_t i) {
+    GrupoCartao& g = grupos_cartao_[i];
+    g.resolvido.reset();
+    QString texto;
+    std::string_view cor = COR_VERMELHO;
+    if (!importadores::eh_ultimos_digitos_validos(g.digitos.trimmed().toStdString())) {
+        texto = QStringLiteral("Preencha os 4 últimos dígitos");
+    } else if (g.cartao.isEmpty() || g.cartao == CRIAR_CARTAO) {
+        texto = QStringLiteral("Escolha o cartão (ou crie um novo)");
+    } else {
+        for (const Cartao& c : cartoes()) {
+            if (q(c.nome) == g.cartao) {
+                g.resolvido = c;
+                break;
+            }
+        }
+        if (g.resolvido) {
+            texto = QStringLiteral("OK");
+            cor = COR_VERDE;
+        } else {
+            texto = QStringLiteral("Cartão não encontrado -- escolha outro");
+        }
+    }
+    if (g.status) apoio::linha(g.status, texto, cor, COR_CARD_2);
+}
+
+void TelaImportar::sugerir_por_digitos(std::size_t i) {
+    GrupoCartao& g = grupos_cartao_[i];
+    const std::string digitos = g.digitos.trimmed().toStdString();
+    if (importadores::eh_ultimos_digitos_validos(digitos)) {
+        std::optional<Cartao> achado;
+        passo_opcional_da_tela(app_, "procurar o cartão pelos dígitos",
+                               [&] { achado = app_.db().buscar_cartao_por_digitos(digitos); });
+        if (achado && q(achado->nome) != g.cartao) {
+            g.cartao = q(achado->nome);
+            if (g.campo_cartao) {
+                const QSignalBlocker b(g.campo_cartao);
+                g.campo_cartao->setCurrentIndex(g.campo_cartao->findText(g.cartao));
+            }
+        }
+    }
+    atualizar_status(i);
+}
+
+void TelaImportar::escolher_cartao(std::size_t i, const QString& nome) {
+    GrupoCartao& g = grupos_cartao_[i];
+    g.cartao = nome;
+    if (nome == CRIAR_CARTAO) {
+        atualizar_status(i);
+        PreenchimentoCartao prefill;
+        prefill.ultimos_digitos = g.digitos.trimmed().toStdString();
+        if (combo_conta_) prefill.banco_vinculado = aparar(combo_conta_->currentText().toStdString());
+        QPointer<TelaImportar> eu(this);
+        popup_cartao(app_, std::nullopt, prefill, [eu, i](const std::string& cartao, const std::string& conta) {
+            if (eu) eu->cartao_salvo(i, cartao, conta);
+        });
+        return;
+    }
+    for (const Cartao& c : cartoes()) {
+        if (q(c.nome) == nome && !c.ultimos_digitos.empty()) {
+            g.digitos = q(c.ultimos_digitos);
+            if (g.campo_digitos) g.campo_digitos->setText(g.digitos);
+            break;
+        }
+    }
+    atualizar_status(i);
+}
+
+void TelaImportar::cartao_salvo(std::size_t i, const std::string& cartao, const std::string& conta) {
+    if (i >= grupos_cartao_.size()) return;
+    // O cartão novo aparece em todas as linhas; cada uma mantém a sua escolha.
+    const QStringList opcoes = opcoes_cartoes();
+    for (GrupoCartao& outro : grupos_cartao_) {
+        if (!outro.campo_cartao) continue;
+        const QSignalBlocker b(outro.campo_cartao);
+        outro.campo_cartao->clear();
+        outro.campo_cartao->addItems(opcoes);
+        outro.campo_cartao->setCurrentIndex(outro.cartao.isEmpty() ? -1 : outro.campo_cartao->findText(outro.cartao));
+    }
+    GrupoCartao& g = grupos_cartao_[i];
+    QString escolhido = q(cartao);
+    const std::string digitos = g.digitos.trimmed().toStdString();
+    if (!digitos.empty()) {
+        std::optional<Cartao> achado;
+        passo_opcional_da_tela(app_, "procurar o cartão pelos dígitos",
+                               [&] { achado = app_.db().buscar_cartao_por_digitos(digitos); });
+        if (achado) escolhido = q(achado->nome);
+    }
+    g.cartao = escolhido;
+    if (g.campo_cartao) {
+        const QSignalBlocker b(g.campo_cartao);
+        g.campo_cartao->setCurrentIndex(g.campo_cartao->findText(escolhido));
+    }
+    if (!conta.empty() && aparar(conta_extrato_.toStdString()).empty()) {
+        conta_extrato_ = q(conta);
+        if (combo_conta_) combo_conta_->setEditText(conta_extrato_);
+    }
+    atualizar_status(i);
+}
+
+// ---- Conta do extrato ----
+
+void TelaImportar::renderizar_painel_extrato() {
+    esvaziar(corpo_conta_);
+    QWidget* pai = caixa_conta_;
+    double variacao = 0.0;
+    for (const ArquivoLido& a : arquivos_info_) {
+        for (const Lancamento& l : a.lancamentos) {
+            if (!eh_novo(l)) continue;
+            if (l.tipo == "movimentacao") variacao += l.valor;
+            if (l.tipo == "despesa" && l.pago) variacao -= l.valor;
+        }
+    }
+    auto* linha = new QWidget(pai);
+    pintar(linha, COR_CARD_2);
+    auto* ll = new LayoutFluido(linha, 8);
+    ll->setContentsMargins(0, 2, 0, 2);
+    ll->addWidget(
+        apoio::rotulo(linha, QStringLiteral("De qual conta é este extrato:"), 10, false, COR_TEXTO, COR_CARD_2));
+    auto* combo = new QComboBox(linha);
+    combo->setObjectName(QStringLiteral("importar_conta"));
+    combo->setEditable(true);
+    combo->setFont(fonte(10));
+    std::vector<std::string> contas;
+    passo_opcional_da_tela(app_, "ler as contas", [&] { contas = app_.db().opcoes_contas_para_cartao(); });
+    apoio::trocar_opcoes(combo, apoio::lista(contas), conta_extrato_);
+    conter_combo(combo, 30);
+    ll->addWidget(combo);
+    combo_conta_ = combo;
+    QObject::connect(combo, &QComboBox::editTextChanged, this, [this](const QString& t) { conta_extrato_ = t; });
+    QPointer<TelaImportar> eu(this);
+    QPushButton* criar = app_.fabrica().botao(
+        linha, QStringLiteral("+ Criar conta"),
+        [this, eu] {
+            popup_saldo(app_, [eu](const std::string& nome) {
+                if (!eu || !eu->combo_conta_) return;
+                std::vector<std::string> opcoes;
+                passo_opcional_da_tela(eu->app_, "ler as contas",
+                                       [&] { opcoes = eu->app_.db().opcoes_contas_para_cartao(); });
+                eu->conta_extrato_ = q(nome);
+                apoio::trocar_opcoes(eu->combo_conta_, apoio::lista(opcoes), eu->conta_extrato_);
+            });
+        },
+        COR_VERDE);
+    criar->setObjectName(QStringLiteral("importar_criar_conta"));
+    ll->addWidget(criar);
+    corpo_conta_->addWidget(linha);
+
+    auto* info = apoio::rotulo(
+        pai,
+        QStringLiteral("Variação de saldo nos lançamentos novos (soma de entradas e saídas): %1").arg(qd(variacao)), 10,
+        true, COR_TEXTO, COR_CARD_2);
+    info->setObjectName(QStringLiteral("importar_variacao"));
+    info->setWordWrap(true);
+    corpo_conta_->addWidget(info);
+    auto* marca = new QCheckBox(
+        QStringLiteral("Atualizar o saldo dessa conta ao confirmar (soma a variação acima ao saldo atual)"), pai);
+    marca->setObjectName(QStringLiteral("importar_atualizar_saldo"));
+    marca->setFont(fonte(10));
+    pintar(marca, COR_CARD_2, COR_TEXTO);
+    marca->setChecked(atualizar_saldo_extrato_);
+    QObject::connect(marca, &QCheckBox::toggled, this, [this](bool ligado) { atualizar_saldo_extrato_ = ligado; });
+    corpo_conta_->addWidget(marca);
+}
+
+// ---- Confirmação ----
+
+void TelaImportar::confirmar_importacao() {
+    Dialogos& d = app_.dialogos();
+    std::size_t novos = 0;
+    bool precisa_conta = false;
+    for (const ArquivoLido& a : arquivos_info_) {
+        for (const Lancamento& l : a.lancamentos) {
+            if (!eh_novo(l)) continue;
+            ++novos;
+            if (eh_do_extrato(l) || l.tipo == "investimento") precisa_conta = true;
+        }
+    }
+    if (novos == 0) {
+        d.informacao(&app_, "Nada para importar", "Todos os lançamentos já tinham sido importados antes.");
+        return;
+    }
+    // Cada linha de cartão é conferida de novo: o cartão pode ter sido apagado ou renomeado noutra tela.
+    for (std::size_t i = 0; i < grupos_cartao_.size(); ++i) atualizar_status(i);
+    for (const GrupoCartao& g : grupos_cartao_) {
+        if (!g.resolvido) {
+            app_.erro();
+            d.aviso(&app_, "Cartões pendentes",
+                    "Preencha os últimos 4 dígitos e escolha (ou crie) o cartão de cada linha de despesa em "
+                    "\"Cartões encontrados nesta fatura\" antes de confirmar.");
+            return;
+        }
+    }
+    std::optional<Conta> conta;
+    if (precisa_conta) {
+        std::string nome;
+        if (!tentar_na_tela(
+                app_, &app_,
+                [&] {
+                    nome = app_.db().resolver_nome_saldo(aparar(conta_extrato_.toStdString()));
+                    if (!nome.empty()) conta = app_.db().obter_saldo_por_nome(nome);
+                },
+                "procurar a conta do extrato"))
+            return;
+        if (!conta) {
+            app_.erro();
+            d.aviso(&app_, "Conta pendente",
+                    "Escolha (ou crie) a conta desse extrato em \"Conta deste extrato\" antes de confirmar.");
+            return;
+        }
+    }
+    if (!d.pergunta_sim_nao(&app_, "Confirmar importação",
+                            "Vai gravar " + std::to_string(novos) + " lançamento(s) novo(s), de " +
+                                std::to_string(arquivos_info_.size()) +
+                                " arquivo(s). Dá pra desfazer logo em seguida se algo estiver errado. Continuar?"))
+        return;
+
+    // O que cada arquivo grava: só os novos, com o cartão escolhido e a conta do extrato.
+    struct Lote {
+        std::string fonte;
+        std::string arquivo_nome;
+        std::vector<Lancamento> lancamentos;
+    };
+    std::vector<Lote> lotes;
+    for (const ArquivoLido& a : arquivos_info_) {
+        Lote lote{a.fonte, nome_base(a.caminho), {}};
+        for (const Lancamento& original : a.lancamentos) {
+            if (!eh_novo(original)) continue;
+            Lancamento l = original;
+            if (eh_de_cartao(l)) {
+                for (const GrupoCartao& g : grupos_cartao_)
+                    if (g.chave == original.cartao_nome && g.resolvido) l.cartao_nome = g.resolvido->nome;
+            } else if (eh_do_extrato(l) && conta) {
+                if (l.valor >= 0) {
+                    l.origem = "Externo";
+                    l.destino = conta->nome;
+                } else {
+                    l.origem = conta->nome;
+                    l.destino = "Externo";
+                }
+            } else if (l.tipo == "investimento" && conta) {
+                l.conta_vinculada = conta->nome;
+            }
+            lote.lancamentos.push_back(std::move(l));
+        }
+        if (!lote.lancamentos.empty()) lotes.push_back(std::move(lote));
+    }
+
+    Banco* banco = &app_.db();
+    auto resultado = std::make_shared<ResultadoGravacao>();
+    QPointer<TelaImportar> eu(this);
+    executar_com_progresso(
+        app_, QStringLiteral("Gravando a importação..."),
+        [lotes = std::move(lotes), banco, resultado](Andamento& andamento) {
+            for (std::size_t i = 0; i < lotes.size(); ++i) {
+                const Lote& lote = lotes[i];
+                if (andamento.cancelado()) {
+                    resultado->falhas.push_back(lote.arquivo_nome + ": gravação cancelada.");
+                    resultado->cancelada = true;
+                    continue;
+                }
+                andamento.dizer("Gravando " + lote.arquivo_nome + " (" + std::to_string(i + 1) + " de " +
+                                std::to_string(lotes.size()) + ")...");
+                andamento.passo(0, lote.lancamentos.size());
+                try {
+                    resultado->lotes.push_back(banco->gravar_importacao(lote.lancamentos, lote.fonte, lote.arquivo_nome,
+                                                                        andamento.progresso()));
+                } catch (const importadores::ImportacaoCancelada&) {
+                    resultado->falhas.push_back(lote.arquivo_nome + ": gravação cancelada.");
+                    resultado->cancelada = true;
+                } catch (const std::exception& e) {
+                    // O texto de uma falha inesperada é montado na thread da interface.
+                    const bool nossa = dynamic_cast<const ErroValidacao*>(&e) || dynamic_cast<const ErroValor*>(&e);
+                    resultado->falhas.push_back(
+                        lote.arquivo_nome + ": " +
+                        (nossa ? std::string(e.what()) : "não foi possível gravar este arquivo; nada dele foi salvo."));
+                }
+            }
+        },
+        [this, eu, resultado, conta](std::exception_ptr erro) {
+            if (!eu) return;
+            if (erro) {
+                tentar_na_tela(
+                    app_, &app_, [&] { std::rethrow_exception(erro); }, "gravar a importação");
+                return;
+            }
+            concluir_gravacao(std::move(*resultado), conta);
+        });
+}
+
+void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta) {
+    Dialogos& d = app_.dialogos();
+    if (r.lotes.empty()) {
+        std::string texto = "Não consegui gravar nenhum dos arquivos.\n";
+        for (const std::string& f : r.falhas) texto += "\n" + f;
+        app_.erro();
+        d.erro(&app_, "Erro ao gravar", texto);
+        return;
+    }
+    importacao_ids_.clear();
+    int despesas = 0;
+    int movimentacoes = 0;
+    int investimentos = 0;
+    int estimadas = 0;
+    int reconciliadas = 0;
+    for (const ResumoGravacao& lote : r.lotes) {
+        importacao_ids_.push_back(lote.importacao_id);
+        despesas += lote.quantidade_despesas;
+        movimentacoes += lote.quantidade_movimentacoes;
+        investimentos += lote.quantidade_investimentos;
+        estimadas += lote.quantidade_estimadas;
+        reconciliadas += lote.quantidade_reconciliadas;
+    }
+    std::vector<std::string> paragrafos;
+    paragrafos.push_back(std::to_string(despesas) + " despesa(s) e " + std::to_string(movimentacoes) +
+                         " movimentação(ões) gravadas, de " + std::to_string(r.lotes.size()) + " arquivo(s).");
+    if (!r.falhas.empty()) {
+        std::string p = "Alguns arquivos NÃO foram gravados:";
+        for (const std::string& f : r.falhas) p += "\n" + f;
+        paragrafos.push_back(p);
+    }
+    if (investimentos > 0)
+        paragrafos.push_back(std::to_string(investimentos) +
+                             " investimento(s) criado(s)/atualizado(s) automaticamente na aba Investimentos.");
+    if (estimadas > 0)
+        paragrafos.push_back(std::to_string(estimadas) +
+                             " parcela(s) futura(s) foram projetadas automaticamente (datas mensais a partir da "
+                             "parcela da fatura).");
+    if (reconciliadas > 0)
+        paragrafos.push_back(std::to_string(reconciliadas) +
+                             " parcela(s) que já estavam projetadas foram atualizadas com os dados reais.");
+    if (conta && atualizar_saldo_extrato_) {
+        try {
+            const SaldoDoExtrato s = app_.db().atualizar_saldo_pelo_extrato(conta->nome, importacao_ids_);
+            paragrafos.push_back("Saldo de \"" + conta->nome + "\" atualizado para " + dinheiro(s.novo) + ".");
+        } catch (...) {
+            paragrafos.push_back("Não consegui atualizar o saldo da conta automaticamente: " +
+                                 mensagem_de(app_, "atualizar o saldo da conta", std::current_exception()));
+        }
+    }
+    paragrafos.push_back(
+        "Se algo estiver errado, use \"Desfazer última importação\" logo abaixo (desfaz todos os arquivos desta "
+        "confirmação).");
+    std::string texto;
+    for (const std::string& p : paragrafos) texto += (texto.empty() ? "" : "\n\n") + p;
+    app_.positivo();
+    d.informacao(&app_, "Importação concluída", texto);
+    confirmar_->setEnabled(false);
+    desfazer_->setEnabled(true);
+    atualizar_lista_importacoes();
+}
+
+// ---- Desfazer e histórico ----
+
+void TelaImportar::desfazer_ultima() {
+    if (importacao_ids_.empty()) return;
+    Dialogos& d = app_.dialogos();
+    std::string pergunta = importacao_ids_.size() == 1
+                               ? "Isso remove todos os lançamentos gravados pela última confirmação."
+                               : "Isso remove todos os lançamentos gravados pelos " +
+                                     std::to_string(importacao_ids_.size()) + " arquivo(s) da última confirmação.";
+    pergunta += " Se atualizou uma parcela futura que já estava projetada, ela também será removida. Continuar?";
+    if (!d.pergunta_sim_nao(&app_, "Desfazer importação", pergunta)) return;
+    std::vector<std::string> erros;
+    for (const std::int64_t id : importacao_ids_) {
+        try {
+            app_.db().desfazer_importacao(id);
+        } catch (...) {
+            erros.push_back(mensagem_de(app_, "desfazer a importação", std::current_exception()));
+        }
+    }
+    if (!erros.empty()) {
+        std::string texto;
+        for (const std::string& e : erros) texto += (texto.empty() ? "" : "\n") + e;
+        app_.erro();
+        d.erro(&app_, "Erro", texto);
+    } else {
+        app_.positivo();
+        d.informacao(&app_, "Desfeito", "Importação(ões) desfeita(s) -- os lançamentos foram removidos.");
+    }
+    importacao_ids_.clear();
+    desfazer_->setEnabled(false);
+    atualizar_lista_importacoes();
+}
+
+void TelaImportar::atualizar_lista_importacoes() {
+    std::vector<Importacao> lotes;
+    if (!tentar_na_tela(
+            app_, &app_, [&] { lotes = app_.db().listar_importacoes(10); }, "ler o histórico de importações"))
+        return;
+    std::vector<ModeloLinhas::Linha> linhas;
+    for (const Importacao& l : lotes) {
+        std::string quando = l.executado_em;
+        std::replace(quando.begin(), quando.end(), 'T', ' ');
+        linhas.push_back(
+            {l.id,
+             {q(quando.substr(0, 16)), q(l.fonte), q(l.arquivo_nome), l.quantidade_despesas, l.quantidade_movimentacoes,
+              l.desfeito ? QStringLiteral("Desfeita") : QStringLiteral("Ativa")}});
+    }
+    modelo_de(historico_)->definir(std::move(linhas));
+}
+
+void TelaImportar::desfazer_selecionada() {
+    Dialogos& d = app_.dialogos();
+    const std::vector<std::int64_t> ids = ids_selecionados(historico_);
+    if (ids.empty()) {
+        d.aviso(&app_, "Atenção", "Selecione uma importação na lista.");
+        return;
+    }
+    if (!d.pergunta_sim_nao(
+            &app_, "Desfazer importação",
+            "Isso remove os lançamentos gravados por essa importação, mas MANTÉM a linha no histórico "
+            "(marcada como \"Desfeita\"). Se essa importação atualizou uma parcela futura que já estava "
+            "projetada, ela também será removida. Continuar?"))
+        return;
+    if (tentar_na_tela(
+            app_, &app_, [&] { app_.db().desfazer_importacao(ids.front()); }, "desfazer a importação")) {
+        app_.positivo();
+        d.informacao(&app_, "Desfeito", "Importação desfeita -- os lançamentos foram removidos.");
+    }
+    atualizar_lista_importacoes();
+}
+
+void TelaImportar::excluir_selecionada_completa() {
+    Dialogos& d = app_.dialogos();
+    const std::vector<int> linhas = linhas_selecionadas(historico_);
+    if (linhas.empty()) {
+        d.aviso(&app_, "Atenção", "Selecione uma importação na lista.");
+        return;
+    }
+    ModeloLinhas* m = modelo_de(historico_);
+    const std::int64_t id = m->id(linhas.front());
+    const bool desfeita = m->valor(linhas.front(), 5).toString() == QStringLiteral("Desfeita");
+    std::string pergunta = "Isso remove essa importação da lista de histórico";
+    if (!desfeita) pergunta += " e apaga os lançamentos (despesas/movimentações) que ela gravou";
+    pergunta += ". Continuar?";
+    if (!d.pergunta_sim_nao(&app_, "Excluir importação", pergunta)) return;
+    if (tentar_na_tela(
+            app_, &app_,
+            [&] {
+                if (!desfeita) app_.db().desfazer_importacao(id);
+                app_.db().excluir_importacao_historico(id);
+            },
+            "excluir a importação"))
+        app_.positivo();
+    // Os lotes da última confirmação que sumiram do histórico não podem mais ser desfeitos por aqui.
+    if (std::find(importacao_ids_.begin(), importacao_ids_.end(), id) != importacao_ids_.end()) {
+        importacao_ids_.clear();
+        desfazer_->setEnabled(false);
+    }
+    atualizar_lista_importacoes();
+}
+
+}  // namespace
+
+AbrirReimportacaoPlanilha definir_reimportacao_planilha(AbrirReimportacaoPlanilha abrir) {
+    return std::exchange(reimportacao(), std::move(abrir));
+}
+
+void mostrar_tela_importar(QuilloraApp& app) {
+    app.set_menu(QStringLiteral("Importar fatura"));
+    app.limpar();
+    QWidget* c = app.conteudo();
+    app.fabrica().titulo(c, QStringLiteral("Importar fatura"),
+                         QStringLiteral("Leia um extrato (CSV/Excel) e confira cada lançamento antes de gravar. Nada é "
+                                        "salvo sem sua confirmação, e dá pra desfazer depois."));
+    auto* caixa = qobject_cast<QVBoxLayout*>(c->layout());
+    auto* envolto = new QWidget(c);
+    pintar(envolto, COR_FUNDO);
+    auto* el = new QVBoxLayout(envolto);
+    el->setContentsMargins(24, 0, 24, 12);
+    auto* moldura = new QFrame(envolto);
+    moldura->setObjectName(QStringLiteral("tela_importar"));
+    pintar(moldura, COR_CARD, {}, COR_BORDA);
+    el->addWidget(moldura);
+    caixa->addWidget(envolto, 1);
+    auto* tela = new TelaImportar(app, moldura);
+    tela->setObjectName(QStringLiteral("estado_importar"));
+    tela->montar();
+}
+
+}  // namespace quillora
