@@ -154,6 +154,8 @@ private:
     void aplicar_analise(ResultadoAnalise r);
     void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta);
     void preencher_tabela();
+    void desenhar_resultado();
+    std::size_t contar_novos() const;
     void atualizar_status(std::size_t i);
     void sugerir_por_digitos(std::size_t i);
     void escolher_cartao(std::size_t i, const QString& nome);
@@ -209,7 +211,7 @@ QWidget* TelaImportar::caixa(QWidget* pai, const QString& titulo, const char* no
 void TelaImportar::montar() {
     Fabrica& fab = app_.fabrica();
     auto* raiz = new QVBoxLayout(raiz_);
-    raiz->setContentsMargins(16, 12, 16, 12);
+    raiz->setContentsMargins(12, 10, 12, 10);
 
     if (importadores::adaptador_generico() == nullptr && importadores::adaptadores_dedicados().empty()) {
         auto* falta = apoio::rotulo(
@@ -276,17 +278,18 @@ void TelaImportar::montar() {
     avisos_rotulo_->setMaximumWidth(1100);
     dl->addWidget(avisos_rotulo_);
     tabela_ =
+        // Larguras que cabem lado a lado numa tela de 1280: a descrição cede (o texto inteiro fica
+        // na dica) para que tipo e situação apareçam sem cortes.
         nova_tabela(dentro, {{QStringLiteral("Data"), 90, Formato::Data},
-                             {QStringLiteral("Descrição"), 260, Formato::Texto, Qt::AlignLeft | Qt::AlignVCenter, true},
-                             {QStringLiteral("Valor"), 100, Formato::Dinheiro},
-                             {QStringLiteral("Cartão"), 90, Formato::Texto, Qt::AlignCenter, true},
-                             {QStringLiteral("Parcela"), 80},
-                             {QStringLiteral("Tipo"), 150},
-                             {QStringLiteral("Status"), 190}});
+                             {QStringLiteral("Descrição"), 205, Formato::Texto, Qt::AlignLeft | Qt::AlignVCenter, true},
+                             {QStringLiteral("Valor"), 110, Formato::Dinheiro},
+                             {QStringLiteral("Cartão"), 80, Formato::Texto, Qt::AlignCenter, true},
+                             {QStringLiteral("Parcela"), 65},
+                             {QStringLiteral("Tipo"), 165},
+                             {QStringLiteral("Status"), 215}});
     tabela_->setObjectName(QStringLiteral("importar_tabela"));
     tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tabela_->setFixedHeight(320);
-    colunas_com_sobra(tabela_);
     dl->addWidget(tabela_);
 
     caixa_cartoes_ =
@@ -308,7 +311,6 @@ void TelaImportar::montar() {
                               {QStringLiteral("Status"), 120}},
                              {4, false});
     historico_->setObjectName(QStringLiteral("importar_historico"));
-    colunas_com_sobra(historico_);
     anexar_acao_apagar(historico_, [this] { excluir_selecionada_completa(); });
     corpo_hist->addWidget(historico_);
     auto* botoes_hist = new QHBoxLayout();
@@ -447,6 +449,7 @@ void TelaImportar::aplicar_analise(ResultadoAnalise r) {
         modelo_de(tabela_)->definir({});
         resumo_->setText(QStringLiteral("Nenhum arquivo pôde ser reconhecido -- escolha manualmente o formato acima."));
         avisos_rotulo_->clear();
+        avisos_rotulo_->setToolTip(QString());
         confirmar_->setEnabled(false);
         arquivos_info_.clear();
         avisos_.clear();
@@ -460,37 +463,48 @@ void TelaImportar::aplicar_analise(ResultadoAnalise r) {
     for (const ArquivoLido& a : arquivos_info_) avisos_.insert(avisos_.end(), a.avisos.begin(), a.avisos.end());
     conta_extrato_.clear();
     construir_grupos_cartao();
-    preencher_tabela();
+    desenhar_resultado();
+    confirmar_->setEnabled(contar_novos() > 0);
+}
 
-    std::size_t lancamentos = 0;
+std::size_t TelaImportar::contar_novos() const {
     std::size_t novos = 0;
+    for (const ArquivoLido& a : arquivos_info_)
+        for (const Lancamento& l : a.lancamentos) novos += eh_novo(l) ? 1 : 0;
+    return novos;
+}
+
+void TelaImportar::desenhar_resultado() {
+    preencher_tabela();
+    std::size_t lancamentos = 0;
     double total = 0.0;
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
             ++lancamentos;
-            if (!eh_novo(l)) continue;
-            ++novos;
-            if (l.tipo == "despesa") total += l.valor;
+            if (eh_novo(l) && l.tipo == "despesa") total += l.valor;
         }
     }
     resumo_->setText(QStringLiteral("%1 arquivo(s) analisado(s)  |  %2 lançamento(s) encontrado(s)  |  %3 novo(s)  |  "
                                     "%4 já importado(s) antes (serão ignorados)  |  Soma dos novos (despesas): %5")
                          .arg(arquivos_info_.size())
                          .arg(lancamentos)
-                         .arg(novos)
+                         .arg(contar_novos())
                          .arg(duplicados_.size())
                          .arg(qd(total)));
+    // O rótulo mostra os primeiros avisos; a dica traz todos, um por linha.
+    QStringList todos;
+    for (const std::string& a : avisos_) todos << q(a);
+    avisos_rotulo_->setToolTip(todos.join(QLatin1Char('\n')));
     if (avisos_.empty()) {
         avisos_rotulo_->clear();
     } else {
-        QStringList primeiros;
-        for (std::size_t i = 0; i < std::min(avisos_.size(), AVISOS_NO_ROTULO); ++i) primeiros << q(avisos_[i]);
+        const QStringList primeiros = todos.mid(0, static_cast<qsizetype>(AVISOS_NO_ROTULO));
         avisos_rotulo_->setText(QStringLiteral("Avisos (%1): %2%3")
                                     .arg(avisos_.size())
                                     .arg(texto_quebravel(primeiros.join(QStringLiteral(" | "))))
                                     .arg(avisos_.size() > AVISOS_NO_ROTULO ? QStringLiteral(" ...") : QString()));
     }
-    confirmar_->setEnabled(novos > 0);
+    if (tem_extrato_ || tem_investimento_) renderizar_painel_extrato();
 }
 
 void TelaImportar::preencher_tabela() {
@@ -546,7 +560,6 @@ void TelaImportar::construir_grupos_cartao() {
     }
     if (tem_extrato_ || tem_investimento_) {
         caixa_conta_->show();
-        renderizar_painel_extrato();
     } else {
         caixa_conta_->hide();
     }
@@ -807,6 +820,20 @@ void TelaImportar::renderizar_painel_extrato() {
 
 void TelaImportar::confirmar_importacao() {
     Dialogos& d = app_.dialogos();
+    // As chaves são conferidas de novo com a loja: o que já foi gravado depois da análise nunca é
+    // gravado duas vezes, e a tabela passa a mostrá-lo em cinza.
+    std::vector<std::string> chaves;
+    for (const ArquivoLido& a : arquivos_info_)
+        for (const Lancamento& l : a.lancamentos) chaves.push_back(l.origem_import_id);
+    std::set<std::string> agora;
+    if (!tentar_na_tela(
+            app_, &app_, [&] { agora = app_.db().verificar_duplicatas_import(chaves); },
+            "conferir o que já foi importado"))
+        return;
+    if (agora != duplicados_) {
+        duplicados_ = std::move(agora);
+        desenhar_resultado();
+    }
     std::size_t novos = 0;
     bool precisa_conta = false;
     for (const ArquivoLido& a : arquivos_info_) {
