@@ -80,6 +80,31 @@ std::string mensagem_de(QuilloraApp& app, std::string_view acao, std::exception_
     return texto_da_falha(app, acao, std::move(e));
 }
 
+// A nota de um arquivo que não pôde ser lido: a recusa do importador como veio; qualquer outro erro
+// como "erro ao processar", sem texto técnico (o detalhe vai para o registro de falhas).
+std::string nota_de_leitura(QuilloraApp& app, const std::string& nome, std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const importadores::ArquivoInvalido& x) {
+        return nome + ": " + x.what();
+    } catch (const ErroValor& x) {
+        return nome + ": erro ao processar -- " + x.what();
+    } catch (const ErroValidacao& x) {
+        return nome + ": erro ao processar -- " + x.what();
+    } catch (...) {
+        return nome + ": erro ao processar -- " +
+               texto_da_falha(app, "ler " + nome, std::current_exception(), "não consegui ler este arquivo.");
+    }
+}
+
+// A nota de um arquivo cujo lote não foi gravado (sem erro: a pessoa cancelou).
+std::string nota_de_gravacao(QuilloraApp& app, const std::string& nome, std::exception_ptr e) {
+    if (!e) return nome + ": gravação cancelada, nada dele foi salvo.";
+    return nome + ": " +
+           texto_da_falha(app, "gravar " + nome, std::move(e),
+                          "não consegui gravar este arquivo; nada dele foi salvo.");
+}
+
 // Quantas compras parceladas do arquivo chegam sem alguma parcela anterior: o gravador cria as que
 // faltam como estimadas, e a pessoa precisa saber disso antes de confirmar.
 std::size_t parceladas_sem_anteriores(const std::vector<Lancamento>& lancamentos) {
@@ -110,7 +135,9 @@ struct ArquivoLido {
 // O resultado da análise, montado fora da thread da interface.
 struct ResultadoAnalise {
     std::vector<ArquivoLido> lidos;
-    std::vector<std::string> falhas;
+    // Nome do arquivo e o erro; o texto é montado na thread da interface, que anota o detalhe das
+    // falhas inesperadas no registro de falhas.
+    std::vector<std::pair<std::string, std::exception_ptr>> falhas;
     std::set<std::string> duplicados;
     bool cancelada = false;
 };
@@ -118,7 +145,7 @@ struct ResultadoAnalise {
 // O resultado da gravação dos lotes, montado fora da thread da interface.
 struct ResultadoGravacao {
     std::vector<ResumoGravacao> lotes;
-    std::vector<std::string> falhas;
+    std::vector<std::pair<std::string, std::exception_ptr>> falhas;  // sem erro: gravação cancelada
     bool cancelada = false;
 };
 
@@ -406,10 +433,8 @@ void TelaImportar::analisar_arquivos() {
                 } catch (const importadores::ImportacaoCancelada&) {
                     resultado->cancelada = true;
                     return;
-                } catch (const importadores::ArquivoInvalido& e) {
-                    resultado->falhas.push_back(nome + ": " + e.what());
-                } catch (const std::exception& e) {
-                    resultado->falhas.push_back(nome + ": erro ao processar -- " + e.what());
+                } catch (...) {
+                    resultado->falhas.emplace_back(nome, std::current_exception());
                 }
                 if (andamento.cancelado()) {
                     resultado->cancelada = true;
@@ -441,7 +466,7 @@ void TelaImportar::analisar_arquivos() {
 void TelaImportar::aplicar_analise(ResultadoAnalise r) {
     if (!r.falhas.empty()) {
         std::string texto = "Os seguintes arquivos foram ignorados:\n";
-        for (const std::string& f : r.falhas) texto += "\n" + f;
+        for (const auto& [nome, e] : r.falhas) texto += "\n" + nota_de_leitura(app_, nome, e);
         app_.dialogos().aviso(&app_, "Alguns arquivos não puderam ser lidos", texto);
     }
     desfazer_->setEnabled(false);
@@ -702,7 +727,6 @@ void TelaImportar::escolher_cartao(std::size_t i, const QString& nome) {
         atualizar_status(i);
         PreenchimentoCartao prefill;
         prefill.ultimos_digitos = g.digitos.trimmed().toStdString();
-        if (combo_conta_) prefill.banco_vinculado = aparar(combo_conta_->currentText().toStdString());
         QPointer<TelaImportar> eu(this);
         popup_cartao(app_, std::nullopt, prefill, [eu, i](const std::string& cartao, const std::string& conta) {
             if (eu) eu->cartao_salvo(i, cartao, conta);
@@ -922,7 +946,7 @@ void TelaImportar::confirmar_importacao() {
             for (std::size_t i = 0; i < lotes.size(); ++i) {
                 const Lote& lote = lotes[i];
                 if (andamento.cancelado()) {
-                    resultado->falhas.push_back(lote.arquivo_nome + ": gravação cancelada.");
+                    resultado->falhas.emplace_back(lote.arquivo_nome, nullptr);
                     resultado->cancelada = true;
                     continue;
                 }
@@ -933,14 +957,10 @@ void TelaImportar::confirmar_importacao() {
                     resultado->lotes.push_back(banco->gravar_importacao(lote.lancamentos, lote.fonte, lote.arquivo_nome,
                                                                         andamento.progresso()));
                 } catch (const importadores::ImportacaoCancelada&) {
-                    resultado->falhas.push_back(lote.arquivo_nome + ": gravação cancelada.");
+                    resultado->falhas.emplace_back(lote.arquivo_nome, nullptr);
                     resultado->cancelada = true;
-                } catch (const std::exception& e) {
-                    // O texto de uma falha inesperada é montado na thread da interface.
-                    const bool nossa = dynamic_cast<const ErroValidacao*>(&e) || dynamic_cast<const ErroValor*>(&e);
-                    resultado->falhas.push_back(
-                        lote.arquivo_nome + ": " +
-                        (nossa ? std::string(e.what()) : "não foi possível gravar este arquivo; nada dele foi salvo."));
+                } catch (...) {
+                    resultado->falhas.emplace_back(lote.arquivo_nome, std::current_exception());
                 }
             }
         },
@@ -957,9 +977,15 @@ void TelaImportar::confirmar_importacao() {
 
 void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta) {
     Dialogos& d = app_.dialogos();
+    std::vector<std::string> falhas;
+    for (const auto& [nome, e] : r.falhas) falhas.push_back(nota_de_gravacao(app_, nome, e));
+    if (r.lotes.empty() && r.cancelada) {
+        d.informacao(&app_, "Importação cancelada", "Nada foi gravado.");
+        return;
+    }
     if (r.lotes.empty()) {
         std::string texto = "Não consegui gravar nenhum dos arquivos.\n";
-        for (const std::string& f : r.falhas) texto += "\n" + f;
+        for (const std::string& f : falhas) texto += "\n" + f;
         app_.erro();
         d.erro(&app_, "Erro ao gravar", texto);
         return;
@@ -981,9 +1007,9 @@ void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Co
     std::vector<std::string> paragrafos;
     paragrafos.push_back(std::to_string(despesas) + " despesa(s) e " + std::to_string(movimentacoes) +
                          " movimentação(ões) gravadas, de " + std::to_string(r.lotes.size()) + " arquivo(s).");
-    if (!r.falhas.empty()) {
+    if (!falhas.empty()) {
         std::string p = "Alguns arquivos NÃO foram gravados:";
-        for (const std::string& f : r.falhas) p += "\n" + f;
+        for (const std::string& f : falhas) p += "\n" + f;
         paragrafos.push_back(p);
     }
     if (investimentos > 0)
