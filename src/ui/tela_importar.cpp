@@ -37,6 +37,7 @@
 #include "store/banco.h"
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
+#include "ui/importacao_em_fundo.h"
 #include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
@@ -60,10 +61,6 @@ constexpr std::size_t AVISOS_NO_ROTULO = 6;
 AbrirReimportacaoPlanilha& reimportacao() {
     static AbrirReimportacaoPlanilha f;
     return f;
-}
-
-std::string nome_base(const std::string& caminho) {
-    return texto_utf8(caminho_utf8(caminho).filename());
 }
 
 bool eh_de_cartao(const Lancamento& l) {
@@ -104,50 +101,6 @@ std::string nota_de_gravacao(QuilloraApp& app, const std::string& nome, std::exc
            texto_da_falha(app, "gravar " + nome, std::move(e),
                           "não consegui gravar este arquivo; nada dele foi salvo.");
 }
-
-// Quantas compras parceladas do arquivo chegam sem alguma parcela anterior: o gravador cria as que
-// faltam como estimadas, e a pessoa precisa saber disso antes de confirmar.
-std::size_t parceladas_sem_anteriores(const std::vector<Lancamento>& lancamentos) {
-    std::map<std::string, std::set<int>> presentes;
-    for (const Lancamento& l : lancamentos)
-        if (l.tipo == "despesa" && l.parcelas_total > 1) presentes[l.grupo_parcelamento].insert(l.parcela_atual);
-    std::size_t n = 0;
-    for (const auto& [grupo, parcelas] : presentes) {
-        const int maior = *parcelas.rbegin();
-        for (int p = 1; p < maior; ++p) {
-            if (parcelas.count(p) == 0) {
-                ++n;
-                break;
-            }
-        }
-    }
-    return n;
-}
-
-// O que a leitura de um arquivo deu.
-struct ArquivoLido {
-    std::string caminho;
-    std::string fonte;
-    std::vector<Lancamento> lancamentos;
-    std::vector<std::string> avisos;  // já com o nome do arquivo na frente
-};
-
-// O resultado da análise, montado fora da thread da interface.
-struct ResultadoAnalise {
-    std::vector<ArquivoLido> lidos;
-    // Nome do arquivo e o erro; o texto é montado na thread da interface, que anota o detalhe das
-    // falhas inesperadas no registro de falhas.
-    std::vector<std::pair<std::string, std::exception_ptr>> falhas;
-    std::set<std::string> duplicados;
-    bool cancelada = false;
-};
-
-// O resultado da gravação dos lotes, montado fora da thread da interface.
-struct ResultadoGravacao {
-    std::vector<ResumoGravacao> lotes;
-    std::vector<std::pair<std::string, std::exception_ptr>> falhas;  // sem erro: gravação cancelada
-    bool cancelada = false;
-};
 
 class TelaImportar final : public QObject {
 public:
@@ -406,50 +359,7 @@ void TelaImportar::analisar_arquivos() {
     // A análise roda fora da thread da interface; a tela não toca na loja até ela voltar.
     executar_com_progresso(
         app_, QStringLiteral("Lendo os arquivos..."),
-        [arquivos, banco, resultado](Andamento& andamento) {
-            for (std::size_t i = 0; i < arquivos.size(); ++i) {
-                const std::string& caminho = arquivos[i];
-                const std::string nome = nome_base(caminho);
-                andamento.dizer("Lendo " + nome + " (" + std::to_string(i + 1) + " de " +
-                                std::to_string(arquivos.size()) + ")...");
-                andamento.passo(0, 0);
-                try {
-                    importadores::ResultadoImportacao r =
-                        importadores::importar_arquivo(caminho_utf8(caminho), andamento.progresso());
-                    ArquivoLido lido{caminho, r.fonte, std::move(r.lancamentos), {}};
-                    // O aviso do genérico só cabe quando foi ele quem leu o arquivo.
-                    const auto* generico = importadores::adaptador_generico();
-                    if (generico && r.fonte == generico->fonte)
-                        lido.avisos.push_back(nome +
-                                              ": li este arquivo pelo reconhecimento genérico de colunas -- é o "
-                                              "caminho normal pra bancos sem leitor próprio. Confira os lançamentos "
-                                              "abaixo antes de confirmar.");
-                    for (const std::string& a : r.avisos) lido.avisos.push_back(nome + ": " + a);
-                    if (const std::size_t n = parceladas_sem_anteriores(lido.lancamentos); n > 0)
-                        lido.avisos.push_back(nome + ": " + std::to_string(n) +
-                                              " compra(s) parcelada(s) sem as parcelas anteriores no arquivo: as "
-                                              "parcelas que faltam serão lançadas como estimadas.");
-                    resultado->lidos.push_back(std::move(lido));
-                } catch (const importadores::ImportacaoCancelada&) {
-                    resultado->cancelada = true;
-                    return;
-                } catch (...) {
-                    resultado->falhas.emplace_back(nome, std::current_exception());
-                }
-                if (andamento.cancelado()) {
-                    resultado->cancelada = true;
-                    return;
-                }
-            }
-            std::vector<std::string> chaves;
-            for (const ArquivoLido& a : resultado->lidos)
-                for (const Lancamento& l : a.lancamentos) chaves.push_back(l.origem_import_id);
-            if (!chaves.empty()) {
-                andamento.dizer("Procurando o que já foi importado antes...");
-                andamento.passo(0, 0);
-                resultado->duplicados = banco->verificar_duplicatas_import(chaves);
-            }
-        },
+        [arquivos, banco, resultado](Andamento& andamento) { *resultado = ler_arquivos(arquivos, *banco, andamento); },
         [this, eu, resultado](std::exception_ptr erro) {
             if (!eu) return;
             if (erro) {
@@ -907,14 +817,9 @@ void TelaImportar::confirmar_importacao() {
         return;
 
     // O que cada arquivo grava: só os novos, com o cartão escolhido e a conta do extrato.
-    struct Lote {
-        std::string fonte;
-        std::string arquivo_nome;
-        std::vector<Lancamento> lancamentos;
-    };
-    std::vector<Lote> lotes;
+    std::vector<LoteArquivo> lotes;
     for (const ArquivoLido& a : arquivos_info_) {
-        Lote lote{a.fonte, nome_base(a.caminho), {}};
+        LoteArquivo lote{a.fonte, nome_base(a.caminho), {}};
         for (const Lancamento& original : a.lancamentos) {
             if (!eh_novo(original)) continue;
             Lancamento l = original;
@@ -943,26 +848,7 @@ void TelaImportar::confirmar_importacao() {
     executar_com_progresso(
         app_, QStringLiteral("Gravando a importação..."),
         [lotes = std::move(lotes), banco, resultado](Andamento& andamento) {
-            for (std::size_t i = 0; i < lotes.size(); ++i) {
-                const Lote& lote = lotes[i];
-                if (andamento.cancelado()) {
-                    resultado->falhas.emplace_back(lote.arquivo_nome, nullptr);
-                    resultado->cancelada = true;
-                    continue;
-                }
-                andamento.dizer("Gravando " + lote.arquivo_nome + " (" + std::to_string(i + 1) + " de " +
-                                std::to_string(lotes.size()) + ")...");
-                andamento.passo(0, lote.lancamentos.size());
-                try {
-                    resultado->lotes.push_back(banco->gravar_importacao(lote.lancamentos, lote.fonte, lote.arquivo_nome,
-                                                                        andamento.progresso()));
-                } catch (const importadores::ImportacaoCancelada&) {
-                    resultado->falhas.emplace_back(lote.arquivo_nome, nullptr);
-                    resultado->cancelada = true;
-                } catch (...) {
-                    resultado->falhas.emplace_back(lote.arquivo_nome, std::current_exception());
-                }
-            }
+            *resultado = gravar_lotes(lotes, *banco, andamento);
         },
         [this, eu, resultado, conta](std::exception_ptr erro) {
             if (!eu) return;
