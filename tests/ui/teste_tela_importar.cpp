@@ -12,14 +12,17 @@
 #include <QTableView>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/erros.h"
 #include "core/valores.h"
 #include "importadores/registro.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
+#include "ui/trabalho_em_fundo.h"
 
 using namespace quillora;
 using namespace quillora::teste;
@@ -442,4 +445,52 @@ TEST(TelaImportar, ExcluirLoteAtivoApagaOsLancamentos) {
     EXPECT_TRUE(perguntou);
     EXPECT_EQ(j.historico()->rowCount(), 1);
     EXPECT_TRUE(j.db().listar_despesas().empty());
+}
+
+// A janela de progresso: cancelar pára o trabalho, o erro do trabalho chega ao fim, e fechar a
+// janela principal no meio espera a thread parar sem chamar o fim.
+TEST(TrabalhoEmFundo, CancelarErroEJanelaFechadaNoMeio) {
+    Janela j;
+    struct Caso {
+        const char* nome;
+        bool lancar;
+    };
+    for (const Caso c : {Caso{"cancelado", false}, Caso{"com erro", true}}) {
+        SCOPED_TRACE(c.nome);
+        bool fim = false;
+        std::exception_ptr recebido;
+        const bool lancar = c.lancar;
+        QPointer<QDialog> p = executar_com_progresso(
+            *j.app, QStringLiteral("Trabalhando..."),
+            [lancar](Andamento& a) {
+                if (lancar) throw ErroValidacao("Arquivo recusado.");
+                a.dizer("Lendo extrato.csv (1 de 1)...");
+                a.passo(3, 10);
+                while (!a.cancelado()) std::this_thread::yield();
+            },
+            [&](std::exception_ptr e) {
+                fim = true;
+                recebido = e;
+            });
+        if (!lancar) {
+            QTRY_VERIFY(p && p->isVisible() &&
+                        filho<QLabel>(p, "progresso_texto")->text() == QStringLiteral("Lendo extrato.csv (1 de 1)..."));
+            EXPECT_FALSE(fim);
+            filho<QPushButton>(p, "progresso_cancelar")->click();
+        }
+        QTRY_VERIFY(fim);
+        QTRY_VERIFY(!p || !p->isVisible());
+        EXPECT_EQ(recebido != nullptr, lancar);
+    }
+
+    bool chamado = false;
+    executar_com_progresso(
+        *j.app, QStringLiteral("Trabalhando..."),
+        [](Andamento& a) {
+            while (!a.cancelado()) std::this_thread::yield();
+        },
+        [&](std::exception_ptr) { chamado = true; });
+    QTRY_VERIFY(dialogo_aberto("popup_progresso") != nullptr);
+    j.app.reset();
+    EXPECT_FALSE(chamado);
 }
