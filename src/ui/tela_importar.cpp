@@ -40,6 +40,7 @@
 #include "ui/importacao_em_fundo.h"
 #include "ui/layout_fluido.h"
 #include "ui/modelo_linhas.h"
+#include "ui/painel_cartoes_importacao.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
 #include "ui/tela_cartoes.h"
@@ -54,7 +55,6 @@ using apoio::q;
 using apoio::qd;
 using importadores::Lancamento;
 
-const QString CRIAR_CARTAO = QStringLiteral("+ Criar cartão novo...");
 const QColor CINZA_JA_IMPORTADO(0x94, 0xa3, 0xb8);
 constexpr std::size_t AVISOS_NO_ROTULO = 6;
 
@@ -112,7 +112,6 @@ public:
     void escolher_arquivos();
     void analisar_arquivos();
     void construir_grupos_cartao();
-    void renderizar_painel_cartoes();
     void renderizar_painel_extrato();
     void confirmar_importacao();
     void desfazer_ultima();
@@ -121,27 +120,11 @@ public:
     void excluir_selecionada_completa();
 
 private:
-    struct GrupoCartao {
-        std::string chave;
-        QString digitos;
-        QString cartao;
-        std::optional<Cartao> resolvido;
-        QPointer<QLineEdit> campo_digitos;
-        QPointer<QComboBox> campo_cartao;
-        QPointer<QLabel> status;
-    };
-
     void aplicar_analise(ResultadoAnalise r);
     void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta);
     void preencher_tabela();
     void desenhar_resultado();
     std::size_t contar_novos() const;
-    void atualizar_status(std::size_t i);
-    void sugerir_por_digitos(std::size_t i);
-    void escolher_cartao(std::size_t i, const QString& nome);
-    void cartao_salvo(std::size_t i, const std::string& cartao, const std::string& conta);
-    QStringList opcoes_cartoes();
-    std::vector<Cartao> cartoes();
     bool eh_novo(const Lancamento& l) const { return duplicados_.count(l.origem_import_id) == 0; }
     QWidget* caixa(QWidget* pai, const QString& titulo, const char* nome, QVBoxLayout*& corpo);
 
@@ -153,7 +136,6 @@ private:
     std::vector<ArquivoLido> arquivos_info_;
     std::vector<std::string> avisos_;
     std::set<std::string> duplicados_;
-    std::vector<GrupoCartao> grupos_cartao_;
     bool tem_investimento_ = false;
     bool tem_extrato_ = false;
     QString conta_extrato_;
@@ -166,7 +148,7 @@ private:
     QLabel* avisos_rotulo_ = nullptr;
     QTableView* tabela_ = nullptr;
     QWidget* caixa_cartoes_ = nullptr;
-    QVBoxLayout* corpo_cartoes_ = nullptr;
+    PainelCartoesImportacao* cartoes_ = nullptr;
     QWidget* caixa_conta_ = nullptr;
     QVBoxLayout* corpo_conta_ = nullptr;
     QTableView* historico_ = nullptr;
@@ -272,8 +254,15 @@ void TelaImportar::montar() {
     tabela_->setFixedHeight(320);
     dl->addWidget(tabela_);
 
+    QVBoxLayout* corpo_cartoes = nullptr;
     caixa_cartoes_ =
-        caixa(dentro, QStringLiteral("Cartões encontrados nesta fatura"), "importar_caixa_cartoes", corpo_cartoes_);
+        caixa(dentro, QStringLiteral("Cartões encontrados nesta fatura"), "importar_caixa_cartoes", corpo_cartoes);
+    cartoes_ = new PainelCartoesImportacao(app_, caixa_cartoes_, corpo_cartoes, [this](const std::string& conta) {
+        // A conta do cartão recém-criado vira a conta do extrato se nenhuma foi escolhida ainda.
+        if (!aparar(conta_extrato_.toStdString()).empty()) return;
+        conta_extrato_ = q(conta);
+        if (combo_conta_) combo_conta_->setEditText(conta_extrato_);
+    });
     dl->addWidget(caixa_cartoes_);
     caixa_conta_ = caixa(dentro, QStringLiteral("Conta deste extrato"), "importar_caixa_conta", corpo_conta_);
     caixa_conta_->hide();
@@ -331,7 +320,7 @@ void TelaImportar::montar() {
     bl->addWidget(de_novo);
     raiz->addWidget(baixo);
 
-    renderizar_painel_cartoes();
+    cartoes_->renderizar();
     atualizar_lista_importacoes();
 }
 
@@ -465,21 +454,14 @@ void TelaImportar::preencher_tabela() {
 // ---- Cartões ----
 
 void TelaImportar::construir_grupos_cartao() {
-    grupos_cartao_.clear();
+    std::vector<std::string> chaves;
     tem_investimento_ = false;
     tem_extrato_ = false;
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
             if (eh_de_cartao(l)) {
-                const auto existe = std::find_if(grupos_cartao_.begin(), grupos_cartao_.end(),
-                                                 [&](const GrupoCartao& g) { return g.chave == l.cartao_nome; });
-                if (existe == grupos_cartao_.end()) {
-                    GrupoCartao g;
-                    g.chave = l.cartao_nome;
-                    if (l.cartao_nome.size() == 4 && importadores::eh_ultimos_digitos_validos(l.cartao_nome))
-                        g.digitos = q(l.cartao_nome);
-                    grupos_cartao_.push_back(std::move(g));
-                }
+                if (std::find(chaves.begin(), chaves.end(), l.cartao_nome) == chaves.end())
+                    chaves.push_back(l.cartao_nome);
             } else if (l.tipo == "investimento") {
                 tem_investimento_ = true;
             } else {
@@ -487,9 +469,10 @@ void TelaImportar::construir_grupos_cartao() {
             }
         }
     }
-    if (!grupos_cartao_.empty()) {
+    cartoes_->definir(chaves);
+    if (!cartoes_->vazio()) {
         caixa_cartoes_->show();
-        renderizar_painel_cartoes();
+        cartoes_->renderizar();
     } else {
         caixa_cartoes_->hide();
     }
@@ -498,19 +481,6 @@ void TelaImportar::construir_grupos_cartao() {
     } else {
         caixa_conta_->hide();
     }
-}
-
-std::vector<Cartao> TelaImportar::cartoes() {
-    std::vector<Cartao> r;
-    passo_opcional_da_tela(app_, "ler os cartões", [&] { r = app_.db().listar_cartoes(); });
-    return r;
-}
-
-QStringList TelaImportar::opcoes_cartoes() {
-    QStringList r;
-    for (const Cartao& c : cartoes()) r << q(c.nome);
-    r << CRIAR_CARTAO;
-    return r;
 }
 
 void esvaziar(QLayout* l) {
@@ -523,166 +493,6 @@ void esvaziar(QLayout* l) {
         }
         delete item;
     }
-}
-
-void TelaImportar::renderizar_painel_cartoes() {
-    esvaziar(corpo_cartoes_);
-    QWidget* pai = caixa_cartoes_;
-    if (grupos_cartao_.empty()) {
-        auto* vazio =
-            apoio::rotulo(pai, QStringLiteral("Nenhum cartão pra revisar ainda -- escolha um arquivo com despesas."), 9,
-                          false, COR_TEXTO_FRACO, COR_CARD_2);
-        vazio->setObjectName(QStringLiteral("importar_sem_cartoes"));
-        corpo_cartoes_->addWidget(vazio);
-        return;
-    }
-    const QStringList opcoes = opcoes_cartoes();
-    for (std::size_t i = 0; i < grupos_cartao_.size(); ++i) {
-        GrupoCartao& g = grupos_cartao_[i];
-        auto* linha = new QWidget(pai);
-        linha->setObjectName(QStringLiteral("grupo_cartao_%1").arg(i));
-        pintar(linha, COR_CARD_2);
-        auto* ll = new LayoutFluido(linha, 8);
-        ll->setContentsMargins(0, 2, 0, 2);
-        const QString como_veio = g.chave.empty() ? QStringLiteral("Cartão não identificado no arquivo")
-                                                  : QStringLiteral("Como veio no arquivo: '%1'").arg(q(g.chave));
-        auto* rotulo = new RotuloValor(como_veio, 10, true, linha);
-        rotulo->setObjectName(QStringLiteral("grupo_rotulo"));
-        pintar(rotulo, COR_CARD_2, COR_TEXTO);
-        rotulo->setFixedWidth(rotulo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 34);
-        ll->addWidget(rotulo);
-        ll->addWidget(apoio::rotulo(linha, QStringLiteral("4 últimos dígitos:"), 9, false, COR_TEXTO, COR_CARD_2));
-        auto* digitos = new QLineEdit(g.digitos, linha);
-        digitos->setObjectName(QStringLiteral("grupo_digitos"));
-        digitos->setFont(fonte(10));
-        digitos->setFixedWidth(digitos->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 16);
-        ll->addWidget(digitos);
-        ll->addWidget(apoio::rotulo(linha, QStringLiteral("Cartão cadastrado:"), 9, false, COR_TEXTO, COR_CARD_2));
-        auto* combo = new QComboBox(linha);
-        combo->setObjectName(QStringLiteral("grupo_cartao"));
-        combo->setFont(fonte(10));
-        combo->addItems(opcoes);
-        combo->setCurrentIndex(g.cartao.isEmpty() ? -1 : combo->findText(g.cartao));
-        conter_combo(combo, 28);
-        ll->addWidget(combo);
-        auto* status = apoio::rotulo(linha, QString(), 9, true, COR_VERMELHO, COR_CARD_2);
-        status->setObjectName(QStringLiteral("grupo_status"));
-        ll->addWidget(status);
-        g.campo_digitos = digitos;
-        g.campo_cartao = combo;
-        g.status = status;
-        corpo_cartoes_->addWidget(linha);
-
-        QObject::connect(digitos, &QLineEdit::textEdited, this, [this, i](const QString& texto) {
-            if (i >= grupos_cartao_.size()) return;
-            grupos_cartao_[i].digitos = texto;
-            sugerir_por_digitos(i);
-        });
-        QObject::connect(combo, &QComboBox::activated, this, [this, i, combo](int indice) {
-            if (i >= grupos_cartao_.size()) return;
-            escolher_cartao(i, combo->itemText(indice));
-        });
-        sugerir_por_digitos(i);
-    }
-}
-
-void TelaImportar::atualizar_status(std::size_t i) {
-    GrupoCartao& g = grupos_cartao_[i];
-    g.resolvido.reset();
-    QString texto;
-    std::string_view cor = COR_VERMELHO;
-    if (!importadores::eh_ultimos_digitos_validos(g.digitos.trimmed().toStdString())) {
-        texto = QStringLiteral("Preencha os 4 últimos dígitos");
-    } else if (g.cartao.isEmpty() || g.cartao == CRIAR_CARTAO) {
-        texto = QStringLiteral("Escolha o cartão (ou crie um novo)");
-    } else {
-        for (const Cartao& c : cartoes()) {
-            if (q(c.nome) == g.cartao) {
-                g.resolvido = c;
-                break;
-            }
-        }
-        if (g.resolvido) {
-            texto = QStringLiteral("OK");
-            cor = COR_VERDE;
-        } else {
-            texto = QStringLiteral("Cartão não encontrado -- escolha outro");
-        }
-    }
-    if (g.status) apoio::linha(g.status, texto, cor, COR_CARD_2);
-}
-
-void TelaImportar::sugerir_por_digitos(std::size_t i) {
-    GrupoCartao& g = grupos_cartao_[i];
-    const std::string digitos = g.digitos.trimmed().toStdString();
-    if (importadores::eh_ultimos_digitos_validos(digitos)) {
-        std::optional<Cartao> achado;
-        passo_opcional_da_tela(app_, "procurar o cartão pelos dígitos",
-                               [&] { achado = app_.db().buscar_cartao_por_digitos(digitos); });
-        if (achado && q(achado->nome) != g.cartao) {
-            g.cartao = q(achado->nome);
-            if (g.campo_cartao) {
-                const QSignalBlocker b(g.campo_cartao);
-                g.campo_cartao->setCurrentIndex(g.campo_cartao->findText(g.cartao));
-            }
-        }
-    }
-    atualizar_status(i);
-}
-
-void TelaImportar::escolher_cartao(std::size_t i, const QString& nome) {
-    GrupoCartao& g = grupos_cartao_[i];
-    g.cartao = nome;
-    if (nome == CRIAR_CARTAO) {
-        atualizar_status(i);
-        PreenchimentoCartao prefill;
-        prefill.ultimos_digitos = g.digitos.trimmed().toStdString();
-        QPointer<TelaImportar> eu(this);
-        popup_cartao(app_, std::nullopt, prefill, [eu, i](const std::string& cartao, const std::string& conta) {
-            if (eu) eu->cartao_salvo(i, cartao, conta);
-        });
-        return;
-    }
-    for (const Cartao& c : cartoes()) {
-        if (q(c.nome) == nome && !c.ultimos_digitos.empty()) {
-            g.digitos = q(c.ultimos_digitos);
-            if (g.campo_digitos) g.campo_digitos->setText(g.digitos);
-            break;
-        }
-    }
-    atualizar_status(i);
-}
-
-void TelaImportar::cartao_salvo(std::size_t i, const std::string& cartao, const std::string& conta) {
-    if (i >= grupos_cartao_.size()) return;
-    // O cartão novo aparece em todas as linhas; cada uma mantém a sua escolha.
-    const QStringList opcoes = opcoes_cartoes();
-    for (GrupoCartao& outro : grupos_cartao_) {
-        if (!outro.campo_cartao) continue;
-        const QSignalBlocker b(outro.campo_cartao);
-        outro.campo_cartao->clear();
-        outro.campo_cartao->addItems(opcoes);
-        outro.campo_cartao->setCurrentIndex(outro.cartao.isEmpty() ? -1 : outro.campo_cartao->findText(outro.cartao));
-    }
-    GrupoCartao& g = grupos_cartao_[i];
-    QString escolhido = q(cartao);
-    const std::string digitos = g.digitos.trimmed().toStdString();
-    if (!digitos.empty()) {
-        std::optional<Cartao> achado;
-        passo_opcional_da_tela(app_, "procurar o cartão pelos dígitos",
-                               [&] { achado = app_.db().buscar_cartao_por_digitos(digitos); });
-        if (achado) escolhido = q(achado->nome);
-    }
-    g.cartao = escolhido;
-    if (g.campo_cartao) {
-        const QSignalBlocker b(g.campo_cartao);
-        g.campo_cartao->setCurrentIndex(g.campo_cartao->findText(escolhido));
-    }
-    if (!conta.empty() && aparar(conta_extrato_.toStdString()).empty()) {
-        conta_extrato_ = q(conta);
-        if (combo_conta_) combo_conta_->setEditText(conta_extrato_);
-    }
-    atualizar_status(i);
 }
 
 // ---- Conta do extrato ----
@@ -782,15 +592,12 @@ void TelaImportar::confirmar_importacao() {
         return;
     }
     // Cada linha de cartão é conferida de novo: o cartão pode ter sido apagado ou renomeado noutra tela.
-    for (std::size_t i = 0; i < grupos_cartao_.size(); ++i) atualizar_status(i);
-    for (const GrupoCartao& g : grupos_cartao_) {
-        if (!g.resolvido) {
-            app_.erro();
-            d.aviso(&app_, "Cartões pendentes",
-                    "Preencha os últimos 4 dígitos e escolha (ou crie) o cartão de cada linha de despesa em "
-                    "\"Cartões encontrados nesta fatura\" antes de confirmar.");
-            return;
-        }
+    if (!cartoes_->conferir()) {
+        app_.erro();
+        d.aviso(&app_, "Cartões pendentes",
+                "Preencha os últimos 4 dígitos e escolha (ou crie) o cartão de cada linha de despesa em "
+                "\"Cartões encontrados nesta fatura\" antes de confirmar.");
+        return;
     }
     std::optional<Conta> conta;
     if (precisa_conta) {
@@ -824,8 +631,7 @@ void TelaImportar::confirmar_importacao() {
             if (!eh_novo(original)) continue;
             Lancamento l = original;
             if (eh_de_cartao(l)) {
-                for (const GrupoCartao& g : grupos_cartao_)
-                    if (g.chave == original.cartao_nome && g.resolvido) l.cartao_nome = g.resolvido->nome;
+                if (const auto cartao = cartoes_->cartao_de(original.cartao_nome)) l.cartao_nome = *cartao;
             } else if (eh_do_extrato(l) && conta) {
                 if (l.valor >= 0) {
                     l.origem = "Externo";
