@@ -67,6 +67,7 @@ public:
     QPointer<QDialog> janela_;
     QPointer<QLabel> texto_;
     QPointer<QProgressBar> barra_;
+    QPointer<QTimer> relogio_;
 
     // Called by the window's timer on the GUI thread.
     void conferir() {
@@ -86,6 +87,8 @@ public:
         }
         if (!terminou_.load() || !thread_.joinable()) return;
         thread_.join();
+        // Uma mensagem aberta pelo fim roda o seu próprio laço de eventos: o relógio não volta aqui.
+        if (relogio_) relogio_->stop();
         auto fim = std::move(fim_);
         const std::exception_ptr erro = erro_;
         if (janela_) {
@@ -148,6 +151,7 @@ QDialog* executar_com_progresso(QuilloraApp& app, const QString& titulo, std::fu
     execucao->barra_ = barra;
     auto* relogio = new QTimer(execucao);
     relogio->setInterval(40);
+    execucao->relogio_ = relogio;
     QObject::connect(relogio, &QTimer::timeout, execucao, [execucao] { execucao->conferir(); });
     execucao->comecar(std::move(trabalho));
     relogio->start();
