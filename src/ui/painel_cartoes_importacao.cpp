@@ -16,6 +16,7 @@
 #include "ui/fabrica.h"
 #include "ui/layout_fluido.h"
 #include "ui/quillora_app.h"
+#include "ui/teclado.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tema.h"
 
@@ -136,6 +137,11 @@ void PainelCartoesImportacao::renderizar() {
             if (i >= grupos_.size()) return;
             grupos_[i].digitos = texto;
             sugerir_por_digitos(i);
+        });
+        // Enter nos dígitos passa para a escolha do cartão.
+        QPointer<QComboBox> pc(combo);
+        anexar_acao_enter(digitos, [pc] {
+            if (pc) pc->setFocus();
         });
         QObject::connect(combo, &QComboBox::activated, this, [this, i, combo](int indice) {
             if (i >= grupos_.size()) return;

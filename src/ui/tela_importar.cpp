@@ -525,6 +525,16 @@ void TelaImportar::renderizar_painel_extrato() {
     ll->addWidget(combo);
     combo_conta_ = combo;
     QObject::connect(combo, &QComboBox::editTextChanged, this, [this](const QString& t) { conta_extrato_ = t; });
+    // Enter completa o nome digitado com a conta que a confirmação usaria (e não abre o cadastro
+    // de conta ao lado).
+    QPointer<QComboBox> pc(combo);
+    anexar_acao_enter(combo, [this, pc] {
+        if (!pc) return;
+        std::string nome;
+        passo_opcional_da_tela(app_, "procurar a conta digitada",
+                               [&] { nome = app_.db().resolver_nome_saldo(aparar(pc->currentText().toStdString())); });
+        if (!nome.empty()) pc->setEditText(q(nome));
+    });
     QPointer<TelaImportar> eu(this);
     QPushButton* criar = app_.fabrica().botao(
         linha, QStringLiteral("+ Criar conta"),

@@ -293,7 +293,14 @@ TEST(TelaImportar, SaldoDaContaSoMudaComACaixaMarcada) {
         EXPECT_EQ(j.t.dialogos.ultima().titulo, "Conta pendente");
         EXPECT_TRUE(j.db().listar_importacoes().empty());
 
-        teclar(j.w<QComboBox>("importar_conta")->lineEdit(), QStringLiteral("Ana - Nubank"));
+        // Enter na conta completa o nome digitado, sem abrir o cadastro de conta ao lado.
+        QLineEdit* conta = j.w<QComboBox>("importar_conta")->lineEdit();
+        conta->setFocus();
+        teclar(conta, QStringLiteral("nubank"));
+        QTest::keyClick(conta, Qt::Key_Return);
+        EXPECT_EQ(conta->text(), QStringLiteral("Ana - Nubank"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_NE(w->objectName(), QStringLiteral("popup_saldo")) << "Enter abriu o cadastro de conta";
         ASSERT_TRUE(j.confirmar());
         const std::string relatorio = j.t.dialogos.ultima().texto;
         const double saldo = j.db().obter_saldo_por_nome("Ana - Nubank")->valor;
