@@ -252,6 +252,22 @@ TEST(TelaImportar, ExtratoSoDeComprasNoDebitoMostraSoACaixaDeCartao) {
     EXPECT_EQ(j.tela()->findChild<QWidget*>(QStringLiteral("grupo_cartao_1")), nullptr);
 }
 
+// O cartão escolhido some (apagado noutra tela) antes da confirmação: nada é gravado.
+TEST(TelaImportar, CartaoApagadoDepoisDaEscolhaNaoDeixaConfirmar) {
+    Janela j;
+    ASSERT_TRUE(j.escolher({"NU_extrato_so_debito.csv"}));
+    QWidget* g = j.grupo(0);
+    ASSERT_TRUE(g);
+    teclar(g->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    ASSERT_EQ(texto_de(g, "grupo_status"), QStringLiteral("OK"));
+    j.db().excluir_cartao(j.db().buscar_cartao_por_digitos("1234")->id);
+    j.w<QPushButton>("importar_confirmar")->click();
+    EXPECT_EQ(j.t.dialogos.ultima().titulo, "Cartões pendentes");
+    EXPECT_EQ(texto_de(g, "grupo_status"), QStringLiteral("Cartão não encontrado -- escolha outro"));
+    EXPECT_TRUE(j.db().listar_importacoes().empty());
+    EXPECT_TRUE(j.db().listar_despesas().empty());
+}
+
 TEST(TelaImportar, ConfirmarComTudoJaImportadoDizNadaParaImportar) {
     Janela j;
     ASSERT_TRUE(j.escolher({"NU_extrato_so_debito.csv"}));
