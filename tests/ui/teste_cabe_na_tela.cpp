@@ -110,7 +110,12 @@ QWidget* tela(QuilloraApp& app, void (QuilloraApp::*mostrar)()) {
 // The import screen after reading an invoice and a statement: the card rows and the account box.
 QWidget* importacao_analisada(QuilloraApp& app) {
     app.mostrar_importar_fatura();
-    const std::string pasta = std::string(std::getenv("QUILLORA_DADOS_TESTE")) + "/importadores/";
+    const char* dados = std::getenv("QUILLORA_DADOS_TESTE");
+    if (!dados) {
+        ADD_FAILURE() << "QUILLORA_DADOS_TESTE não definida";
+        return nullptr;
+    }
+    const std::string pasta = std::string(dados) + "/importadores/";
     auto& dialogos = dynamic_cast<DialogosRoteirizados&>(app.dialogos());
     dialogos.respostas_arquivos.push_back({pasta + "Nubank_2026-09-08.csv", pasta + "NU_extrato_agosto.csv"});
     app.conteudo()->findChild<QPushButton*>(QStringLiteral("importar_escolher"))->click();
