@@ -16,6 +16,7 @@
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
+#include "ui/tela_importar.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_saldos.h"
 
@@ -425,7 +426,7 @@ void QuilloraApp::mostrar_movimentacoes() {
     mostrar_tela_movimentacoes(*this);
 }
 void QuilloraApp::mostrar_importar_fatura() {
-    tela_em_construcao(QStringLiteral("Importar fatura"), QStringLiteral("Importar fatura"));
+    mostrar_tela_importar(*this);
 }
 void QuilloraApp::mostrar_relatorios() {
     tela_em_construcao(QStringLiteral("Relatórios"), QStringLiteral("Relatórios BETA"));
