@@ -434,8 +434,14 @@ std::string utf8_para_cp1252(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size());
     // Composto antes: um "é" escrito como "e" mais o acento (texto colado do macOS ou de um PDF)
-    // é um caractere só do CP1252, não um "e" seguido de "?".
-    for (const char32_t cp : decodificar_utf8(compor_nfc(texto))) saida += bytes_cp1252(cp);
+    // é um caractere só do CP1252, não um "e" seguido de "?". Texto só em ASCII já está composto,
+    // e é o caso de quase toda medida feita na quebra de linhas.
+    const bool ascii =
+        std::all_of(texto.begin(), texto.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    const std::string composto = ascii ? std::string() : compor_nfc(texto);
+    for (const char32_t cp : decodificar_utf8(ascii ? texto : std::string_view(composto))) {
+        saida += bytes_cp1252(cp);
+    }
     return saida;
 }
 
