@@ -137,7 +137,33 @@ const std::vector<Abertura>& aberturas() {
         {"Próximas faturas", [](QuilloraApp& app) -> QWidget* { return popup_proximas_faturas(app); }},
         {"Adicionar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app); }},
         {"Editar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app, 1); }},
-        {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }},
+        {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }, true},
+        {"Editar usuário", [](QuilloraApp& app) -> QWidget* { return app.popup_editar_perfil(); }},
+        {"Acessos da família", [](QuilloraApp& app) -> QWidget* { return app.popup_gerenciar_acessos(); }},
+        {"Trocar de perfil",
+         [](QuilloraApp& app) -> QWidget* {
+             // Outras pessoas na conta, uma de nome comprido: os cartões quebram o nome em linhas.
+             AuthManager auth(app.ambiente().caminhos, app.ambiente().hash);
+             auth.adicionar_acesso(app.user().conta_id, "Maria Eduarda Vasconcelos de Albuquerque Cavalcanti",
+                                   "senha-maria", "senha-maria");
+             auth.adicionar_acesso(app.user().conta_id, "Beto", "senha-beto", "senha-beto");
+             return app.popup_trocar_perfil();
+         }},
+        {"Adicionar acesso",
+         [](QuilloraApp& app) -> QWidget* {
+             QDialog* p = app.popup_gerenciar_acessos();
+             p->findChild<QPushButton*>(QStringLiteral("acessos_adicionar"))->click();
+             return p->findChild<QDialog*>(QStringLiteral("janela_adicionar_acesso"));
+         },
+         true},
+        {"Tutorial inicial",
+         [](QuilloraApp& app) -> QWidget* {
+             app.db().set_config("tutorial_1_0_final_visto", "0");
+             return app.mostrar_tutorial_inicial();
+         },
+         true},
+        {"Tutorial de investimentos",
+         [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},
