@@ -69,6 +69,12 @@ std::string rotulo_de(const PedidoPlanilha& p) {
     return iso_para_br(p.inicio_iso) + " a " + iso_para_br(p.fim_iso);
 }
 
+// Who made it: what the screen passed, else the store's current person.
+std::string identidade_de(const PedidoPlanilha& p, Banco& banco) {
+    if (!aparar(p.identidade).empty()) return p.identidade;
+    return identidade_texto_relatorio(nullptr, banco);
+}
+
 void conferir_periodo(const PedidoPlanilha& p) {
     if (p.caminho.empty()) throw ErroValidacao("Escolha onde salvar a planilha.");
     const auto i = ler_data_iso(p.inicio_iso);
@@ -281,7 +287,7 @@ void gerar_xlsx_relatorio(Banco& banco, const PedidoPlanilha& pedido) {
     const std::size_t total = despesas.linhas.size() + saldos.linhas.size() + investimentos.linhas.size() +
                               por_mes.linhas.size() + tab_mov.linhas.size();
     gravar_pasta(pedido, andamento, [&](PastaEstilizada& pasta) {
-        pasta.escrever_resumo("Relatório geral exportado", rotulo_de(pedido), pedido.identidade,
+        pasta.escrever_resumo("Relatório geral exportado", rotulo_de(pedido), identidade_de(pedido, banco),
                               {filtro.empty() ? std::pair<std::string, std::string>{"Contas incluídas", "Todas"}
                                               : std::pair<std::string, std::string>{"Conta filtrada", filtro}});
         std::size_t antes = 0;
@@ -352,7 +358,7 @@ void gerar_xlsx_dividas(Banco& banco, const PedidoPlanilha& pedido) {
     const TabelaAba t_abertas = tabela("Dívidas em aberto", abertas);
     const TabelaAba t_pagas = tabela("Dívidas pagas", pagas);
     gravar_pasta(pedido, andamento, [&](PastaEstilizada& pasta) {
-        pasta.escrever_resumo("Relatório de dívidas", rotulo_de(pedido), pedido.identidade,
+        pasta.escrever_resumo("Relatório de dívidas", rotulo_de(pedido), identidade_de(pedido, banco),
                               {{"Conta filtrada", filtro_extra_chave(filtro)},
                                {"Total em aberto no período", dinheiro(total_aberto)},
                                {"Total pago no período", dinheiro(total_pago)}});
@@ -431,7 +437,7 @@ void gerar_xlsx_investimentos(Banco& banco, const PedidoPlanilha& pedido) {
     andamento.informar(0.3);
 
     gravar_pasta(pedido, andamento, [&](PastaEstilizada& pasta) {
-        pasta.escrever_resumo("Relatório de investimentos", rotulo_de(pedido), pedido.identidade,
+        pasta.escrever_resumo("Relatório de investimentos", rotulo_de(pedido), identidade_de(pedido, banco),
                               {{"Conta filtrada", filtro_extra_chave(filtro)},
                                {"Total aplicado (posições atuais)", dinheiro(soma_aplicado)},
                                {"Total líquido atual", dinheiro(soma_liquido)}});
@@ -498,7 +504,7 @@ void gerar_xlsx_faturas(Banco& banco, const PedidoPlanilha& pedido) {
     }
     andamento.informar(0.3);
     gravar_pasta(pedido, andamento, [&](PastaEstilizada& pasta) {
-        pasta.escrever_resumo("Relatório de faturas", rotulo_de(pedido), pedido.identidade,
+        pasta.escrever_resumo("Relatório de faturas", rotulo_de(pedido), identidade_de(pedido, banco),
                               {{"Conta filtrada", filtro_extra_chave(filtro)}});
         pasta.nova_aba_estilizada(tab, andamento.faixa(0.3, 0.9, tab.linhas.size()));
     });

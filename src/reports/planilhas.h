@@ -45,7 +45,7 @@ struct PedidoPlanilha {
     std::string fim_iso;
     std::string rotulo_periodo{};  // vazio: "dd/mm/aaaa a dd/mm/aaaa"
     std::string conta_filtro{};    // vazio ou "Todas": todas as contas
-    std::string identidade{};      // "Gerado por" (identidade_texto_relatorio)
+    std::string identidade{};      // "Gerado por" (identidade_texto_relatorio); vazio: a pessoa da loja
     ProgressoPlanilha progresso{};
 };
 

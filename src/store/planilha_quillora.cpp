@@ -402,7 +402,10 @@ ResumoPlanilha Banco::gravar_planilha_quillora(const AnalisePlanilha& dados,
         const std::string categoria = d.categoria.empty() ? std::string("Cartão") : d.categoria;
         const std::string cartao = d.cartao;
         const std::string k = chave({nome, categoria, vencimento, cartao});
-        if (despesas_aqui.tem(k, d.valor_total)) {
+        // Uma categoria vazia vira "Cartão" ao entrar, mas a despesa que a exportou pode estar
+        // guardada com ela vazia: a releitura na própria loja não pode duplicá-la.
+        if (despesas_aqui.tem(k, d.valor_total) ||
+            (d.categoria.empty() && despesas_aqui.tem(chave({nome, "", vencimento, cartao}), d.valor_total))) {
             ++r.despesas_puladas;
             continue;
         }
@@ -456,7 +459,8 @@ ResumoPlanilha Banco::gravar_planilha_quillora(const AnalisePlanilha& dados,
         }
         if (aparar(i.nome).empty()) continue;
         const std::string tipo = aparar(i.tipo).empty() ? std::string("Outro") : i.tipo;
-        if (investimento_existe_similar(i.nome, tipo, i.ticker, i.aplicado, hoje)) {
+        if (investimento_existe_similar(i.nome, tipo, i.ticker, i.aplicado, hoje) ||
+            (aparar(i.tipo).empty() && investimento_existe_similar(i.nome, i.tipo, i.ticker, i.aplicado, hoje))) {
             ++r.investimentos_pulados;
             continue;
         }
@@ -501,7 +505,8 @@ ResumoPlanilha Banco::gravar_planilha_quillora(const AnalisePlanilha& dados,
         if (aparar(m.descricao).empty() || data.empty()) continue;
         const std::string tipo = m.tipo.empty() ? std::string("Movimentação") : m.tipo;
         const std::string k = chave({m.descricao, data, tipo});
-        if (movimentos_aqui.tem(k, m.valor)) {
+        if (movimentos_aqui.tem(k, m.valor) ||
+            (m.tipo.empty() && movimentos_aqui.tem(chave({m.descricao, data, ""}), m.valor))) {
             ++r.movimentacoes_puladas;
             continue;
         }

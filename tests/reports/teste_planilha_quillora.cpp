@@ -44,22 +44,30 @@ protected:
 };
 
 TEST_F(ReleituraPlanilha, DeVoltaParaAMesmaLojaNaoCriaNada) {
+    // Categoria e tipo vazios na loja (vindos de versões antigas) não viram duplicatas na volta.
+    sql("INSERT INTO despesas(nome, categoria, valor_total, vencimento, status, prioridade, criado_em, atualizado_em) "
+        "VALUES ('Antiga', '', 10, '2026-03-12', 'Pendente', 'Média', '2026-01-01', '2026-01-01')");
+    sql("INSERT INTO movimentacoes(tipo, descricao, valor, data_movimento, criado_em) "
+        "VALUES ('', 'Sem tipo', 3, '2026-03-05', '2026-03-05T10:00:00')");
     const auto arquivo = exportar();
     const int despesas = contar("despesas"), movimentos = contar("movimentacoes"),
               investimentos = contar("investimentos"), contas = contar("saldos"), cartoes = contar("cartoes");
+
+    // Sem quem gerou no pedido, o resumo diz a pessoa da loja.
+    EXPECT_EQ(valor(*aba(descrever_planilha(arquivo), "Resumo"), 3, 2), "Ana, usuário família");
 
     const AnalisePlanilha a = banco->analisar_planilha_quillora(arquivo);
     EXPECT_TRUE(a.saldos_novos.empty());
     ASSERT_EQ(a.saldos_existentes.size(), 2u);
     EXPECT_EQ(a.saldos_existentes[0].nome, "Ana - Nubank");
-    EXPECT_EQ(a.despesas.size(), 2u);
+    EXPECT_EQ(a.despesas.size(), 3u);
     EXPECT_EQ(a.investimentos.size(), 2u);
     EXPECT_EQ(a.movimentacoes.size(), static_cast<std::size_t>(movimentos));
 
     const ResumoPlanilha r = banco->gravar_planilha_quillora(a, {});
     EXPECT_EQ(r.contas_criadas + r.despesas_novas + r.investimentos_novos + r.movimentacoes_novas + r.cartoes_criados,
               0);
-    EXPECT_EQ(r.despesas_puladas, 2);
+    EXPECT_EQ(r.despesas_puladas, 3);
     EXPECT_EQ(r.investimentos_pulados, 2);
     EXPECT_EQ(r.movimentacoes_puladas, movimentos);
     EXPECT_EQ(contar("despesas"), despesas);
