@@ -189,8 +189,12 @@ PastaEstilizada::PastaEstilizada(const std::filesystem::path& arquivo)
     // Linha a linha direto para o arquivo temporário da biblioteca, com os textos em linha: as
     // abas já chegam em ordem, e guardar as 300 mil células de uma loja grande numa árvore (e os
     // textos num índice compartilhado) era boa parte do tempo da exportação geral.
+    // Os temporários da biblioteca vão para a pasta do próprio destino, que já aceitou o nosso; a
+    // pasta temporária padrão do sistema nem sempre aceita (no Windows, tmpfile() tenta a raiz).
+    pasta_temporarios_ = arquivo.parent_path().empty() ? std::string(".") : arquivo.parent_path().string();
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
+    opcoes.tmpdir = pasta_temporarios_.data();
     wb_ = workbook_new_opt(nome.c_str(), &opcoes);
     if (!wb_) falha_da_biblioteca();
     Formatos& f = *f_;
