@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "core/arquivos.h"
+#include "core/caminhos.h"
 #include "core/datas.h"
 #include "core/erros.h"
 #include "core/relogio.h"
@@ -102,9 +103,9 @@ void gravar_pasta(const PedidoPlanilha& pedido, const Andamento& andamento, F&& 
     const std::filesystem::path destino = pedido.caminho;
     std::random_device rd;
     const std::filesystem::path temp =
-        destino.parent_path() / fmt::format(".{}.{:08x}.parcial", destino.filename().string(), rd());
+        destino.parent_path() / caminho_utf8(fmt::format(".{}.{:08x}.parcial", texto_utf8(destino.filename()), rd()));
     const std::string nao_gravou = fmt::format(
-        "Não consegui gravar a planilha em {}. Confira se a pasta existe e aceita gravação.", destino.string());
+        "Não consegui gravar a planilha em {}. Confira se a pasta existe e aceita gravação.", texto_utf8(destino));
     {
         std::ofstream teste(temp, std::ios::binary | std::ios::trunc);
         if (!teste) throw ErroValidacao(nao_gravou);

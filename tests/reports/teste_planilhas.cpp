@@ -184,8 +184,8 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
         {.tipo = "CDB", .nome = "CDB X", .valor_aplicado = 1000, .taxa_anual = 10, .conta_vinculada = "Ana - Nubank"});
     banco->transferir_saldo("Ana - Nubank", "Bia - Inter", 50);
 
-    gerar_xlsx_relatorio(*banco, pedido("geral.xlsx"));
-    const Json d = descrever_planilha(pasta / "geral.xlsx");
+    gerar_xlsx_relatorio(*banco, pedido("relatório geral.xlsx"));
+    const Json d = descrever_planilha(pasta / "relatório geral.xlsx");
     ASSERT_EQ(nomes_das_abas(d),
               (std::vector<std::string>{"Resumo", "Despesas", "Saldos", "Investimentos", "Por mês", "Movimentações"}));
     const Json& resumo = *aba(d, "Resumo");
@@ -229,7 +229,7 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
     EXPECT_EQ(linhas_de_dados(*aba(a, "Investimentos")), 1);
 
     // O leitor do próprio programa abre a exportação.
-    LeitorXlsx leitor((pasta / "geral.xlsx").string());
+    LeitorXlsx leitor((pasta / "relatório geral.xlsx").string());
     EXPECT_EQ(leitor.abas().size(), 6u);
     EXPECT_EQ(leitor.ler_aba(1).linhas.size(), 5u);  // títulos, 3 despesas, total
 }
