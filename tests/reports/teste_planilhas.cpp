@@ -211,6 +211,12 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
 
     const Json& mes = *aba(d, "Por mês");
     EXPECT_EQ(coluna(mes, 1), (std::vector<std::string>{"Fevereiro 2026", "Março 2026"}));
+    // A aberta de fevereiro traz o mês dela; em março, as duas compras abertas e as movimentações.
+    EXPECT_EQ(coluna(mes, 6), (std::vector<std::string>{"90", "340"}));
+    EXPECT_EQ(coluna(mes, 5), (std::vector<std::string>{"0", "0"}));
+    const double entradas = (*celula(mes, 3, 2))["valor"], saidas = (*celula(mes, 3, 3))["valor"];
+    EXPECT_GT(entradas + saidas, 0.0);
+    EXPECT_DOUBLE_EQ((*celula(mes, 3, 4))["valor"].get<double>(), entradas - saidas);
     const Json& mov = *aba(d, "Movimentações");
     EXPECT_EQ(titulos(mov), (std::vector<std::string>{"Data", "Mês", "Tipo", "Descrição", "Valor", "Origem", "Destino",
                                                       "Criado por"}));
