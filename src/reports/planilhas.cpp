@@ -44,6 +44,10 @@ public:
     void informar(double fracao) const {
         if (p_ && !p_(std::clamp(fracao, 0.0, 1.0))) throw PlanilhaCancelada();
     }
+    // Reports the end; the file is already in place, so a late "stop" changes nothing.
+    void concluir() const {
+        if (p_) p_(1.0);
+    }
     // Returns a per-row callback that reports between de and ate over total rows.
     std::function<void(std::size_t)> faixa(double de, double ate, std::size_t total) const {
         if (!p_) return {};
@@ -125,7 +129,7 @@ void gravar_pasta(const PedidoPlanilha& pedido, const Andamento& andamento, F&& 
         std::filesystem::remove(temp, ec);
         throw;
     }
-    andamento.informar(1.0);
+    andamento.concluir();
 }
 
 // O cartão e a conta dele: titular, banco, últimos dígitos e o nome da conta.
