@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
@@ -51,7 +53,8 @@ void semear(Banco& b) {
                          .categoria = "Boleto",
                          .total = 2345678901.23,
                          .venc = "2026-03-20",
-                         .conta_vinculada = CONTA_LONGA});
+                         .conta_vinculada = CONTA_LONGA,
+                         .linha_digitavel = linha_boleto(barras_boleto("341", 1500, 9999999999))});
     const std::string cartao = b.listar_cartoes().front().nome;
     b.adicionar_despesa({.nome = "Compra parcelada de eletrodomésticos",
                          .categoria = "Cartão",
@@ -133,6 +136,13 @@ const std::vector<Abertura>& aberturas() {
         {"Resumo por pessoa", [](QuilloraApp& app) -> QWidget* { return popup_resumo_contas_por_pessoa(app); }},
         {"Adicionar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app); }},
         {"Editar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app, 1); }},
+        {"Despesa com linha que não confere",
+         [](QuilloraApp& app) -> QWidget* {
+             QDialog* p = popup_despesa(app);
+             // A mensagem mais comprida do leitor, ao lado do campo.
+             p->findChild<QLineEdit*>(QStringLiteral("campo_linha_digitavel"))->setText(QString(46, QLatin1Char('1')));
+             return p;
+         }},
         {"Quitar despesa", [](QuilloraApp& app) -> QWidget* { return popup_quitar(app, 1); }},
         {"Próximas faturas", [](QuilloraApp& app) -> QWidget* { return popup_proximas_faturas(app); }},
         {"Adicionar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app); }},
