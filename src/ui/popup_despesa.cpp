@@ -23,6 +23,7 @@
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
+#include "ui/teclado.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 
@@ -125,6 +126,8 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
     resumo_linha_->setWordWrap(true);
     resumo_linha_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ht->addWidget(resumo_linha_, 2);
+    // O campo fica fora da grade do botão de salvar: Enter nele salva do mesmo jeito.
+    anexar_acao_enter(linha_, [this] { salvar(); });
     corpo->addWidget(topo);
 
     auto* area = new QWidget(janela_);

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
@@ -173,6 +174,12 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
     const std::vector<Caso> casos = {
         {"despesa", [](QuilloraApp& a) { return popup_despesa(a); }, "campo_total", QStringLiteral("99,90"),
          [](Banco& b) { return b.listar_despesas().size() == 2; }},
+        {"despesa pela linha do boleto", [](QuilloraApp& a) { return popup_despesa(a); }, "campo_linha_digitavel",
+         QString::fromStdString(linha_boleto(barras_boleto("341", 1396, 4550))),
+         [](Banco& b) {
+             const auto d = b.obter_despesa(2);
+             return d && d->valor_total == 45.5 && d->linha_digitavel.size() == 47;
+         }},
         {"cartão",
          [](QuilloraApp& a) {
              return popup_cartao(a, std::nullopt, {.banco_vinculado = "Beto - Inter", .ultimos_digitos = ""});
