@@ -133,6 +133,12 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
     auto* area = new QWidget(janela_);
     area->setObjectName(QStringLiteral("grade_despesa"));
     grade_ = new QGridLayout(area);
+    {
+        // A linha de cima começa e termina onde a grade começa e termina.
+        int esquerda = 0, cima = 0, direita = 0, baixo = 0;
+        grade_->getContentsMargins(&esquerda, &cima, &direita, &baixo);
+        ht->setContentsMargins(esquerda, 0, direita, 0);
+    }
     corpo->addWidget(area);
     corpo->addStretch(1);
 

@@ -838,6 +838,7 @@ TEST(TelaDespesas, CopiarLinhaDigitavelPeloBotaoEPeloMenu) {
     // O formulário de edição mostra a linha guardada e o que ela diz, sem trocar o que foi digitado.
     QDialog* p = popup_despesa(*j.app, 1);
     ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
     EXPECT_EQ(filho<QLineEdit>(p, "campo_linha_digitavel")->text(), QString::fromStdString(boleto));
     EXPECT_EQ(filho<QLabel>(p, "resumo_linha_digitavel")->text(),
               QStringLiteral("Boleto Banco do Brasil: valor R$ 70,00, vence 25/03/2026."));
