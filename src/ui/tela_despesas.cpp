@@ -124,6 +124,7 @@ private:
     void quitar();
     void copiar();
     void copiar_linha();
+    void copiar_linha_de(std::int64_t id);
     void menu_da_linha(const QPoint& onde);
     void excluir();
 
@@ -500,13 +501,15 @@ void TelaDespesas::copiar() {
 
 // Na hora de pagar a pessoa cola a linha no aplicativo do banco.
 void TelaDespesas::copiar_linha() {
-    const auto id = primeiro_selecionado();
-    if (!id) return;
+    if (const auto id = primeiro_selecionado()) copiar_linha_de(*id);
+}
+
+void TelaDespesas::copiar_linha_de(std::int64_t id) {
     std::string linha_guardada;
     if (!tentar_na_tela(
             app_, &app_,
             [&] {
-                const auto d = app_.db().obter_despesa(*id);
+                const auto d = app_.db().obter_despesa(id);
                 if (!d) throw ErroValidacao("Despesa não encontrada.");
                 linha_guardada = d->linha_digitavel;
             },
@@ -520,17 +523,27 @@ void TelaDespesas::copiar_linha() {
     app_.positivo();
 }
 
-// O menu do botão direito (ou da tecla de menu) vale para a linha sob o cursor: ela passa a ser a
-// selecionada, a menos que já faça parte da seleção.
+// O menu do botão direito vale para a linha sob o cursor, que passa a ser a selecionada a menos que
+// já faça parte da seleção; fora das linhas (ou pela tecla de menu, longe delas), para a primeira
+// selecionada.
 void TelaDespesas::menu_da_linha(const QPoint& onde) {
     const QModelIndex i = tabela_->indexAt(onde);
-    if (i.isValid() && !tabela_->selectionModel()->isRowSelected(i.row(), i.parent())) tabela_->selectRow(i.row());
+    std::optional<std::int64_t> sob_o_cursor;
+    if (i.isValid()) {
+        if (!tabela_->selectionModel()->isRowSelected(i.row(), i.parent())) tabela_->selectRow(i.row());
+        sob_o_cursor = modelo_->id(i.row());
+    }
     auto* menu = new QMenu(tabela_);
     menu->setObjectName(QStringLiteral("menu_despesa"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copiar_l = menu->addAction(QStringLiteral("Copiar linha digitável"));
     copiar_l->setObjectName(QStringLiteral("acao_copiar_linha"));
-    QObject::connect(copiar_l, &QAction::triggered, this, [this] { copiar_linha(); });
+    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor] {
+        if (sob_o_cursor)
+            copiar_linha_de(*sob_o_cursor);
+        else
+            copiar_linha();
+    });
     menu->popup(tabela_->viewport()->mapToGlobal(onde));
 }
 

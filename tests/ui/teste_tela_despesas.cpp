@@ -835,6 +835,17 @@ TEST(TelaDespesas, CopiarLinhaDigitavelPeloBotaoEPeloMenu) {
     menu->close();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(pix));
 
+    // Com várias linhas escolhidas, o menu copia a que está sob o cursor, sem desfazer a seleção.
+    QTRY_VERIFY(!tabela->findChild<QMenu*>(QStringLiteral("menu_despesa")));
+    QApplication::clipboard()->setText(QStringLiteral("intocado"));
+    tabela->selectAll();
+    QApplication::sendEvent(tabela->viewport(), &clique);
+    QTRY_VERIFY((menu = tabela->findChild<QMenu*>(QStringLiteral("menu_despesa"))) != nullptr && menu->isVisible());
+    EXPECT_EQ(ids_selecionados(tabela).size(), 3u);
+    menu->findChild<QAction*>(QStringLiteral("acao_copiar_linha"))->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(pix));
+
     // O formulário de edição mostra a linha guardada e o que ela diz, sem trocar o que foi digitado.
     QDialog* p = popup_despesa(*j.app, 1);
     ASSERT_TRUE(p);
