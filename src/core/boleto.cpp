@@ -479,6 +479,15 @@ std::string nome_do_banco(std::string_view codigo) {
     return "Banco " + std::string(codigo);
 }
 
+bool linha_incompleta(std::string_view texto) {
+    if (parece_pix(texto)) return false;
+    try {
+        return so_digitos(texto).size() < 44;
+    } catch (const ErroValidacao&) {
+        return false;
+    }
+}
+
 Cobranca ler_cobranca(std::string_view texto, year_month_day hoje) {
     if (parece_pix(texto)) return ler_pix(texto);
     const std::string d = so_digitos(texto);

@@ -48,6 +48,10 @@ struct Cobranca {
 // of its factor's candidate dates nearest to hoje.
 Cobranca ler_cobranca(std::string_view texto, std::chrono::year_month_day hoje);
 
+// Returns true while the text has only digits and the punctuation ler_cobranca ignores, and fewer
+// digits than the shortest form (44): someone still typing the line, not a wrong one.
+bool linha_incompleta(std::string_view texto);
+
 // Returns the bank's usual name for a 3-digit code, or "Banco " + the code when unknown.
 std::string nome_do_banco(std::string_view codigo);
 

@@ -323,7 +323,10 @@ void FormDespesa::ler_linha(bool preencher) {
         if (c.valor_centavos) total_->setText(texto_virgula(static_cast<double>(*c.valor_centavos) / 100.0));
         if (c.vencimento) venc_->setText(q(iso_para_br(formatar_iso(*c.vencimento))));
     } catch (...) {
-        linha(resumo_linha_, q(texto_da_falha(app_, "ler a linha digitável", std::current_exception())), COR_VERMELHO);
+        // Enquanto os números ainda estão sendo digitados a mensagem só conta quantos há.
+        const bool digitando = linha_incompleta(s(linha_->text()));
+        linha(resumo_linha_, q(texto_da_falha(app_, "ler a linha digitável", std::current_exception())),
+              digitando ? COR_TEXTO_FRACO : COR_VERMELHO);
     }
 }
 

@@ -272,3 +272,14 @@ TEST(Cobranca, EntradaQueNaoEhLinhaDizOQueEstaErrado) {
     EXPECT_NE(recusa(l + "1").find("começa com 8"), std::string::npos);
     EXPECT_NE(recusa(" \n ").find("Cole ou digite"), std::string::npos);
 }
+
+TEST(Cobranca, LinhaIncompletaEhSoAQueAindaEstaSendoDigitada) {
+    const std::string l = linha_boleto(barras_boleto("341", 1500, 100));
+    EXPECT_TRUE(linha_incompleta(""));
+    EXPECT_TRUE(linha_incompleta(l.substr(0, 5) + "." + l.substr(5, 20)));
+    EXPECT_TRUE(linha_incompleta(l.substr(0, 43)));
+    EXPECT_FALSE(linha_incompleta(l.substr(0, 44))) << "44 números já formam um código de barras";
+    EXPECT_FALSE(linha_incompleta(l.substr(0, 45)));
+    EXPECT_FALSE(linha_incompleta(l.substr(0, 10) + "x"));
+    EXPECT_FALSE(linha_incompleta(pix_simples("1.00").substr(0, 30)));
+}

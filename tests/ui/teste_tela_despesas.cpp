@@ -768,6 +768,11 @@ TEST(TelaDespesas, LinhaQueNaoConfereNaoPreencheNemSalva) {
     digitar(total, QStringLiteral("10"));
     std::string ruim = linha_boleto(barras_boleto("237", 1396, 50000));
     ruim[15] = ruim[15] == '9' ? '0' : static_cast<char>(ruim[15] + 1);
+    // No meio da digitação a mensagem só conta os números, sem o vermelho do erro.
+    digitar(campo, QString::fromStdString(ruim.substr(0, 20)));
+    EXPECT_TRUE(resumo->text().startsWith(QStringLiteral("A linha tem 20 números."))) << resumo->text().toStdString();
+    EXPECT_EQ(resumo->property("q_texto").toString(), qcor(COR_TEXTO_FRACO));
+    EXPECT_EQ(total->text(), QStringLiteral("10"));
     digitar(campo, QString::fromStdString(ruim));
     EXPECT_EQ(resumo->text(), QStringLiteral("O 2º campo da linha digitável (dígitos 11 a 21) não confere com o seu "
                                              "dígito verificador. Confira a digitação."));
