@@ -16,6 +16,7 @@
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
+#include "ui/tela_investimentos.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_saldos.h"
 
@@ -431,7 +432,7 @@ void QuilloraApp::mostrar_relatorios() {
     tela_em_construcao(QStringLiteral("Relatórios"), QStringLiteral("Relatórios BETA"));
 }
 void QuilloraApp::mostrar_investimentos() {
-    tela_em_construcao(QStringLiteral("Investimentos"), QStringLiteral("Investimentos BETA"));
+    mostrar_tela_investimentos(*this);
 }
 
 QDialog* QuilloraApp::mostrar_menu_usuario(QWidget*) {
