@@ -61,7 +61,7 @@ QDialog* TelaInvestimentos::resgatar() {
                     bruto = e.bruto;
                     liquido = e.liquido;
                     quantidade = e.qtd;
-                } catch (const ErroValidacao&) {
+                } catch (const std::exception&) {
                     // Lotes sem quantidade não se estimam por cotas: o cabeçalho mostra o bruto somado.
                     bruto = 0;
                     for (const Investimento& i : lotes) bruto += b.investimento_valor_bruto(i);

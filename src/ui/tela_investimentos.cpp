@@ -25,6 +25,7 @@
 #include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
+#include "invest/http.h"
 #include "invest/regras.h"
 #include "invest/tesouro.h"
 #include "store/banco.h"
@@ -807,7 +808,14 @@ void TelaInvestimentos::salvar() {
                 // Sem valor, a inclusão busca a cotação da data: a janelinha mostra a espera.
                 esperar_em_fundo(&app, QStringLiteral("Buscando cotação"), QStringLiteral("Buscando cotação da data"),
                                  QStringLiteral("Consultando a cotação online do dia da aplicação."), QSize(540, 180),
-                                 [&] { b.adicionar_investimento(dados); });
+                                 [&] {
+                                     try {
+                                         b.adicionar_investimento(dados);
+                                     } catch (const ErroRede& e) {
+                                         // A falha da rede chega à pessoa com as palavras dela.
+                                         throw ErroValidacao(e.what());
+                                     }
+                                 });
                 mensagem = "Investimento salvo.";
             } else {
                 b.adicionar_investimento(dados);
@@ -1152,6 +1160,20 @@ struct ResultadoOnline {
     int proventos = 0;
 };
 
+// The text shown when an online task failed as a whole: a network failure says what happened in
+// its own words; anything else is summarised (and logged), without claiming that nothing was saved,
+// because what had already arrived may be stored.
+std::string texto_falha_online(QuilloraApp& app, std::string_view acao, std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const ErroRede& e) {
+        return e.what();
+    } catch (...) {
+        return texto_da_falha(app, acao, std::current_exception(),
+                              "A busca online parou no meio; o que já tinha chegado pode ter sido guardado.");
+    }
+}
+
 std::string juntar(const std::vector<std::string>& v, std::size_t max) {
     std::string s;
     for (std::size_t i = 0; i < v.size() && i < max; ++i) s += (i ? "\n" : "") + v[i];
@@ -1177,7 +1199,7 @@ QDialog* TelaInvestimentos::buscar_tesouro() {
             encerrar_progresso(janela, barra);
             if (erro) {
                 app->erro();
-                app->dialogos().erro(app, "Erro", texto_da_falha(*app, "buscar Tesouro/Selic/CDI", erro));
+                app->dialogos().erro(app, "Erro", texto_falha_online(*app, "buscar Tesouro/Selic/CDI", erro));
                 return;
             }
             if (tela) tela->carregar();
@@ -1216,7 +1238,7 @@ QDialog* TelaInvestimentos::atualizar_online() {
             encerrar_progresso(janela, barra);
             if (erro) {
                 app->erro();
-                app->dialogos().erro(app, "Erro", texto_da_falha(*app, "atualizar os investimentos online", erro));
+                app->dialogos().erro(app, "Erro", texto_falha_online(*app, "atualizar os investimentos online", erro));
                 return;
             }
             if (tela) tela->carregar();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -399,14 +400,29 @@ protected:
 };
 
 TEST_F(TelaInvestimentosOnline, TesouroComNomeDeAnoGuardaONomeDoTitulo) {
-    auto r = rotas_tesouro();
+    // O arquivo do Tesouro demora: enquanto a busca roda, a janelinha aparece e a janela segue viva.
+    nlohmann::json r = {rota("/ckan/api/3/action/package_show", "tesouro_pacote.json"),
+                        {{"caminho", "/tesouro/download/"},
+                         {"arquivo", "tesouro_titulos.csv"},
+                         {"tipo", "text/csv"},
+                         {"atraso_ms", 600}}};
     srv().rotas(r);
     auto s = abrir();
     s->w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("Tesouro Selic / Pós-fixado"));
     s->w<QLineEdit>("inv_nome")->setText(QStringLiteral("2029"));
     s->w<QLineEdit>("inv_valor")->setText(QStringLiteral("1000"));
     s->w<QLineEdit>("inv_data")->setText(QStringLiteral("06/03/2026"));
+    bool janelinha_durante_a_busca = false;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (QDialog* d = dialogo_aberto("janela_espera"))
+            janelinha_durante_a_busca = d->windowTitle() == "Buscando Tesouro";
+    });
+    relogio.start(20);
     s->botao("botao_salvar_investimento")->click();
+    relogio.stop();
+    EXPECT_TRUE(janelinha_durante_a_busca) << "a janela não processou eventos durante a busca";
+    EXPECT_EQ(dialogo_aberto("janela_espera"), nullptr);
     ASSERT_EQ(s->dialogos().ultima().titulo, "Pronto") << s->dialogos().ultima().texto;
     const auto lotes = s->j.db().listar_investimentos();
     ASSERT_EQ(lotes.size(), 1u);
@@ -425,6 +441,27 @@ TEST_F(TelaInvestimentosOnline, TesouroComNomeDeAnoGuardaONomeDoTitulo) {
               "Não achei automaticamente a taxa contratada desse Tesouro na data informada. Digite a taxa manualmente "
               "em 'Taxa/percentual' e salve novamente.");
     EXPECT_EQ(s->j.db().listar_investimentos().size(), 1u);
+}
+
+TEST_F(TelaInvestimentosOnline, TesouroAplicadoComSaldoFicaSemCotas) {
+    srv().rotas(rotas_tesouro());
+    auto s = abrir();
+    s->w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("Tesouro Selic / Pós-fixado"));
+    s->w<QLineEdit>("inv_data")->setText(QStringLiteral("06/03/2026"));
+    s->botao("botao_aplicar_saldo")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_aplicar_saldo")) != nullptr);
+    EXPECT_FALSE(filho<QLineEdit>(p, "aplicar_quantidade")->isEnabled());
+    filho<QLineEdit>(p, "aplicar_nome")->setText(QStringLiteral("2029"));
+    filho<QLineEdit>(p, "aplicar_valor")->setText(QStringLiteral("500"));
+    filho<QPushButton>(p, "aplicar_confirmar")->click();
+    ASSERT_EQ(s->dialogos().ultima().titulo, "Pronto") << s->dialogos().ultima().texto;
+    const auto lotes = s->j.db().listar_investimentos();
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_EQ(lotes[0].nome, "Tesouro Selic 01/03/2029");
+    EXPECT_DOUBLE_EQ(lotes[0].quantidade, 0.0);
+    EXPECT_EQ(lotes[0].rentabilidade_tipo.value_or(""), "Tesouro Direto online");
+    EXPECT_DOUBLE_EQ(s->j.db().obter_saldo_por_nome("Inter")->valor, 4500.0);
 }
 
 TEST_F(TelaInvestimentosOnline, BuscarTesouroMostraOResultadoERecarrega) {
