@@ -11,9 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "invest/servidor_teste.h"
 #include "store/banco.h"
@@ -373,6 +377,42 @@ TEST(TelaInvestimentos, SemTermoOsBotoesOnlinePerguntamENadaFazem) {
     EXPECT_EQ(tarefas_em_fundo_ativas(), 0);
 }
 
+// A máquina do trabalho em segundo plano por si: a tarefa roda fora da thread da interface, a
+// conclusão volta nela, e fechar a janela (pelo botão ou pelo X) larga o resultado.
+TEST(TrabalhoEmFundo, ConclusaoNaThreadDaInterfaceEFecharLargaOResultado) {
+    JanelaSobreLoja j;
+    for (const bool fechar_pelo_x : {false, true}) {
+        SCOPED_TRACE(fechar_pelo_x ? "fechando a janela" : "sem cancelar");
+        auto liberar = std::make_shared<std::atomic<bool>>(false);
+        auto thread_da_tarefa = std::make_shared<std::atomic<bool>>(false);
+        bool concluiu = false, concluiu_na_interface = false;
+        const int antes = conclusoes_em_fundo_recebidas();
+        QDialog* janela = executar_online_em_thread<int>(
+            j.app.get(), QStringLiteral("Teste"),
+            [liberar, thread_da_tarefa] {
+                thread_da_tarefa->store(QThread::currentThread() != qApp->thread());
+                while (!liberar->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return 7;
+            },
+            [&](std::optional<int> r, std::exception_ptr erro, QDialog* d, QProgressBar* barra) {
+                concluiu = r == 7 && !erro;
+                concluiu_na_interface = QThread::currentThread() == qApp->thread();
+                encerrar_progresso(d, barra);
+            });
+        ASSERT_NE(janela, nullptr);
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_EQ(janela->windowModality(), Qt::ApplicationModal);
+        QPointer<QDialog> pj(janela);
+        if (fechar_pelo_x) janela->close();
+        liberar->store(true);
+        QTRY_VERIFY(conclusoes_em_fundo_recebidas() > antes);
+        EXPECT_TRUE(thread_da_tarefa->load());
+        EXPECT_EQ(concluiu, !fechar_pelo_x);
+        EXPECT_TRUE(fechar_pelo_x || concluiu_na_interface);
+        QTRY_VERIFY(pj.isNull());
+    }
+}
+
 // Os testes que vão à rede usam o servidor HTTPS local, um por grupo.
 class TelaInvestimentosOnline : public ::testing::Test {
 protected:
@@ -477,6 +517,17 @@ TEST_F(TelaInvestimentosOnline, BuscarTesouroMostraOResultadoERecarrega) {
     QTRY_VERIFY(dialogo_aberto("progresso_online") == nullptr);
     EXPECT_TRUE(
         s->w<QLabel>("linha_indicadores")->text().startsWith(QStringLiteral("Selic: 14.90% a.a. | CDI: 10.65")));
+}
+
+TEST_F(TelaInvestimentosOnline, FalhaDoTesouroViraErroComOTextoDaRede) {
+    srv().rotas(nlohmann::json::array(
+        {rota("/ckan/", "tesouro_pacote.json"), {{"caminho", "/tesouro/"}, {"status", 500}, {"corpo", ""}}}));
+    auto s = abrir();
+    s->botao("botao_buscar_tesouro")->click();
+    QTRY_VERIFY(s->mostrou("erro", "Erro"));
+    EXPECT_EQ(s->dialogos().ultima().texto,
+              "Não consegui buscar Tesouro Direto agora: O serviço " + srv().host() + " respondeu HTTP 500.");
+    EXPECT_FALSE(s->mostrou("informacao", "Tesouro/Selic/CDI"));
 }
 
 TEST_F(TelaInvestimentosOnline, CancelarLargaOResultadoMasAsGravacoesFicam) {
