@@ -32,6 +32,7 @@
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/graficos.h"
+#include "ui/layout_fluido.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
 #include "ui/tela_investimentos_interno.h"
@@ -277,7 +278,7 @@ void TelaInvestimentos::montar() {
     auto* rolagem = new QScrollArea(area);
     rolagem->setObjectName(QStringLiteral("rolagem_investimentos"));
     rolagem->setWidgetResizable(true);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rolagem->setFrameShape(QFrame::NoFrame);
     auto* corpo = new QWidget(rolagem);
     corpo->setObjectName(QStringLiteral("tela_investimentos"));
@@ -396,27 +397,27 @@ void TelaInvestimentos::montar() {
     form_ = new QWidget(area_op_);
     form_->setObjectName(QStringLiteral("form_investimento"));
     pintar(form_, COR_CARD);
-    tipo_ = f.combo(form_, QStringLiteral("Tipo"), lista_tipos(), 0, 0, 18);
+    tipo_ = f.combo(form_, QStringLiteral("Tipo"), lista_tipos(), 0, 0, 12);
     tipo_->setObjectName(QStringLiteral("inv_tipo"));
-    nome_ = f.entry(form_, QStringLiteral("Nome"), 0, 1, 18);
+    nome_ = f.entry(form_, QStringLiteral("Nome"), 0, 1, 12);
     nome_->setObjectName(QStringLiteral("inv_nome"));
-    ticker_ = f.combo(form_, QStringLiteral("Ticker/código"), {}, 0, 2, 18, true);
+    ticker_ = f.combo(form_, QStringLiteral("Ticker/código"), {}, 0, 2, 12, true);
     ticker_->setObjectName(QStringLiteral("inv_ticker"));
-    data_ = f.entry(form_, QStringLiteral("Data da aplicação"), 0, 3, 14, true);
+    data_ = f.entry(form_, QStringLiteral("Data da aplicação"), 0, 3, 12, true);
     data_->setObjectName(QStringLiteral("inv_data"));
-    qtd_ = f.entry(form_, QStringLiteral("Quantidade/cotas"), 0, 4, 14);
+    qtd_ = f.entry(form_, QStringLiteral("Quantidade/cotas"), 0, 4, 12);
     qtd_->setObjectName(QStringLiteral("inv_quantidade"));
-    valor_ = f.entry_dinheiro(form_, QStringLiteral("Valor aplicado"), 2, 0, 18);
+    valor_ = f.entry_dinheiro(form_, QStringLiteral("Valor aplicado"), 2, 0, 12);
     valor_->setObjectName(QStringLiteral("inv_valor"));
-    rent_ = f.combo(form_, QStringLiteral("Tipo de rentabilidade"), lista_rentabilidades(), 2, 1, 18);
+    rent_ = f.combo(form_, QStringLiteral("Tipo de rentabilidade"), lista_rentabilidades(), 2, 1, 12);
     rent_->setObjectName(QStringLiteral("inv_rentabilidade"));
-    taxa_ = f.entry(form_, QStringLiteral("Taxa/percentual"), 2, 2, 14);
+    taxa_ = f.entry(form_, QStringLiteral("Taxa/percentual"), 2, 2, 12);
     taxa_->setObjectName(QStringLiteral("inv_taxa"));
-    venc_ = f.entry(form_, QStringLiteral("Vencimento"), 2, 3, 14, true);
+    venc_ = f.entry(form_, QStringLiteral("Vencimento"), 2, 3, 12, true);
     venc_->setObjectName(QStringLiteral("inv_vencimento"));
-    obs_ = f.entry(form_, QStringLiteral("Observação"), 2, 4, 14);
+    obs_ = f.entry(form_, QStringLiteral("Observação"), 2, 4, 12);
     obs_->setObjectName(QStringLiteral("inv_observacao"));
-    conta_ = f.combo(form_, QStringLiteral("Conta vinculada / origem"), lista(nomes_contas), 4, 0, 18, true);
+    conta_ = f.combo(form_, QStringLiteral("Conta vinculada / origem"), lista(nomes_contas), 4, 0, 12, true);
     conta_->setObjectName(QStringLiteral("inv_conta"));
     auto* grade = qobject_cast<QGridLayout*>(form_->layout());
     const std::vector<std::tuple<QWidget*, int, int>> lugares{
@@ -425,6 +426,10 @@ void TelaInvestimentos::montar() {
     for (const auto& [campo, r, c] : lugares) {
         if (QLayoutItem* it = grade->itemAtPosition(r, c)) rotulos_[campo] = qobject_cast<QLabel*>(it->widget());
     }
+    // Os rótulos longos de alguns tipos ("Valor aplicado (opcional se buscar cotação)") quebram em
+    // duas linhas em vez de alargar a coluna.
+    for (auto& [campo, rot] : rotulos_)
+        if (rot) rot->setWordWrap(true);
     dica_ = rotulo(form_, {}, 9, false, COR_TEXTO_FRACO);
     dica_->setObjectName(QStringLiteral("dica_investimento"));
     dica_->setWordWrap(true);
@@ -449,12 +454,15 @@ void TelaInvestimentos::montar() {
         {"Atualizar tudo online", "botao_atualizar_online", COR_AZUL, [this] { atualizar_online(); }},
         {"Excluir selecionado", "botao_excluir_investimento", COR_VERMELHO, [this] { excluir(); }},
     };
-    for (std::size_t i = 0; i < acoes.size(); ++i) {
-        auto* b = f.botao(form_, QString::fromUtf8(acoes[i].texto), acoes[i].cmd, acoes[i].cor);
-        b->setObjectName(QString::fromLatin1(acoes[i].nome));
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        grade->addWidget(b, 7 + static_cast<int>(i / 5), static_cast<int>(i % 5));
+    // Nove botões de texto longo não cabem cinco por linha numa tela de notebook: a fileira quebra
+    // onde a largura acaba em vez de cortar os textos.
+    auto* fileira = new LayoutFluido(nullptr, 8);
+    for (const Acao& a : acoes) {
+        auto* b = f.botao(form_, QString::fromUtf8(a.texto), a.cmd, a.cor);
+        b->setObjectName(QString::fromLatin1(a.nome));
+        fileira->addWidget(b);
     }
+    grade->addLayout(fileira, 7, 0, 1, 5);
     vo->addWidget(form_);
 
     std::vector<Coluna> cols{{QStringLiteral("ID"), 40, Formato::Inteiro},
