@@ -25,7 +25,9 @@ std::atomic<int> recebidas{0};
 // O destino das chamadas enfileiradas das threads de trabalho: um objeto da thread da interface,
 // filho da aplicação. Quem posta segura o mutex, e o destrutor também: nenhuma thread posta para
 // um objeto que está sendo destruído (na saída do programa a tarefa termina sem entregar nada).
-std::mutex mutex_receptor;
+// O mutex nunca é destruído: uma tarefa ainda rodando na saída do programa pode tocá-lo depois
+// dos destrutores estáticos.
+std::mutex& mutex_receptor = *new std::mutex;
 QObject* receptor = nullptr;
 
 class Receptor final : public QObject {

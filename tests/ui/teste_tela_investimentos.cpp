@@ -154,6 +154,20 @@ TEST(TelaInvestimentos, TickerNormalizadoECamposPorTipo) {
     EXPECT_FALSE(rent->isEnabled());
 }
 
+TEST(TelaInvestimentos, TrocarDeModoGuardaOQueFoiDigitadoEAjudaAbre) {
+    Tela s;
+    s.w<QLineEdit>("inv_nome")->setText(QStringLiteral("CDB meio digitado"));
+    s.botao("modo_graficos")->click();
+    EXPECT_TRUE(s.w<QWidget>("area_operacoes")->isHidden());
+    EXPECT_FALSE(s.w<QWidget>("area_graficos")->isHidden());
+    EXPECT_FALSE(s.w<QWidget>("filtro_conta")->isHidden());
+    s.botao("modo_operacoes")->click();
+    EXPECT_EQ(s.w<QLineEdit>("inv_nome")->text(), QStringLiteral("CDB meio digitado"));
+    s.botao("botao_ajuda_investimentos")->click();
+    EXPECT_EQ(s.dialogos().ultima().titulo, "Ajuda de investimentos");
+    EXPECT_TRUE(s.dialogos().ultima().texto.starts_with("Como preencher:"));
+}
+
 TEST(TelaInvestimentos, LotesDoMesmoAtivoViramUmaLinhaEVencimentosDiferentesNao) {
     Tela s([](Banco& b) {
         contas(b);
