@@ -559,7 +559,15 @@ TEST_F(TelaInvestimentosOnline, CancelarLargaOResultadoMasAsGravacoesFicam) {
     QPointer<QDialog> pp(prog);
     filho<QPushButton>(prog, "progresso_cancelar")->click();
     EXPECT_TRUE(pp.isNull() || !pp->isVisible());  // fecha na hora, sem esperar a tarefa
+    // A pessoa segue trabalhando enquanto a tarefa largada ainda espera a rede: a gravação da tela e
+    // as da tarefa passam pela mesma loja, uma operação de cada vez.
+    EXPECT_EQ(tarefas_em_fundo_ativas(), 1);
+    s->w<QLineEdit>("inv_nome")->setText(QStringLiteral("CDB durante a busca"));
+    s->w<QLineEdit>("inv_valor")->setText(QStringLiteral("300"));
+    s->botao("botao_salvar_investimento")->click();
+    EXPECT_EQ(s->dialogos().ultima().texto, "Investimento salvo.");
     QTRY_VERIFY(conclusoes_em_fundo_recebidas() > recebidas);
+    EXPECT_EQ(s->j.db().listar_investimentos().size(), 1u);
     EXPECT_FALSE(s->mostrou("informacao", "Atualização online"));
     EXPECT_FALSE(s->mostrou("erro", "Erro"));
     EXPECT_DOUBLE_EQ(s->j.db().get_indicador("selic_anual"), 14.90);
