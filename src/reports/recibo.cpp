@@ -61,6 +61,14 @@ constexpr double VAO_ENTRE_VIAS = 18.0;
 
 constexpr std::string_view RETICENCIAS = "...";
 
+// A libharu 2.4 passou o padrão do tracejado de inteiros para números reais; a 2.3 do Debian
+// ainda recebe inteiros e o vcpkg do Windows traz a 2.4.
+#if HPDF_MAJOR_VERSION > 2 || (HPDF_MAJOR_VERSION == 2 && HPDF_MINOR_VERSION >= 4)
+using PassoTracejado = HPDF_REAL;
+#else
+using PassoTracejado = HPDF_UINT16;
+#endif
+
 // Os caracteres de 0x80 a 0x9F do CP1252 (0 onde o código não tem caractere); de 0xA0 a 0xFF o
 // CP1252 coincide com o Latin-1.
 constexpr std::array<char32_t, 32> CP1252_80_9F{0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -75,6 +83,28 @@ char byte_cp1252(char32_t cp) {
         if (CP1252_80_9F[i] != 0 && CP1252_80_9F[i] == cp) return static_cast<char>(0x80 + i);
     }
     return '?';
+}
+
+// Caracteres de formatação sem desenho (espaço de largura zero, marcas de direção do texto, BOM),
+// que chegam colados de páginas e de PDFs: não têm o que mostrar e sairiam como "?" no meio do nome.
+bool invisivel(char32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || cp == 0x2060 || cp == 0xFEFF;
+}
+
+// O caractere nas fontes base: ele mesmo quando o CP1252 o tem; senão a sua forma sem acento e de
+// compatibilidade ("ř" dá "r", "ﬁ" dá "fi"), para que um nome estrangeiro continue legível; "?"
+// quando nem essa forma cabe. Uma marca de acento solta, sem letra composta que a contenha, some.
+std::string bytes_cp1252(char32_t cp) {
+    if (invisivel(cp)) return {};
+    const char direto = byte_cp1252(cp);
+    if (direto != '?' || cp == U'?') return std::string(1, direto);
+    std::string saida;
+    for (const char32_t base : decodificar_utf8(remover_acentos_nfkd(codificar_utf8(std::u32string(1, cp))))) {
+        const char b = byte_cp1252(base);
+        if (b == '?' && base != U'?') return "?";
+        saida += b;
+    }
+    return saida;
 }
 
 // O texto sem os espaços do fim (o corte de uma linha não deve deixar "de ..." com o espaço).
@@ -162,14 +192,10 @@ struct Tela {
         HPDF_Page_SetLineWidth(pagina, r(espessura));
     }
 
-    // Um retângulo de cantos arredondados (arcos aproximados por curvas de Bézier), preenchido
-    // e, quando há cor de borda, contornado.
-    void retangulo_arredondado(double x, double y, double w, double h, double raio, std::uint32_t fundo,
-                               std::optional<std::uint32_t> borda) const {
+    // O caminho de um retângulo de cantos arredondados (arcos aproximados por curvas de Bézier).
+    void caminho_arredondado(double x, double y, double w, double h, double raio) const {
         constexpr double kappa = 0.5522847498;  // fração do raio para os pontos de controle
         const double k = raio * kappa;
-        preenchimento(fundo);
-        if (borda) traco(*borda);
         HPDF_Page_MoveTo(pagina, r(x + raio), r(y));
         HPDF_Page_LineTo(pagina, r(x + w - raio), r(y));
         HPDF_Page_CurveTo(pagina, r(x + w - raio + k), r(y), r(x + w), r(y + raio - k), r(x + w), r(y + raio));
@@ -180,12 +206,27 @@ struct Tela {
         HPDF_Page_CurveTo(pagina, r(x + raio - k), r(y + h), r(x), r(y + h - raio + k), r(x), r(y + h - raio));
         HPDF_Page_LineTo(pagina, r(x), r(y + raio));
         HPDF_Page_CurveTo(pagina, r(x), r(y + raio - k), r(x + raio - k), r(y), r(x + raio), r(y));
+    }
+
+    // Um retângulo de cantos arredondados, preenchido e, quando há cor de borda, contornado.
+    void retangulo_arredondado(double x, double y, double w, double h, double raio, std::uint32_t fundo,
+                               std::optional<std::uint32_t> borda) const {
+        preenchimento(fundo);
+        if (borda) traco(*borda);
+        caminho_arredondado(x, y, w, h, raio);
         if (borda) {
             HPDF_Page_ClosePathFillStroke(pagina);
         } else {
             HPDF_Page_ClosePath(pagina);
             HPDF_Page_Fill(pagina);
         }
+    }
+
+    // Só o contorno de um retângulo de cantos arredondados.
+    void borda_arredondada(double x, double y, double w, double h, double raio, std::uint32_t cor) const {
+        traco(cor);
+        caminho_arredondado(x, y, w, h, raio);
+        HPDF_Page_ClosePathStroke(pagina);
     }
 
     void linha(double x1, double y1, double x2, double y2, std::uint32_t cor) const {
@@ -241,7 +282,7 @@ struct Tela {
 
 // Os primeiros n caracteres (não bytes) de um texto UTF-8.
 std::string primeiros_caracteres(std::string_view texto, size_t n) {
-    std::u32string cps = decodificar_utf8(texto);
+    std::u32string cps = decodificar_utf8(compor_nfc(texto));
     if (cps.size() > n) cps.resize(n);
     return codificar_utf8(cps);
 }
@@ -277,6 +318,9 @@ void desenhar_recibo_lucros(const Tela& c, double x, double y, double w, double 
     // A via e a faixa do cabeçalho.
     c.retangulo_arredondado(x, y, w, h, 9, COR_VIA, COR_OURO);
     c.retangulo_arredondado(x, topo - 48, w, 48, 9, COR_CABECALHO, std::nullopt);
+    // A faixa cobre a metade de dentro da borda dourada no alto e nos lados; a borda é traçada de
+    // novo por cima para ter a mesma espessura em toda a volta da via.
+    c.borda_arredondada(x, y, w, h, 9, COR_OURO);
     c.texto(x + 18, topo - 27, "Quillora", c.negrito, 15, COR_OURO_CLARO);
     c.texto_direita(x + w - 18, topo - 24, titulo_do_recibo(dados), c.negrito, 11, COR_OURO_CLARO);
     c.texto_direita(x + w - 18, topo - 39, "COMPROVANTE FINANCEIRO", c.negrito, 7.5, COR_OURO_CLARO);
@@ -389,7 +433,15 @@ int vias_do_recibo(std::string_view vias) {
 std::string utf8_para_cp1252(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size());
-    for (const char32_t cp : decodificar_utf8(texto)) saida += byte_cp1252(cp);
+    // Composto antes: um "é" escrito como "e" mais o acento (texto colado do macOS ou de um PDF)
+    // é um caractere só do CP1252, não um "e" seguido de "?". Texto só em ASCII já está composto,
+    // e é o caso de quase toda medida feita na quebra de linhas.
+    const bool ascii =
+        std::all_of(texto.begin(), texto.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    const std::string composto = ascii ? std::string() : compor_nfc(texto);
+    for (const char32_t cp : decodificar_utf8(ascii ? texto : std::string_view(composto))) {
+        saida += bytes_cp1252(cp);
+    }
     return saida;
 }
 
@@ -400,7 +452,8 @@ std::vector<std::string> quebrar_linhas_recibo(std::string_view texto, double ma
 
     std::vector<std::u32string> palavras;
     std::u32string atual;
-    for (const char32_t cp : decodificar_utf8(texto)) {
+    // Composto antes de contar e cortar letras: o corte não separa uma letra do seu acento.
+    for (const char32_t cp : decodificar_utf8(compor_nfc(texto))) {
         if (eh_espaco(cp)) {
             if (!atual.empty()) palavras.push_back(std::move(atual));
             atual.clear();
@@ -479,7 +532,7 @@ void gerar_pdf_recibo_lucros(const fs::path& caminho, const DadosRecibo& dados, 
         const double base_primeira = ALTURA_PAGINA - MARGEM - altura_via;
         desenhar_recibo_lucros(c, MARGEM, base_primeira, largura_via, altura_via, dados, 1);
         // O picote: tracejado dourado no meio do vão entre as vias.
-        const HPDF_UINT16 tracejado[] = {3, 5};
+        const PassoTracejado tracejado[] = {3, 5};
         HPDF_Page_SetDash(c.pagina, tracejado, 2, 0);
         c.linha(MARGEM + 8, base_primeira - 9, LARGURA_PAGINA - MARGEM - 8, base_primeira - 9, COR_OURO);
         HPDF_Page_SetDash(c.pagina, nullptr, 0, 0);

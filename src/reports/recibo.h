@@ -2,8 +2,9 @@
 // Helvetica e Helvetica-Bold que todo leitor de PDF já tem (nenhuma fonte vai embutida no arquivo).
 //
 // Essas fontes só conhecem o alfabeto do Windows ocidental (WinAnsi, o CP1252): os textos, em
-// UTF-8 no programa, são convertidos para ele ao desenhar e medir, e um caractere de fora dele sai
-// como "?". Cada chamada monta o seu próprio documento; funções seguras para qualquer thread.
+// UTF-8 no programa, são convertidos para ele ao desenhar e medir; uma letra de fora dele sai sem o
+// acento ("ř" como "r") e, sem equivalente, como "?". Cada chamada monta o seu próprio documento;
+// funções seguras para qualquer thread.
 #pragma once
 
 #include <filesystem>
@@ -59,8 +60,11 @@ int vias_do_recibo(std::string_view vias);
 std::vector<std::string> quebrar_linhas_recibo(std::string_view texto, double max_w,
                                                const std::function<double(std::string_view)>& medir, int max_linhas);
 
-// Returns the text (UTF-8) in the Windows western code page (CP1252) that the PDF fonts use:
-// characters outside it become "?", control characters become blanks.
+// Returns the text (UTF-8), composed (NFC), in the Windows western code page (CP1252) that the PDF
+// fonts use: a character outside it becomes its compatibility form without accents when that form
+// is in the code page ("ř" gives "r", "ﬁ" gives "fi"), else "?"; invisible format characters
+// (zero-width space, direction marks, BOM) and stray combining marks are dropped; control
+// characters become blanks.
 std::string utf8_para_cp1252(std::string_view texto);
 
 }  // namespace quillora

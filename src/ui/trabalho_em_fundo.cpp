@@ -1,182 +1,162 @@
 #include "ui/trabalho_em_fundo.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include <limits>
+#include <memory>
+#include <utility>
 
 #include "ui/apoio_telas.h"
+#include "ui/quillora_app.h"
 #include "ui/tema.h"
 
 namespace quillora {
 
+void Andamento::dizer(std::string texto) {
+    const std::lock_guard<std::mutex> trava(mutex_);
+    texto_ = std::move(texto);
+}
+
+void Andamento::passo(std::size_t feitos, std::size_t total) {
+    total_.store(total);
+    feitos_.store(feitos);
+}
+
+std::string Andamento::texto() const {
+    const std::lock_guard<std::mutex> trava(mutex_);
+    return texto_;
+}
+
+std::function<bool(std::size_t, std::size_t)> Andamento::progresso() {
+    return [this](std::size_t feitos, std::size_t total) {
+        passo(feitos, total);
+        return !cancelado();
+    };
+}
+
 namespace {
 
-std::atomic<int> ativas{0};
-std::atomic<int> recebidas{0};
-
-// O destino das chamadas enfileiradas das threads de trabalho: um objeto da thread da interface,
-// filho da aplicação. Quem posta segura o mutex, e o destrutor também: nenhuma thread posta para
-// um objeto que está sendo destruído (na saída do programa a tarefa termina sem entregar nada).
-// O mutex nunca é destruído: uma tarefa ainda rodando na saída do programa pode tocá-lo depois
-// dos destrutores estáticos.
-std::mutex& mutex_receptor = *new std::mutex;
-QObject* receptor = nullptr;
-
-class Receptor final : public QObject {
+// Dono da thread: filho da janela principal, para que fechar a janela (que apaga os filhos antes
+// da loja) espere o trabalho parar antes de a loja sumir.
+class Execucao final : public QObject {
 public:
-    explicit Receptor(QObject* pai) : QObject(pai) {}
-    ~Receptor() override {
-        const std::lock_guard<std::mutex> t(mutex_receptor);
-        receptor = nullptr;
+    Execucao(QObject* pai, std::function<void(std::exception_ptr)> fim) : QObject(pai), fim_(std::move(fim)) {}
+    ~Execucao() override {
+        andamento_.cancelar();
+        if (thread_.joinable()) thread_.join();
+        if (janela_) janela_->deleteLater();
     }
+
+    void comecar(std::function<void(Andamento&)> trabalho) {
+        thread_ = std::thread([this, t = std::move(trabalho)] {
+            try {
+                t(andamento_);
+            } catch (...) {
+                erro_ = std::current_exception();
+            }
+            terminou_.store(true);
+        });
+    }
+
+    Andamento andamento_;
+    QPointer<QDialog> janela_;
+    QPointer<QLabel> texto_;
+    QPointer<QProgressBar> barra_;
+    QPointer<QTimer> relogio_;
+
+    // Called by the window's timer on the GUI thread.
+    void conferir() {
+        const std::string t = andamento_.texto();
+        if (texto_ && !t.empty() && !andamento_.cancelado()) texto_->setText(apoio::q(t));
+        if (barra_) {
+            const std::size_t total = andamento_.total();
+            if (total == 0) {
+                barra_->setRange(0, 0);
+            } else {
+                // A barra é de int: arquivos enormes são mostrados em proporção.
+                constexpr std::size_t teto = 1000000;
+                const std::size_t feitos = std::min(andamento_.feitos(), total);
+                barra_->setRange(0, static_cast<int>(std::min(total, teto)));
+                barra_->setValue(static_cast<int>(total > teto ? feitos * teto / total : feitos));
+            }
+        }
+        if (!terminou_.load() || !thread_.joinable()) return;
+        thread_.join();
+        // Uma mensagem aberta pelo fim roda o seu próprio laço de eventos: o relógio não volta aqui.
+        if (relogio_) relogio_->stop();
+        auto fim = std::move(fim_);
+        const std::exception_ptr erro = erro_;
+        if (janela_) {
+            janela_->hide();
+            janela_->deleteLater();
+        }
+        deleteLater();
+        if (fim) fim(erro);
+    }
+
+private:
+    std::function<void(std::exception_ptr)> fim_;
+    std::thread thread_;
+    std::atomic<bool> terminou_{false};
+    std::exception_ptr erro_;
 };
-
-// Called on the interface thread before any worker starts.
-void garantir_receptor() {
-    const std::lock_guard<std::mutex> t(mutex_receptor);
-    if (!receptor) receptor = new Receptor(QCoreApplication::instance());
-}
-
-// Called on a worker thread: queues passo on the interface thread (dropped when the program is
-// already closing).
-void postar(std::function<void()> passo) {
-    const std::lock_guard<std::mutex> t(mutex_receptor);
-    if (receptor) QMetaObject::invokeMethod(receptor, std::move(passo), Qt::QueuedConnection);
-}
-
-QProgressBar* barra_movel(QWidget* pai) {
-    auto* barra = new QProgressBar(pai);
-    barra->setObjectName(QStringLiteral("barra_progresso"));
-    barra->setRange(0, 0);  // indeterminada: anda sozinha enquanto o laço de eventos gira
-    barra->setTextVisible(false);
-    barra->setFixedHeight(14);
-    return barra;
-}
 
 }  // namespace
 
-QDialog* executar_em_fundo(QWidget* dono, const QString& titulo, std::function<void()> tarefa,
-                           ConclusaoEmFundo concluir) {
-    garantir_receptor();
-    auto cancelado = std::make_shared<std::atomic<bool>>(false);
-
-    auto* janela = new QDialog(dono);
-    janela->setObjectName(QStringLiteral("progresso_online"));
-    janela->setAttribute(Qt::WA_DeleteOnClose);
+QDialog* executar_com_progresso(QuilloraApp& app, const QString& titulo, std::function<void(Andamento&)> trabalho,
+                                std::function<void(std::exception_ptr)> fim) {
+    auto* execucao = new Execucao(&app, std::move(fim));
+    auto* janela = new QDialog(&app);
+    janela->setObjectName(QStringLiteral("popup_progresso"));
     janela->setWindowTitle(titulo);
     janela->setWindowModality(Qt::ApplicationModal);
-    janela->setFixedSize(500, 210);
     pintar(janela, COR_CARD);
-    auto* v = new QVBoxLayout(janela);
-    v->setContentsMargins(20, 18, 20, 18);
-    auto* t = apoio::rotulo(janela, titulo, 15, true, COR_DOURADO_CLARO);
-    t->setObjectName(QStringLiteral("progresso_titulo"));
-    v->addWidget(t);
-    auto* explica =
-        apoio::rotulo(janela,
-                      QStringLiteral("Buscando dados online em segundo plano. Você pode cancelar a espera sem "
-                                     "fechar o app."),
-                      10, false, COR_TEXTO_FRACO);
-    explica->setWordWrap(true);
-    v->addWidget(explica);
-    QProgressBar* barra = barra_movel(janela);
-    v->addWidget(barra);
-    auto* cancelar = new QPushButton(QStringLiteral("Cancelar atualização"), janela);
+    janela->setMinimumWidth(460);
+    auto* corpo = new QVBoxLayout(janela);
+    corpo->setContentsMargins(20, 20, 20, 20);
+    auto* texto = apoio::rotulo(janela, titulo, 10, true, COR_TEXTO);
+    texto->setObjectName(QStringLiteral("progresso_texto"));
+    texto->setWordWrap(true);
+    corpo->addWidget(texto);
+    auto* barra = new QProgressBar(janela);
+    barra->setObjectName(QStringLiteral("progresso_barra"));
+    barra->setRange(0, 0);
+    corpo->addWidget(barra);
+    auto* linha = new QHBoxLayout();
+    linha->addStretch(1);
+    QPushButton* cancelar = app.fabrica().botao(
+        janela, QStringLiteral("Cancelar"),
+        [execucao, texto] {
+            execucao->andamento_.cancelar();
+            texto->setText(QStringLiteral("Cancelando..."));
+        },
+        COR_CINZA);
     cancelar->setObjectName(QStringLiteral("progresso_cancelar"));
-    pintar_botao(cancelar, {COR_VERMELHO, COR_TEXTO, COR_HOVER, COR_TEXTO});
-    cancelar->setFont(fonte(10, true));
-    v->addWidget(cancelar);
-
-    // Cancelar (o botão, o Escape ou fechar a janela) só larga a espera: a tarefa segue até o fim e
-    // o que ela gravar fica gravado, mas o resultado não é mostrado.
-    QPointer<QDialog> pj(janela);
-    QObject::connect(janela, &QDialog::rejected, janela, [cancelado, pj, barra] {
-        cancelado->store(true);
-        barra->setRange(0, 1);
-        if (pj) pj->close();
+    linha->addWidget(cancelar);
+    corpo->addLayout(linha);
+    // Fechar a janelinha pelo "x" ou pelo Esc é o mesmo que cancelar; ela some quando o trabalho
+    // para de fato.
+    QObject::connect(janela, &QDialog::rejected, janela, [execucao, janela, texto] {
+        execucao->andamento_.cancelar();
+        texto->setText(QStringLiteral("Cancelando..."));
+        QTimer::singleShot(0, janela, [janela] { janela->show(); });
     });
-    QObject::connect(cancelar, &QPushButton::clicked, janela, [pj] {
-        if (pj) pj->reject();
-    });
+    execucao->janela_ = janela;
+    execucao->texto_ = texto;
+    execucao->barra_ = barra;
+    auto* relogio = new QTimer(execucao);
+    relogio->setInterval(40);
+    execucao->relogio_ = relogio;
+    QObject::connect(relogio, &QTimer::timeout, execucao, [execucao] { execucao->conferir(); });
+    execucao->comecar(std::move(trabalho));
+    relogio->start();
     janela->show();
-
-    ++ativas;
-    std::thread([tarefa = std::move(tarefa), concluir = std::move(concluir), cancelado, pj, barra]() mutable {
-        std::exception_ptr erro;
-        try {
-            tarefa();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        postar([concluir = std::move(concluir), cancelado, pj, barra, erro] {
-            ++recebidas;
-            if (cancelado->load() || !pj) return;
-            concluir(erro, pj, barra);
-        });
-        --ativas;
-    }).detach();
     return janela;
-}
-
-void encerrar_progresso(QDialog* janela, QProgressBar* barra) {
-    if (barra) barra->setRange(0, 1);
-    if (!janela) return;
-    janela->accept();
-    janela->deleteLater();
-}
-
-void esperar_em_fundo(QWidget* dono, const QString& titulo, const QString& linha1, const QString& linha2, QSize tamanho,
-                      const std::function<void()>& f) {
-    QDialog janela(dono);
-    janela.setObjectName(QStringLiteral("janela_espera"));
-    janela.setWindowTitle(titulo);
-    janela.setWindowModality(Qt::ApplicationModal);
-    janela.setFixedSize(tamanho);
-    pintar(&janela, COR_CARD);
-    auto* v = new QVBoxLayout(&janela);
-    v->setContentsMargins(20, 18, 20, 18);
-    v->addWidget(apoio::rotulo(&janela, linha1, 15, true, COR_DOURADO_CLARO));
-    auto* l2 = apoio::rotulo(&janela, linha2, 10, false, COR_TEXTO_FRACO);
-    l2->setWordWrap(true);
-    v->addWidget(l2);
-    v->addWidget(barra_movel(&janela));
-    // Fechar a janelinha não interrompe a busca (ela acaba no tempo limite da rede).
-    janela.setEnabled(true);
-    janela.show();
-
-    QEventLoop laco;
-    std::exception_ptr erro;
-    std::atomic<bool> pronto{false};
-    std::thread trabalho([&] {
-        try {
-            f();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        pronto.store(true);
-        QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Só entradas de usuário ficam de fora: a barra anda e a janela se redesenha.
-    if (!pronto.load()) laco.exec(QEventLoop::ExcludeUserInputEvents);
-    trabalho.join();
-    janela.hide();
-    if (erro) std::rethrow_exception(erro);
-}
-
-int tarefas_em_fundo_ativas() {
-    return ativas.load();
-}
-
-int conclusoes_em_fundo_recebidas() {
-    return recebidas.load();
 }
 
 }  // namespace quillora

@@ -1,64 +1,66 @@
-// Trabalho fora da thread da interface: a busca online que roda atrás de uma janela de progresso
-// cancelável e devolve o resultado à thread da interface por uma chamada enfileirada, e a espera
-// curta (taxa do Tesouro, cotação do dia) que mostra a sua janelinha sem congelar a janela.
+// Trabalho demorado (ler vários arquivos grandes, gravar lotes de importação) feito numa thread à
+// parte atrás de uma janela de progresso modal com "Cancelar": a janela principal continua
+// respondendo e a pessoa vê o andamento.
 //
-// A tarefa nunca toca em widget; quem recebe o resultado (finalizar) roda na thread da interface.
-// A thread da tarefa não segura o programa aberto na saída. As operações da loja vindas das duas
-// threads não se intercalam: cada operação pública da loja segura a trava dela do começo ao fim.
+// Threads: o trabalho roda fora da thread da interface e nunca toca em widgets; só escreve no
+// Andamento (atômicos e um texto protegido). A thread da interface lê o Andamento num temporizador
+// e, quando o trabalho acaba, chama o fim nela mesma. Enquanto a janela de progresso segura a
+// entrada, a tela não usa a loja; a loja serializa cada operação com o seu próprio mutex.
 #pragma once
 
-#include <QSize>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <atomic>
+#include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
+#include <mutex>
+#include <string>
+#include <thread>
 
 class QDialog;
+class QLabel;
 class QProgressBar;
-class QWidget;
+class QTimer;
 
 namespace quillora {
 
-// Receives, on the interface thread, the failure of the task (null when it finished), the
-// progress window and its bar.
-using ConclusaoEmFundo = std::function<void(std::exception_ptr erro, QDialog* janela, QProgressBar* barra)>;
+class QuilloraApp;
 
-// Opens the progress window titled titulo over dono (500x210, holding all input while open, with
-// "Cancelar atualização"; closing it also cancels) and runs tarefa on a detached worker thread.
-// When the task ends, a queued call on the interface thread runs concluir, unless the window was
-// cancelled: then the result is dropped (what the task wrote stays written). Returns the window.
-QDialog* executar_em_fundo(QWidget* dono, const QString& titulo, std::function<void()> tarefa,
-                           ConclusaoEmFundo concluir);
+// O que o trabalho conta à janela de progresso e o pedido de parar que vem dela.
+class Andamento {
+public:
+    // Sets the line shown above the bar (any thread).
+    void dizer(std::string texto);
+    // Sets the bar: feitos of total (total 0 shows a busy bar) (any thread).
+    void passo(std::size_t feitos, std::size_t total);
+    // True once the person pressed "Cancelar" (any thread).
+    bool cancelado() const { return cancelado_.load(); }
+    // Returns a progress callback for the importers and the store that reports into this and
+    // answers false once cancelled.
+    std::function<bool(std::size_t, std::size_t)> progresso();
 
-// The same with a task that returns a value: concluir gets the value (nothing when it failed),
-// the failure, the window and the bar.
-template <class R>
-QDialog* executar_online_em_thread(
-    QWidget* dono, const QString& titulo, std::function<R()> tarefa,
-    std::function<void(std::optional<R>, std::exception_ptr, QDialog*, QProgressBar*)> concluir) {
-    auto resultado = std::make_shared<std::optional<R>>();
-    return executar_em_fundo(
-        dono, titulo, [resultado, tarefa = std::move(tarefa)] { *resultado = tarefa(); },
-        [resultado, concluir = std::move(concluir)](std::exception_ptr erro, QDialog* janela, QProgressBar* barra) {
-            concluir(erro ? std::nullopt : std::move(*resultado), erro, janela, barra);
-        });
-}
+    // Read by the window.
+    std::string texto() const;
+    std::size_t feitos() const { return feitos_.load(); }
+    std::size_t total() const { return total_.load(); }
+    void cancelar() { cancelado_.store(true); }
 
-// Ends the progress window from a completion: stops the bar and closes the window (this is not
-// a cancel).
-void encerrar_progresso(QDialog* janela, QProgressBar* barra);
+private:
+    std::atomic<bool> cancelado_{false};
+    std::atomic<std::size_t> feitos_{0};
+    std::atomic<std::size_t> total_{0};
+    mutable std::mutex mutex_;
+    std::string texto_;
+};
 
-// Runs f on a worker thread while a small modal window (titled titulo, tamanho, over dono) shows
-// linha1 (15 pt bold), linha2 and a moving bar; the window keeps drawing and holds all input until
-// f returns (no longer than f's own network time-outs). Rethrows what f threw.
-void esperar_em_fundo(QWidget* dono, const QString& titulo, const QString& linha1, const QString& linha2, QSize tamanho,
-                      const std::function<void()>& f);
-
-// How many background tasks are still running (tests wait on it).
-int tarefas_em_fundo_ativas();
-// How many task endings have reached the interface thread, delivered or dropped (tests wait on it).
-int conclusoes_em_fundo_recebidas();
+// Runs trabalho on a worker thread behind a modal progress window titled titulo over the main
+// window; then, on the GUI thread, calls fim with the exception trabalho raised (null when it
+// finished). The window is "popup_progresso" with "progresso_texto", "progresso_barra" and
+// "progresso_cancelar". Closing the main window cancels and waits for the worker; fim is then not
+// called. Returns the window.
+QDialog* executar_com_progresso(QuilloraApp& app, const QString& titulo, std::function<void(Andamento&)> trabalho,
+                                std::function<void(std::exception_ptr)> fim);
 
 }  // namespace quillora

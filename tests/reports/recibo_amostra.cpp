@@ -36,10 +36,27 @@ int main(int argc, char** argv) {
         gerar_pdf_recibo_lucros(pasta / "recibo_uma_via.pdf", d, "Ana Souza");
         d.vias = "2";
         gerar_pdf_recibo_lucros(pasta / "recibo_duas_vias.pdf", d, "Ana Souza");
+
+        // Todos os campos no limite: textos longos, palavras coladas, caracteres de fora das
+        // fontes base e o maior valor que o programa aceita, para ver se algo vaza das caixas.
+        const std::string longo = "Palavra " + std::string(300, 'W') + " e texto comprido que continua";
+        for (std::string* campo :
+             {&d.empresa, &d.empresa_doc, &d.recibo, &d.talao, &d.referente, &d.conta, &d.favorecido, &d.favorecido_doc,
+              &d.documento, &d.orgao, &d.localidade, &d.data, &d.observacao}) {
+            *campo = longo;
+        }
+        d.empresa = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+        d.favorecido = "Zoë 🙂 Ñandú → Łódź Straße";
+        d.valor_num = 999999999999.99;
+        d.desconto_num = 888888888888.88;
+        d.liquido_num = 111111111111.11;
+        gerar_pdf_recibo_lucros(pasta / "recibo_textos_longos.pdf", d, longo);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cout << texto_utf8(pasta / "recibo_uma_via.pdf") << "\n" << texto_utf8(pasta / "recibo_duas_vias.pdf") << "\n";
+    for (const char* nome : {"recibo_uma_via.pdf", "recibo_duas_vias.pdf", "recibo_textos_longos.pdf"}) {
+        std::cout << texto_utf8(pasta / nome) << "\n";
+    }
     return 0;
 }

@@ -104,6 +104,51 @@ std::vector<Palavra> achar(const std::vector<Palavra>& palavras, const std::stri
 // Uma empresa de 50 caracteres cujo 35º começa uma palavra que não aparece no recorte.
 const std::string EMPRESA_LONGA = "Distribuidora Paulista São João d Xinguara Bebida";
 
+// Uma faixa horizontal da página desenhada pelo pdftoppm a 144 pontos por polegada (2 pixels por
+// ponto), em RGB: linhas de pixels de cima para baixo.
+struct Faixa {
+    int largura = 0;
+    int altura = 0;
+    std::string rgb;
+    bool dourado(int x, int y) const {
+        const auto px = [&](int c) {
+            return static_cast<unsigned char>(rgb[static_cast<size_t>((y * largura + x) * 3 + c)]);
+        };
+        return px(0) > 150 && px(1) > 120 && px(2) < 110;
+    }
+};
+
+Faixa faixa_do_pdf(const fs::path& pdf, int y_pixel, int altura, const fs::path& pasta) {
+    const fs::path prefixo = pasta / "faixa";
+    saida_de("pdftoppm", {"-r", "144", "-x", "0", "-y", std::to_string(y_pixel), "-W", "1191", "-H",
+                          std::to_string(altura), "-singlefile", pdf.string(), prefixo.string()});
+    std::ifstream ppm(prefixo.string() + ".ppm", std::ios::binary);
+    Faixa f;
+    std::string magica;
+    int maximo = 0;
+    ppm >> magica >> f.largura >> f.altura >> maximo;
+    ppm.get();
+    f.rgb.assign(std::istreambuf_iterator<char>(ppm), std::istreambuf_iterator<char>());
+    EXPECT_EQ(magica, "P6");
+    EXPECT_EQ(f.rgb.size(), static_cast<size_t>(f.largura * f.altura * 3));
+    return f;
+}
+
+// Os trechos dourados seguidos (início e fim, em pixels) de uma linha de pixels da faixa, entre
+// x_min e x_max.
+std::vector<std::pair<int, int>> trechos_dourados(const Faixa& f, int y, int x_min, int x_max) {
+    std::vector<std::pair<int, int>> trechos;
+    for (int x = x_min; x < x_max; ++x) {
+        if (!f.dourado(x, y)) continue;
+        if (!trechos.empty() && trechos.back().second == x) {
+            trechos.back().second = x + 1;
+        } else {
+            trechos.emplace_back(x, x + 1);
+        }
+    }
+    return trechos;
+}
+
 DadosRecibo dados_completos() {
     DadosRecibo d;
     d.empresa = EMPRESA_LONGA;
@@ -196,6 +241,41 @@ TEST(ReciboPdf, UmaViaOcupaAPaginaInteira) {
     const auto via = achar(palavras, "Via");
     ASSERT_EQ(via.size(), 1u);
     EXPECT_NEAR(via[0].y_max, 841.89 - 28 - 12, 4.0);  // linha de base 12 pontos acima do pé
+}
+
+// O picote entre as vias: tracejado dourado de 3 pontos com 5 de vão, de 8 pontos dentro da margem
+// esquerda a 8 dentro da direita, 9 pontos abaixo da via de cima; com uma via só, nada ali.
+TEST(ReciboPdf, PicoteTracejadoSoEntreDuasVias) {
+    teste::PastaTemp pasta;
+    const double y_picote = 841.89 - 28 - (841.89 - 56 - 18) / 2 - 9;  // em pontos, de baixo
+    const int y_pixel = static_cast<int>((841.89 - y_picote) * 2);     // em pixels, de cima
+    const int de = y_pixel - 6;
+    for (const char* vias : {"2", "1"}) {
+        DadosRecibo d = dados_completos();
+        d.vias = vias;
+        const fs::path pdf = pasta / "recibo.pdf";
+        gerar_pdf_recibo_lucros(pdf, d, "Ana");
+        const Faixa f = faixa_do_pdf(pdf, de, 12, pasta.caminho());
+        ASSERT_EQ(f.largura, 1191);
+        // A linha de pixels com mais dourado, por dentro das bordas das vias (x = 28 pontos).
+        std::vector<std::pair<int, int>> trechos;
+        for (int y = 0; y < f.altura; ++y) {
+            auto t = trechos_dourados(f, y, 64, 1127);
+            if (t.size() > trechos.size()) trechos = std::move(t);
+        }
+        if (std::string(vias) == "1") {
+            EXPECT_TRUE(trechos.empty()) << trechos.size();
+            continue;
+        }
+        // 523,28 pontos a cada 8: 66 traços, de x = 36 a x = 559,28 pontos.
+        ASSERT_EQ(trechos.size(), 66u);
+        EXPECT_NEAR(trechos.front().first, 72, 1);
+        EXPECT_NEAR(trechos.back().second, 1118, 2);
+        for (size_t i = 0; i + 1 < trechos.size(); ++i) {
+            EXPECT_NEAR(trechos[i].second - trechos[i].first, 6, 1) << i;
+            EXPECT_NEAR(trechos[i + 1].first - trechos[i].first, 16, 1) << i;
+        }
+    }
 }
 
 TEST(ReciboPdf, TituloCaiParaORecebedorEDepoisParaOTituloPadrao) {
@@ -315,6 +395,16 @@ TEST(ReciboPdf, TextoVaiParaOAlfabetoDasFontesBase) {
         {"Nº 5 € “x” – ok…", "N\xBA 5 \x80 \x93x\x94 \x96 ok\x85"},
         {"seta → e emoji 🙂", "seta ? e emoji ?"},
         {"linha\nquebra\tcom tab", "linha quebra com tab"},
+        // Acento escrito à parte (como o macOS e muitos PDFs colam) é a letra acentuada do CP1252.
+        {"Jose\xCC\x81 Conceic\xCC\xA7"
+         "a\xCC\x83o",
+         "Jos\xE9 Concei\xE7\xE3o"},
+        // Fora do CP1252: a letra sem o acento, a forma simples da ligadura, "?" sem equivalente.
+        {"Dvořák, ﬁm, Łódź",
+         "Dvor\xE1k, fim, ?\xF3"
+         "dz"},
+        // Formatação invisível colada de páginas some em vez de virar "?".
+        {"Ana\u200B Maria\uFEFF\u200E", "Ana Maria"},
     };
     for (const auto& c : casos) EXPECT_EQ(utf8_para_cp1252(c.utf8), c.cp1252) << c.utf8;
 }
@@ -350,6 +440,13 @@ TEST(QuebraDeLinhas, CasosDeLarguraELimiteDeLinhas) {
         // O corte não deixa o espaço antes das reticências.
         {"ab cd ef", 6, 1, {"ab..."}},
         {"abc", 10, 0, {"abc"}},  // nenhuma linha pedida conta como uma
+        // Acento escrito à parte conta com a sua letra e não se separa dela no corte.
+        {"Jose\xCC\x81", 4, 1, {"Jos\xC3\xA9"}},
+        {"ac\xCC\xA7"
+         "a\xCC\x83o xyz",
+         7,
+         1,
+         {"ação..."}},  // não "aça..."
     };
     for (const auto& c : casos) {
         EXPECT_EQ(quebrar_linhas_recibo(c.texto, c.largura, medir, c.max_linhas), c.linhas)
