@@ -497,6 +497,33 @@ TEST_F(TelaInvestimentosOnline, TesouroComNomeDeAnoGuardaONomeDoTitulo) {
     EXPECT_EQ(s->j.db().listar_investimentos().size(), 1u);
 }
 
+TEST_F(TelaInvestimentosOnline, AcaoSemValorBuscaACotacaoDaDataAtrasDaJanelinha) {
+    srv().rotas(nlohmann::json::array(
+        {{{"caminho", "/v8/finance/chart/PETR4.SA"}, {"arquivo", "yahoo_historico.json"}, {"atraso_ms", 400}}}));
+    auto s = abrir();
+    s->w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("Ação BR"));
+    s->w<QComboBox>("inv_ticker")->setEditText(QStringLiteral("petr4.sa"));
+    s->w<QLineEdit>("inv_quantidade")->setText(QStringLiteral("10"));
+    s->w<QLineEdit>("inv_valor")->setText(QStringLiteral("0"));
+    s->w<QLineEdit>("inv_data")->setText(QStringLiteral("07/03/2026"));
+    bool janelinha = false;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (QDialog* d = dialogo_aberto("janela_espera"))
+            janelinha = janelinha || d->windowTitle() == "Buscando cotação";
+    });
+    relogio.start(20);
+    s->botao("botao_salvar_investimento")->click();
+    relogio.stop();
+    EXPECT_TRUE(janelinha);
+    ASSERT_EQ(s->dialogos().ultima().texto, "Investimento salvo.");
+    const auto lotes = s->j.db().listar_investimentos();
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_EQ(lotes[0].ticker, "PETR4");
+    EXPECT_EQ(lotes[0].nome, "PETR4");
+    EXPECT_DOUBLE_EQ(lotes[0].valor_aplicado, 322.5);  // 10 cotas a R$ 32,25, o fechamento de 06/03
+}
+
 TEST_F(TelaInvestimentosOnline, TesouroAplicadoComSaldoFicaSemCotas) {
     srv().rotas(rotas_tesouro());
     auto s = abrir();
