@@ -5,8 +5,11 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -70,53 +73,83 @@ bool eh_agregada(Marca m) {
     return m >= Marca::ofx && m <= Marca::origcurrency;
 }
 
+struct NomeMarca {
+    std::string_view nome;
+    Marca marca;
+};
+
+constexpr NomeMarca NOMES_MARCAS[] = {
+    {"OFX", Marca::ofx},
+    {"SIGNONMSGSRSV1", Marca::signon},
+    {"SONRS", Marca::sonrs},
+    {"STATUS", Marca::status},
+    {"FI", Marca::fi},
+    {"BANKMSGSRSV1", Marca::bankmsgs},
+    {"CREDITCARDMSGSRSV1", Marca::ccmsgs},
+    {"STMTTRNRS", Marca::stmttrnrs},
+    {"CCSTMTTRNRS", Marca::ccstmttrnrs},
+    {"STMTRS", Marca::stmtrs},
+    {"CCSTMTRS", Marca::ccstmtrs},
+    {"BANKACCTFROM", Marca::bankacctfrom},
+    {"CCACCTFROM", Marca::ccacctfrom},
+    {"BANKACCTTO", Marca::bankacctto},
+    {"CCACCTTO", Marca::ccacctto},
+    {"BANKTRANLIST", Marca::banktranlist},
+    {"STMTTRN", Marca::stmttrn},
+    {"PAYEE", Marca::payee},
+    {"LEDGERBAL", Marca::ledgerbal},
+    {"AVAILBAL", Marca::availbal},
+    {"BALLIST", Marca::ballist},
+    {"BAL", Marca::bal},
+    {"CURRENCY", Marca::currency},
+    {"ORIGCURRENCY", Marca::origcurrency},
+    {"TRNTYPE", Marca::trntype},
+    {"DTPOSTED", Marca::dtposted},
+    {"DTUSER", Marca::dtuser},
+    {"TRNAMT", Marca::trnamt},
+    {"FITID", Marca::fitid},
+    {"CHECKNUM", Marca::checknum},
+    {"NAME", Marca::name},
+    {"MEMO", Marca::memo},
+    {"ACCTID", Marca::acctid},
+    {"BALAMT", Marca::balamt},
+    {"DTASOF", Marca::dtasof},
+    {"CURDEF", Marca::curdef},
+};
+constexpr std::size_t MAIOR_NOME = 18;
+
+// Um arquivo tem centenas de milhares de marcas: cada nome é procurado só entre os conhecidos do
+// mesmo tamanho e da mesma letra inicial (nunca mais de dois).
+struct IndiceMarcas {
+    static constexpr std::size_t POR_CASA = 4;
+    std::array<std::array<std::array<std::int8_t, POR_CASA>, 26>, MAIOR_NOME + 1> casas{};
+    IndiceMarcas() {
+        for (auto& por_tamanho : casas)
+            for (auto& casa : por_tamanho) casa.fill(-1);
+        for (std::size_t i = 0; i < std::size(NOMES_MARCAS); ++i) {
+            const std::string_view n = NOMES_MARCAS[i].nome;
+            auto& casa = casas[n.size()][static_cast<std::size_t>(n[0] - 'A')];
+            *std::find(casa.begin(), casa.end(), -1) = static_cast<std::int8_t>(i);
+        }
+    }
+};
+
 Marca marca_de(std::string_view nome) {
-    static const std::unordered_map<std::string_view, Marca> tabela{
-        {"OFX", Marca::ofx},
-        {"SIGNONMSGSRSV1", Marca::signon},
-        {"SONRS", Marca::sonrs},
-        {"STATUS", Marca::status},
-        {"FI", Marca::fi},
-        {"BANKMSGSRSV1", Marca::bankmsgs},
-        {"CREDITCARDMSGSRSV1", Marca::ccmsgs},
-        {"STMTTRNRS", Marca::stmttrnrs},
-        {"CCSTMTTRNRS", Marca::ccstmttrnrs},
-        {"STMTRS", Marca::stmtrs},
-        {"CCSTMTRS", Marca::ccstmtrs},
-        {"BANKACCTFROM", Marca::bankacctfrom},
-        {"CCACCTFROM", Marca::ccacctfrom},
-        {"BANKACCTTO", Marca::bankacctto},
-        {"CCACCTTO", Marca::ccacctto},
-        {"BANKTRANLIST", Marca::banktranlist},
-        {"STMTTRN", Marca::stmttrn},
-        {"PAYEE", Marca::payee},
-        {"LEDGERBAL", Marca::ledgerbal},
-        {"AVAILBAL", Marca::availbal},
-        {"BALLIST", Marca::ballist},
-        {"BAL", Marca::bal},
-        {"CURRENCY", Marca::currency},
-        {"ORIGCURRENCY", Marca::origcurrency},
-        {"TRNTYPE", Marca::trntype},
-        {"DTPOSTED", Marca::dtposted},
-        {"DTUSER", Marca::dtuser},
-        {"TRNAMT", Marca::trnamt},
-        {"FITID", Marca::fitid},
-        {"CHECKNUM", Marca::checknum},
-        {"NAME", Marca::name},
-        {"MEMO", Marca::memo},
-        {"ACCTID", Marca::acctid},
-        {"BALAMT", Marca::balamt},
-        {"DTASOF", Marca::dtasof},
-        {"CURDEF", Marca::curdef},
-    };
-    char maiusculo[24];
-    if (nome.empty() || nome.size() > sizeof maiusculo) return Marca::outra;
+    if (nome.empty() || nome.size() > MAIOR_NOME) return Marca::outra;
+    char maiusculo[MAIOR_NOME];
     for (std::size_t i = 0; i < nome.size(); ++i) {
         const char c = nome[i];
         maiusculo[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    const auto it = tabela.find(std::string_view(maiusculo, nome.size()));
-    return it == tabela.end() ? Marca::outra : it->second;
+    if (maiusculo[0] < 'A' || maiusculo[0] > 'Z') return Marca::outra;
+    static const IndiceMarcas indice;
+    const std::string_view procurado(maiusculo, nome.size());
+    for (const std::int8_t i : indice.casas[nome.size()][static_cast<std::size_t>(maiusculo[0] - 'A')]) {
+        if (i < 0) break;
+        if (NOMES_MARCAS[static_cast<std::size_t>(i)].nome == procurado)
+            return NOMES_MARCAS[static_cast<std::size_t>(i)].marca;
+    }
+    return Marca::outra;
 }
 
 bool espaco_ascii(char c) {
@@ -205,10 +238,11 @@ std::string decodificar_entidades(std::string_view t) {
     return s;
 }
 
-std::string valor_do_texto(std::string_view bruto) {
+// O valor de um campo: aparado e, só quando há entidade, decodificado numa cópia guardada no documento.
+std::string_view valor_do_texto(std::string_view bruto, std::deque<std::string>& decodificados) {
     const std::string_view t = aparar_ascii(bruto);
-    if (t.find('&') == std::string_view::npos) return std::string(t);
-    return std::string(aparar_ascii(decodificar_entidades(t)));
+    if (t.find('&') == std::string_view::npos) return t;
+    return aparar_ascii(decodificados.emplace_back(decodificar_entidades(t)));
 }
 
 // Leitor de um texto OFX em uma passada, sem árvore: uma pilha das agregadas abertas diz a que
@@ -235,7 +269,6 @@ public:
             // Sem o cabeçalho SGML, só declarações e espaços vêm antes de <OFX>: bytes de outro
             // formato com um "<OFX>" perdido no meio não passam por extrato.
             if (!elemento_visto_ && !cabecalho_sgml_ && !aparar_ascii(texto).empty()) recusar_formato();
-            contar_linhas(texto);
             if (lt == std::string_view::npos) break;
             pos = ler_marcacao(lt);
         }
@@ -251,8 +284,13 @@ private:
             "começo dele. Confira se é mesmo o arquivo exportado pelo banco.");
     }
 
-    void contar_linhas(std::string_view trecho) {
-        linha_ += static_cast<std::size_t>(std::count(trecho.begin(), trecho.end(), '\n'));
+    // Número da linha em que fica a posição; conta só o trecho desde a última pergunta, que é sempre
+    // mais atrás no texto.
+    std::size_t linha_em(std::size_t pos) {
+        linha_ += static_cast<std::size_t>(std::count(t_.begin() + static_cast<std::ptrdiff_t>(contado_ate_),
+                                                      t_.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+        contado_ate_ = pos;
+        return linha_;
     }
 
     // Posição do próximo "<" que abre uma marcação ("<" seguido de letra, "/", "!" ou "?"); um "<"
@@ -267,16 +305,21 @@ private:
         }
     }
 
-    // Pula até depois de `fim` (contando linhas); sem ele, até o fim do texto.
+    // Pula até depois de `fim`; sem ele, até o fim do texto.
     std::size_t pular_ate(std::size_t de, std::string_view fim) {
         const std::size_t p = t_.find(fim, de);
         const std::size_t ate = p == std::string_view::npos ? t_.size() : p + fim.size();
-        contar_linhas(t_.substr(de, ate - de));
         return ate;
     }
 
     // Lê a marcação que começa em `lt` e devolve a posição logo depois dela.
     std::size_t ler_marcacao(std::size_t lt) {
+        if (t_[lt + 1] == '!' || t_[lt + 1] == '?') return ler_declaracao(lt);
+        return ler_marca(lt);
+    }
+
+    // Comentário, CDATA, declaração ou instrução de processamento.
+    std::size_t ler_declaracao(std::size_t lt) {
         const std::string_view resto = t_.substr(lt);
         if (resto.starts_with("<!--")) return pular_ate(lt + 4, "-->");
         if (resto.starts_with("<![CDATA[")) {
@@ -285,7 +328,6 @@ private:
             const std::size_t p = t_.find("]]>", ini);
             const std::size_t fim = p == std::string_view::npos ? t_.size() : p;
             if (ultimo_campo_) atribuir(*ultimo_campo_, t_.substr(ini, fim - ini), /*literal=*/true);
-            contar_linhas(t_.substr(ini, fim - ini));
             return p == std::string_view::npos ? t_.size() : p + 3;
         }
         if (resto.starts_with("<!")) {
@@ -299,17 +341,18 @@ private:
                 if (c == '>' && colchetes == 0) break;
             }
             const std::size_t ate = i < t_.size() ? i + 1 : t_.size();
-            contar_linhas(t_.substr(lt, ate - lt));
             return ate;
         }
-        if (resto.starts_with("<?")) return pular_ate(lt + 2, "?>");
+        return pular_ate(lt + 2, "?>");
+    }
 
-        // Marca comum. Um "<" antes do ">" (marca quebrada) encerra esta marca ali mesmo.
-        std::size_t gt = t_.find_first_of("<>", lt + 1);
-        const bool quebrada = gt == std::string_view::npos || t_[gt] == '<';
-        if (gt == std::string_view::npos) gt = t_.size();
+    // Marca comum. Um "<" antes do ">" (marca quebrada) encerra esta marca ali mesmo.
+    std::size_t ler_marca(std::size_t lt) {
+        inicio_da_marca_ = lt;
+        std::size_t gt = lt + 1;
+        while (gt < t_.size() && t_[gt] != '>' && t_[gt] != '<') ++gt;
+        const bool quebrada = gt == t_.size() || t_[gt] == '<';
         std::string_view conteudo = t_.substr(lt + 1, gt - lt - 1);
-        contar_linhas(conteudo);
         const std::size_t depois = quebrada ? gt : gt + 1;
 
         bool fechamento = false;
@@ -317,7 +360,8 @@ private:
         bool vazia = false;
         if (!conteudo.empty() && conteudo.back() == '/') vazia = true, conteudo.remove_suffix(1);
         conteudo = aparar_ascii(conteudo);
-        const std::size_t fim_nome = std::min(conteudo.size(), conteudo.find_first_of(" \t\r\n"));
+        std::size_t fim_nome = 0;
+        while (fim_nome < conteudo.size() && !espaco_ascii(conteudo[fim_nome])) ++fim_nome;
         const Marca m = marca_de(conteudo.substr(0, fim_nome));
 
         if (!elemento_visto_) {
@@ -352,7 +396,7 @@ private:
         }
         if (m == Marca::stmttrn) {
             transacao_.emplace();
-            transacao_->linha = linha_;
+            transacao_->linha = linha_em(inicio_da_marca_);
         }
     }
 
@@ -387,7 +431,7 @@ private:
 
     void atribuir(Marca m, std::string_view bruto, bool literal = false) {
         if (m == Marca::outra || pilha_.empty()) return;
-        auto valor = [&] { return literal ? std::string(aparar_ascii(bruto)) : valor_do_texto(bruto); };
+        auto valor = [&] { return literal ? aparar_ascii(bruto) : valor_do_texto(bruto, doc_.decodificados); };
         const Marca bloco = pilha_.back();
         if (bloco == Marca::stmttrn && transacao_) {
             TransacaoOfx& tr = *transacao_;
@@ -433,6 +477,8 @@ private:
 
     std::string_view t_;
     std::size_t linha_ = 1;
+    std::size_t contado_ate_ = 0;
+    std::size_t inicio_da_marca_ = 0;  // posição do "<" da marca sendo lida
     bool cabecalho_sgml_ = false;
     bool elemento_visto_ = false;
     std::vector<Marca> pilha_;
@@ -447,6 +493,19 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Dos campos do arquivo aos registros
 
+// Texto só ASCII não tem o que decodificar. Olha oito bytes de cada vez: vale para o arquivo inteiro.
+bool so_ascii(std::string_view t) {
+    std::uint64_t alto = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t bloco;
+        std::memcpy(&bloco, t.data() + i, 8);
+        alto |= bloco;
+    }
+    for (; i < t.size(); ++i) alto |= static_cast<unsigned char>(t[i]);
+    return (alto & 0x8080808080808080ULL) == 0;
+}
+
 // Quantos caracteres (não bytes) o texto UTF-8 tem.
 std::size_t caracteres(std::string_view t) {
     return static_cast<std::size_t>(
@@ -455,8 +514,9 @@ std::size_t caracteres(std::string_view t) {
 
 // Os bancos alinham o MEMO com espaços ("COMPRA     PADARIA"); a descrição fica com um só.
 std::string limpar_descricao(std::string_view t) {
-    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return sanitizar_texto(colapsar_espacos(t));
+    if (t.empty()) return {};
+    if (!so_ascii(t)) return sanitizar_texto(colapsar_espacos(t));
+    if (t.find("  ") == std::string_view::npos && t.find('\t') == std::string_view::npos) return sanitizar_texto(t);
     std::string s;
     s.reserve(t.size());
     for (char c : t) {
@@ -465,6 +525,24 @@ std::string limpar_descricao(std::string_view t) {
         s.push_back(espaco ? ' ' : c);
     }
     return sanitizar_texto(s);
+}
+
+// A descrição como as palavras-chave a comparam. Quase todo MEMO é ASCII, e aí a decomposição
+// Unicode não muda nada: basta a caixa baixa e um espaço só entre as palavras.
+void normalizar_em(std::string_view t, std::string& s) {
+    if (!so_ascii(t)) {
+        s = normalizar_comparacao(t);
+        return;
+    }
+    s.clear();
+    for (char c : t) {
+        if (espaco_ascii(c)) {
+            if (!s.empty() && s.back() != ' ') s.push_back(' ');
+            continue;
+        }
+        s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    if (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
 // Quatro dígitos no fim do número da conta do cartão ("5162********4321", "4321").
@@ -476,31 +554,47 @@ std::string ultimos_digitos(std::string_view conta) {
     return std::string(fim);
 }
 
-// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10"); sem ela, um número
-// como "24/7" no fim do nome não é parcela, e extrair_parcela continua exigindo o separador.
-std::string com_separador_de_parcela(const std::string& d) {
-    if (d.empty() || d.back() < '0' || d.back() > '9') return d;
+// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10" vira "LOJA - PARC 03/10");
+// sem ela, um número como "24/7" no fim do nome não é parcela, e extrair_parcela continua exigindo o
+// separador.
+void separar_parcela(std::string& d) {
+    if (d.empty() || d.back() < '0' || d.back() > '9' || d.find('/') == std::string::npos) return;
+    const bool tem_parc = std::search(d.begin(), d.end(), std::begin("parc"), std::end("parc") - 1, [](char a, char b) {
+                              return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+                          }) != d.end();
+    if (!tem_parc) return;
     static const RE2 PARC("(?i)^(.*[^\\s\\-|])\\s+(parc(?:ela)?\\.?\\s*\\d{1,3}\\s*(?:/|\\s+de\\s+)\\s*\\d{1,3}\\s*)$");
     std::string antes, sufixo;
-    if (!RE2::FullMatch(d, PARC, &antes, &sufixo)) return d;
-    return antes + " - " + sufixo;
+    if (RE2::FullMatch(d, PARC, &antes, &sufixo)) d = antes + " - " + sufixo;
 }
 
 // Classe pelo TRNTYPE quando nenhuma palavra-chave explicou uma linha de extrato: as mesmas classes
 // do importador genérico, só quando o sinal combina com o tipo.
-std::optional<generico_tabela::Classe> classe_pelo_tipo(std::string_view tipo, double valor) {
-    using generico_tabela::Classe;
-    std::string t(aparar_ascii(tipo));
-    for (char& c : t) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+using generico_tabela::Classe;
+const Classe TARIFA{"Tarifa/mensalidade", "despesa", true};
+const Classe SAQUE{"Saque", "despesa", true};
+const Classe DEBITO_AUTOMATICO{"Débito automático", "despesa", true};
+const Classe COMPRA_NO_DEBITO{"Compra no débito", "despesa", true};
+const Classe RENDIMENTO{"Rendimento", "movimentacao", false};
+const Classe CREDITO_EM_CONTA{"Crédito em conta", "movimentacao", false};
+const Classe TRANSFERENCIA_ENVIADA{"Transferência enviada", "movimentacao", false};
+const Classe TRANSFERENCIA_RECEBIDA{"Transferência recebida", "movimentacao", false};
+const Classe CREDITO_ESTORNO{"Crédito/estorno", "movimentacao", false};
+const Classe NAO_IDENTIFICADO_ENTRADA{"Lançamento não identificado", "movimentacao", false};
+const Classe NAO_IDENTIFICADO_SAIDA{"Lançamento não identificado", "despesa", false};
+
+const Classe* classe_pelo_tipo(std::string_view tipo, double valor) {
+    const std::string_view t = aparar_ascii(tipo);
+    auto e = [&](std::string_view nome) { return t.size() == nome.size() && comeca_sem_caixa(t, nome); };
     const bool saida = valor < 0;
-    if ((t == "FEE" || t == "SRVCHG") && saida) return Classe{"Tarifa/mensalidade", "despesa", true};
-    if ((t == "ATM" || t == "CASH") && saida) return Classe{"Saque", "despesa", true};
-    if (t == "DIRECTDEBIT" && saida) return Classe{"Débito automático", "despesa", true};
-    if (t == "POS" && saida) return Classe{"Compra no débito", "despesa", true};
-    if ((t == "INT" || t == "DIV") && !saida) return Classe{"Rendimento", "movimentacao", false};
-    if ((t == "DEP" || t == "DIRECTDEP") && !saida) return Classe{"Crédito em conta", "movimentacao", false};
-    if (t == "XFER") return Classe{saida ? "Transferência enviada" : "Transferência recebida", "movimentacao", false};
-    return std::nullopt;
+    if ((e("FEE") || e("SRVCHG")) && saida) return &TARIFA;
+    if ((e("ATM") || e("CASH")) && saida) return &SAQUE;
+    if (e("DIRECTDEBIT") && saida) return &DEBITO_AUTOMATICO;
+    if (e("POS") && saida) return &COMPRA_NO_DEBITO;
+    if ((e("INT") || e("DIV")) && !saida) return &RENDIMENTO;
+    if ((e("DEP") || e("DIRECTDEP")) && !saida) return &CREDITO_EM_CONTA;
+    if (e("XFER")) return saida ? &TRANSFERENCIA_ENVIADA : &TRANSFERENCIA_RECEBIDA;
+    return nullptr;
 }
 
 bool eh_tipo_debito(std::string_view tipo) {
@@ -515,6 +609,7 @@ std::string data_br(std::string_view iso) {
 // Uma transação que passou pelas conferências, pronta para virar registro.
 struct Lida {
     const TransacaoOfx* origem;
+    std::size_t indice;  // posição da transação no arquivo
     std::string data;
     double valor;
 };
@@ -600,7 +695,8 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
     // O CHARSET do cabeçalho não é confiável (há bancos que declaram 1252 e gravam UTF-8, e o
     // contrário): vale o que os bytes são. Texto em Windows-1252 com acento quase nunca forma UTF-8
     // válido, então UTF-8 válido é lido como UTF-8 e o resto como Windows-1252, que cobre o Latin-1.
-    const std::string texto = decodificar(ler_bytes(caminho), Codificacao::utf8_ou_windows1252);
+    std::string texto = ler_bytes(caminho);
+    if (!so_ascii(texto)) texto = decodificar(texto, Codificacao::utf8_ou_windows1252);
     const DocumentoOfx doc = _ler_documento(texto);
     if (doc.extratos.empty()) {
         throw ArquivoInvalido(
@@ -609,12 +705,24 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
     }
 
     // A chave do banco só identifica uma transação quando aparece uma vez na mesma conta do arquivo.
-    std::unordered_map<std::string, int> vezes_do_fitid;
+    // Cada transação guarda onde está a contagem do seu FITID (os nós do mapa não mudam de lugar).
+    std::unordered_map<std::string_view, std::unordered_map<std::string_view, int>> vezes_do_fitid;  // conta → FITID
+    std::vector<const int*> vezes;  // por transação, na ordem do arquivo; nada quando o FITID é vazio
     std::size_t total = 0;
+    for (const auto& e : doc.extratos) total += e.transacoes.size();
+    vezes.reserve(total);
     for (const auto& e : doc.extratos) {
-        total += e.transacoes.size();
-        for (const auto& tr : e.transacoes)
-            if (!tr.fitid.empty()) ++vezes_do_fitid[e.conta + '\x1F' + tr.fitid];
+        auto& da_conta = vezes_do_fitid[e.conta];
+        da_conta.reserve(da_conta.size() + e.transacoes.size());
+        for (const auto& tr : e.transacoes) {
+            if (tr.fitid.empty()) {
+                vezes.push_back(nullptr);
+            } else {
+                int& n = da_conta[tr.fitid];
+                ++n;
+                vezes.push_back(&n);
+            }
+        }
     }
 
     Leitura saida;
@@ -623,13 +731,24 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
     std::size_t feitos = 0;
     std::size_t sem_fitid_unico = 0;
     std::size_t nao_classificados = 0;
+    // Um extrato repete os mesmos estabelecimentos o mês inteiro: cada descrição é classificada uma vez.
+    std::unordered_map<std::string, std::optional<generico_tabela::Classe>> classes;
+    std::string normalizada;  // reaproveitada de uma descrição para a outra
+    auto classificar = [&](std::string_view desc) -> const generico_tabela::Classe* {
+        normalizar_em(desc, normalizada);
+        auto it = classes.find(normalizada);
+        if (it == classes.end()) it = classes.emplace(normalizada, generico_tabela::_classificar(normalizada)).first;
+        return it->second ? &*it->second : nullptr;
+    };
+    std::string id;  // conta e FITID, reaproveitado
     for (const ExtratoOfx& extrato : doc.extratos) {
         std::vector<Lida> lidas;
         lidas.reserve(extrato.transacoes.size());
         for (const TransacaoOfx& tr : extrato.transacoes) {
-            aviso_progresso.passo(feitos++);
+            const std::size_t indice = feitos++;
+            aviso_progresso.passo(indice);
             const std::size_t n = tr.linha;
-            const std::string& data_bruta = tr.data.empty() ? tr.data_usuario : tr.data;
+            const std::string_view data_bruta = tr.data.empty() ? tr.data_usuario : tr.data;
             if (data_bruta.empty()) {
                 saida.avisos.push_back(fmt::format("Linha {}: transação sem data (DTPOSTED), ignorada.", n));
                 continue;
@@ -662,7 +781,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 saida.avisos.push_back(fmt::format("Linha {}: transação de valor zero, ignorada.", n));
                 continue;
             }
-            lidas.push_back(Lida{&tr, data.iso, valor.valor});
+            lidas.push_back(Lida{&tr, indice, data.iso, valor.valor});
         }
 
         // Há bancos que gravam todo valor positivo e dizem a direção só pelo TRNTYPE: sem nenhum
@@ -678,32 +797,35 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
         const std::string cartao = extrato.cartao ? ultimos_digitos(extrato.conta) : std::string();
         for (Lida& l : lidas) {
             const TransacaoOfx& tr = *l.origem;
-            const std::string nome = limpar_descricao(tr.nome);
-            const std::string memo = limpar_descricao(tr.memo);
+            std::string nome = limpar_descricao(tr.nome);
+            std::string memo = limpar_descricao(tr.memo);
             // O que disser mais: muitos bancos cortam o NAME em 32 caracteres e põem o texto inteiro
             // no MEMO; outros deixam o MEMO com um código curto e o estabelecimento no NAME.
             const bool pelo_memo = caracteres(memo) >= caracteres(nome);
-            std::string descricao = pelo_memo ? memo : nome;
+            std::string descricao = std::move(pelo_memo ? memo : nome);
             const std::string& outra = pelo_memo ? nome : memo;
             if (descricao.empty()) descricao = "Lançamento";
-            const std::string cheque(aparar_ascii(tr.numero_cheque));
+            const std::string_view cheque = aparar_ascii(tr.numero_cheque);
             if (!cheque.empty() && descricao.find(cheque) == std::string::npos)
                 descricao = sanitizar_texto(fmt::format("{} (cheque {})", descricao, cheque));
-
-            std::optional<generico_tabela::Classe> classe =
-                generico_tabela::_classificar(normalizar_comparacao(descricao));
-            if (!classe && !outra.empty()) classe = generico_tabela::_classificar(normalizar_comparacao(outra));
+            // A palavra-chave pode estar só no campo que não virou a descrição ("PIX ENVIADO" no NAME).
+            auto classe_das_palavras = [&]() -> const generico_tabela::Classe* {
+                const generico_tabela::Classe* c = classificar(descricao);
+                return c || outra.empty() ? c : classificar(outra);
+            };
 
             std::string chave;
-            if (!tr.fitid.empty() && vezes_do_fitid[extrato.conta + '\x1F' + tr.fitid] == 1) {
-                chave = chave_por_identificador(FONTE, extrato.conta + ":" + tr.fitid);
+            if (vezes[l.indice] && *vezes[l.indice] == 1) {
+                id.assign(extrato.conta).append(":").append(tr.fitid);
+                chave = chave_por_identificador(FONTE, id);
             } else {
                 ++sem_fitid_unico;
             }
 
             if (extrato.cartao) {
                 if (l.valor < 0) {
-                    auto [titulo, atual, total_parcelas] = extrair_parcela(com_separador_de_parcela(descricao));
+                    separar_parcela(descricao);
+                    auto [titulo, atual, total_parcelas] = extrair_parcela(descricao);
                     saida.lancamentos.emplace_back(CamposLancamento{.tipo = "despesa",
                                                                     .descricao = std::move(titulo),
                                                                     .valor = -l.valor,
@@ -717,7 +839,8 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                                                                     .origem_import_id = std::move(chave)});
                 } else {
                     // Crédito dentro da fatura: pagamento recebido ou estorno, com o sinal do arquivo.
-                    const bool estorno = classe && classe->categoria == "Crédito/estorno";
+                    const generico_tabela::Classe* c = classe_das_palavras();
+                    const bool estorno = c && c->categoria == "Crédito/estorno";
                     saida.lancamentos.emplace_back(
                         CamposLancamento{.tipo = "movimentacao",
                                          .descricao = std::move(descricao),
@@ -732,15 +855,15 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 continue;
             }
 
+            const generico_tabela::Classe* classe = classe_das_palavras();
             if (!classe) classe = classe_pelo_tipo(tr.tipo, l.valor);
-            const bool identificada = classe.has_value();
+            const bool identificada = classe != nullptr;
             if (!classe) {
                 ++nao_classificados;
-                classe = generico_tabela::Classe{"Lançamento não identificado",
-                                                 l.valor > 0 ? "movimentacao" : "despesa", false};
+                classe = l.valor > 0 ? &NAO_IDENTIFICADO_ENTRADA : &NAO_IDENTIFICADO_SAIDA;
             } else if (classe->tipo == "despesa" && l.valor > 0) {
                 // Dinheiro que entrou ("ESTORNO TARIFA") é crédito, diga a palavra o que disser.
-                classe = generico_tabela::Classe{"Crédito/estorno", "movimentacao", false};
+                classe = &CREDITO_ESTORNO;
             }
             if (classe->tipo == "despesa") {
                 // No extrato tudo já aconteceu: a saída é despesa paga.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -27,33 +28,36 @@ namespace quillora::importadores::ofx {
 inline constexpr const char* FONTE = "ofx";
 inline const std::set<std::string> EXTENSOES_PERMITIDAS{".ofx", ".qfx"};
 
-// Uma transação (STMTTRN) como o arquivo a escreveu: textos já decodificados e aparados.
+// Uma transação (STMTTRN) como o arquivo a escreveu: textos aparados, que apontam para o texto lido
+// (ou, quando havia entidade a trocar, para a cópia decodificada guardada no documento).
 struct TransacaoOfx {
-    std::size_t linha = 0;  // linha do arquivo onde a transação começa (1 = primeira)
-    std::string tipo{};     // TRNTYPE
-    std::string data{};     // DTPOSTED
-    std::string data_usuario{};
-    std::string valor{};  // TRNAMT
-    std::string fitid{};
-    std::string numero_cheque{};
-    std::string nome{};  // NAME (ou o nome do favorecido, PAYEE)
-    std::string memo{};
+    std::size_t linha = 0;     // linha do arquivo onde a transação começa (1 = primeira)
+    std::string_view tipo{};   // TRNTYPE
+    std::string_view data{};   // DTPOSTED
+    std::string_view data_usuario{};
+    std::string_view valor{};  // TRNAMT
+    std::string_view fitid{};
+    std::string_view numero_cheque{};
+    std::string_view nome{};  // NAME (ou o nome do favorecido, PAYEE)
+    std::string_view memo{};
 };
 
 // Um extrato (STMTRS) ou uma fatura de cartão (CCSTMTRS) do arquivo.
 struct ExtratoOfx {
     bool cartao = false;
-    std::string conta{};  // ACCTID
-    std::string moeda{};  // CURDEF
-    std::string saldo_valor{};
-    std::string saldo_data{};
+    std::string_view conta{};  // ACCTID
+    std::string_view moeda{};  // CURDEF
+    std::string_view saldo_valor{};
+    std::string_view saldo_data{};
     std::vector<TransacaoOfx> transacoes;
 };
 
-// O que o leitor tirou do arquivo.
+// O que o leitor tirou do arquivo. Os textos apontam para o texto lido, que precisa durar tanto
+// quanto o documento.
 struct DocumentoOfx {
     std::vector<ExtratoOfx> extratos;
     bool truncado = false;  // havia mais de LINHAS_MAXIMAS transações; as demais ficaram de fora
+    std::deque<std::string> decodificados;  // valores que tinham entidades, já com os caracteres
 };
 
 // Returns true when the file name ends in ".ofx" or ".qfx" (any case); the content is judged by
@@ -64,8 +68,8 @@ bool detectar(const std::filesystem::path& caminho);
 // when the file as a whole cannot be used and ImportacaoCancelada when `progresso` says stop.
 Leitura importar(const std::filesystem::path& caminho, const Progresso& progresso = {});
 
-// Returns the statements of an OFX text already decoded to UTF-8; raises ArquivoInvalido when it has
-// neither the OFX header nor an <OFX> element first.
+// Returns the statements of an OFX text already decoded to UTF-8 (the text must outlive the
+// result); raises ArquivoInvalido when it has neither the OFX header nor an <OFX> element first.
 DocumentoOfx _ler_documento(std::string_view texto);
 
 // Como uma data OFX foi lida.
