@@ -95,8 +95,9 @@ BENCHMARK(BM_fatura_ofx_importar)->Arg(5000)->Arg(50000)->Unit(benchmark::kMilli
 void BM_so_ler_ofx(benchmark::State& estado) {
     const auto& p = arquivo(false, static_cast<int>(estado.range(0)));
     for (auto _ : estado) {
-        auto d = importadores::ofx::_ler_documento(
-            importadores::decodificar(importadores::ler_bytes(p), importadores::Codificacao::utf8_ou_windows1252));
+        const std::string texto =
+            importadores::decodificar(importadores::ler_bytes(p), importadores::Codificacao::utf8_ou_windows1252);
+        auto d = importadores::ofx::_ler_documento(texto);  // aponta para o texto, que vive até o fim da volta
         benchmark::DoNotOptimize(d);
     }
     estado.SetItemsProcessed(estado.iterations() * estado.range(0));

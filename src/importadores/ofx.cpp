@@ -211,8 +211,11 @@ std::string decodificar_entidades(std::string_view t) {
         const std::size_t amp = t.find('&', i);
         if (amp == std::string_view::npos) break;
         s.append(t.substr(i, amp - i));
-        const std::size_t pv = t.find(';', amp + 1);
-        if (pv == std::string_view::npos || pv - amp > 10) {
+        // Nenhuma entidade conhecida passa de dez caracteres: o ";" é procurado só até ali, e um
+        // texto cheio de "&" soltos continua sendo lido em tempo linear.
+        const std::size_t achado = t.substr(amp + 1, 10).find(';');
+        const std::size_t pv = achado == std::string_view::npos ? achado : amp + 1 + achado;
+        if (pv == std::string_view::npos) {
             s.push_back('&');
             i = amp + 1;
             continue;

@@ -219,6 +219,40 @@ TEST(Ofx, ViciosDeUmaTransacao) {
     }
 }
 
+TEST(Ofx, CodificacaoPelosBytesENaoPeloCabecalho) {
+    // Há bancos que declaram um CHARSET e gravam outro: vale o que os bytes são.
+    const std::string utf8 =
+        "FARM\xC3\x81"
+        "CIA S\xC3\x83O JO\xC3\x83O";
+    const std::string cp1252 =
+        "FARM\xC1"
+        "CIA S\xC3O JO\xC3O";
+    auto corpo = [](const std::string& stmttrn) {
+        const std::string x = extrato_sgml(stmttrn);
+        return x.substr(x.find("<OFX>"));
+    };
+    struct Caso {
+        const char* nome;
+        std::string bytes;
+    };
+    const std::vector<Caso> casos{
+        {"1252 declarado, UTF-8 gravado", extrato_sgml(transacao("20260805", "-1.00", "f", utf8))},
+        {"UTF-8 declarado, 1252 gravado",
+         "OFXHEADER:100\nENCODING:UTF-8\nCHARSET:NONE\n\n" + corpo(transacao("20260805", "-1.00", "f", cp1252))},
+        {"USASCII declarado, Latin-1 gravado",
+         "OFXHEADER:100\nENCODING:USASCII\nCHARSET:NONE\n\n" + corpo(transacao("20260805", "-1.00", "f", cp1252))},
+        {"UTF-8 com marca de ordem de bytes", "\xEF\xBB\xBF" + extrato_sgml(transacao("20260805", "-1.00", "f", utf8))},
+    };
+    PastaTemp pasta("ql_ofx_codificacao");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gravar_arquivo(pasta / "x.ofx", c.bytes);
+        const Leitura l = ofx::importar(pasta / "x.ofx");
+        ASSERT_EQ(l.lancamentos.size(), 1u);
+        EXPECT_EQ(l.lancamentos[0].descricao, "FARMÁCIA SÃO JOÃO");
+    }
+}
+
 TEST(Ofx, ArquivosRecusadosPorInteiro) {
     const std::string NAO_E_OFX =
         "Este arquivo não parece ser um extrato OFX: não encontrei o cabeçalho OFXHEADER nem o elemento <OFX> no "
