@@ -31,9 +31,9 @@ inline const std::set<std::string> EXTENSOES_PERMITIDAS{".ofx", ".qfx"};
 // Uma transação (STMTTRN) como o arquivo a escreveu: textos aparados, que apontam para o texto lido
 // (ou, quando havia entidade a trocar, para a cópia decodificada guardada no documento).
 struct TransacaoOfx {
-    std::size_t linha = 0;     // linha do arquivo onde a transação começa (1 = primeira)
-    std::string_view tipo{};   // TRNTYPE
-    std::string_view data{};   // DTPOSTED
+    std::size_t linha = 0;    // linha do arquivo onde a transação começa (1 = primeira)
+    std::string_view tipo{};  // TRNTYPE
+    std::string_view data{};  // DTPOSTED
     std::string_view data_usuario{};
     std::string_view valor{};  // TRNAMT
     std::string_view fitid{};
@@ -56,7 +56,7 @@ struct ExtratoOfx {
 // quanto o documento.
 struct DocumentoOfx {
     std::vector<ExtratoOfx> extratos;
-    bool truncado = false;  // havia mais de LINHAS_MAXIMAS transações; as demais ficaram de fora
+    bool truncado = false;                  // havia mais de LINHAS_MAXIMAS transações; as demais ficaram de fora
     std::deque<std::string> decodificados;  // valores que tinham entidades, já com os caracteres
 };
 
