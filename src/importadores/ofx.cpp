@@ -676,7 +676,13 @@ ValorLido _ler_valor(std::string_view texto) {
     if (!digito) return {EstadoValor::ilegivel, 0.0};
     double v = 0.0;
     const auto [fim, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), v);
-    if (ec == std::errc::result_out_of_range) return {EstadoValor::acima_do_limite, negativo ? -HUGE_VAL : HUGE_VAL};
+    if (ec == std::errc::result_out_of_range) {
+        // Fora da faixa do double: grande demais se a parte inteira tem algum dígito além do zero,
+        // senão pequeno demais para ser dinheiro (zero).
+        const std::string_view inteira = std::string_view(numero).substr(0, numero.find('.'));
+        if (inteira.find_first_not_of('0') == std::string_view::npos) return {EstadoValor::lido, 0.0};
+        return {EstadoValor::acima_do_limite, negativo ? -HUGE_VAL : HUGE_VAL};
+    }
     if (ec != std::errc() || fim != numero.data() + numero.size() || !std::isfinite(v))
         return {EstadoValor::ilegivel, 0.0};
     if (negativo && v != 0.0) v = -v;

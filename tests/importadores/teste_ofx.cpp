@@ -200,6 +200,10 @@ TEST(Ofx, ViciosDeUmaTransacao) {
         {"valor acima do limite", transacao("20260805", "-1000000000000.00", "f", "PADARIA"),
          LINHA + "valor '-1000000000000.00' acima do limite de R$ 999.999.999.999,99, ignorada."},
         {"valor zero", transacao("20260805", "0.00", "f", "PADARIA"), LINHA + "transação de valor zero, ignorada."},
+        {"valor pequeno demais para o double", transacao("20260805", "-0." + std::string(400, '0') + "1", "f", "X"),
+         LINHA + "transação de valor zero, ignorada."},
+        {"valor grande demais para o double", transacao("20260805", "-1" + std::string(400, '0'), "f", "X"),
+         LINHA + "valor '-1" + std::string(38, '0') + "' acima do limite de R$ 999.999.999.999,99, ignorada."},
     };
     PastaTemp pasta("ql_ofx_vicios");
     for (const auto& c : casos) {
