@@ -557,6 +557,25 @@ std::string ultimos_digitos(std::string_view conta) {
     return std::string(fim);
 }
 
+// O número do cartão com só os quatro últimos dígitos à vista ("4111111111119876" vira
+// "************9876"), quando o banco o mandou inteiro; já mascarado ou curto, fica como veio.
+std::string mascarar_cartao(std::string_view conta) {
+    std::string s(aparar_ascii(conta));
+    const auto digitos =
+        static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (digitos < 12) return s;
+    std::size_t restam = 4;  // os últimos quatro ficam
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        if (*it < '0' || *it > '9') continue;
+        if (restam > 0) {
+            --restam;
+        } else {
+            *it = '*';
+        }
+    }
+    return s;
+}
+
 // Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10" vira "LOJA - PARC 03/10");
 // sem ela, um número como "24/7" no fim do nome não é parcela, e extrair_parcela continua exigindo o
 // separador.
@@ -600,9 +619,10 @@ const Classe* classe_pelo_tipo(std::string_view tipo, double valor) {
     return nullptr;
 }
 
-bool eh_tipo_debito(std::string_view tipo) {
+// O TRNTYPE é o tipo dado (em maiúsculas), sem olhar a caixa do arquivo.
+bool eh_tipo(std::string_view tipo, std::string_view nome) {
     const std::string_view t = aparar_ascii(tipo);
-    return t.size() == 5 && comeca_sem_caixa(t, "DEBIT");
+    return t.size() == nome.size() && comeca_sem_caixa(t, nome);
 }
 
 std::string data_br(std::string_view iso) {
@@ -793,14 +813,33 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
             lidas.push_back(Lida{&tr, indice, data.iso, valor.valor});
         }
 
-        // Há bancos que gravam todo valor positivo e dizem a direção só pelo TRNTYPE: sem nenhum
-        // valor negativo no extrato, o DEBIT é que diz que o dinheiro saiu.
-        const bool sinal_pelo_tipo =
-            std::none_of(lidas.begin(), lidas.end(), [](const Lida& l) { return l.valor < 0; }) &&
-            std::any_of(lidas.begin(), lidas.end(), [](const Lida& l) { return eh_tipo_debito(l.origem->tipo); });
-        if (sinal_pelo_tipo) {
-            for (Lida& l : lidas)
-                if (eh_tipo_debito(l.origem->tipo)) l.valor = -l.valor;
+        // O número do cartão não fica por extenso na chave gravada nem nos avisos.
+        const std::string conta = extrato.cartao ? mascarar_cartao(extrato.conta) : std::string(extrato.conta);
+
+        // No formato, negativo é dinheiro que sai (ou compra, na fatura). Há bancos que gravam tudo
+        // positivo e dizem a direção só pelo TRNTYPE, e faturas com o sinal trocado (compras
+        // positivas, pagamento negativo): quando a maioria dos DEBIT vem positiva, vale o TRNTYPE
+        // (DEBIT sai, CREDIT entra) e, se o arquivo tem negativos, os outros tipos trocam de sinal.
+        std::size_t debitos_positivos = 0, debitos_negativos = 0;
+        bool tem_negativo = false;
+        for (const Lida& l : lidas) {
+            if (l.valor < 0) tem_negativo = true;
+            if (eh_tipo(l.origem->tipo, "DEBIT")) ++(l.valor > 0 ? debitos_positivos : debitos_negativos);
+        }
+        if (debitos_positivos > debitos_negativos) {
+            for (Lida& l : lidas) {
+                if (eh_tipo(l.origem->tipo, "DEBIT")) {
+                    l.valor = -std::fabs(l.valor);
+                } else if (eh_tipo(l.origem->tipo, "CREDIT")) {
+                    l.valor = std::fabs(l.valor);
+                } else if (tem_negativo) {
+                    l.valor = -l.valor;
+                }
+            }
+            saida.avisos.push_back(fmt::format(
+                "O {} da conta {} traz os valores sem o sinal do formato: a direção de cada lançamento veio do tipo "
+                "(DEBIT saída, CREDIT entrada). Confira os lançamentos antes de confirmar.",
+                extrato.cartao ? "extrato do cartão" : "extrato", sanitizar_texto(conta, 40)));
         }
 
         const std::string cartao = extrato.cartao ? ultimos_digitos(extrato.conta) : std::string();
@@ -825,7 +864,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
             std::string chave;
             if (vezes[l.indice] && *vezes[l.indice] == 1) {
-                id.assign(extrato.conta).append(":").append(tr.fitid);
+                id.assign(conta).append(":").append(tr.fitid);
                 chave = chave_por_identificador(FONTE, id);
             } else {
                 ++sem_fitid_unico;
@@ -899,7 +938,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
         if (!moeda.empty() && !comeca_sem_caixa(moeda, "BRL")) {
             saida.avisos.push_back(
                 fmt::format("O extrato da conta {} está em {}: os valores entram como estão, em reais.",
-                            sanitizar_texto(extrato.conta, 40), sanitizar_texto(moeda, 10)));
+                            sanitizar_texto(conta, 40), sanitizar_texto(moeda, 10)));
         }
         const ValorLido saldo = _ler_valor(extrato.saldo_valor);
         const DataOfx data_saldo = _ler_data(extrato.saldo_data);

@@ -122,7 +122,8 @@ TEST(Ofx, FaturaDeCartaoSgml) {
 }
 
 TEST(Ofx, FaturaLatin1SoComValoresPositivos) {
-    // A direção vem do TRNTYPE quando o banco grava tudo positivo.
+    // A direção vem do TRNTYPE quando o banco grava tudo positivo; o número do cartão, que veio
+    // inteiro, não fica por extenso na chave.
     const Leitura l = ofx::importar(exemplo("fatura_cartao_latin1.qfx"));
     EXPECT_EQ(resumos(l),
               (std::vector<std::string>{
@@ -130,7 +131,35 @@ TEST(Ofx, FaturaLatin1SoComValoresPositivos) {
                   "despesa|ELETRO LAR|250.000000|2026-09-02|Cartão|cartão 9876|parcela 1/4",
                   "movimentacao|PAGAMENTO EFETUADO|300.000000|2026-09-05|Pagamento de fatura|cartão 9876|abate",
               }));
-    EXPECT_TRUE(l.avisos.empty()) << l.avisos.front();
+    EXPECT_EQ(l.avisos, (std::vector<std::string>{
+                            "O extrato do cartão da conta ************9876 traz os valores sem o sinal do formato: a "
+                            "direção de cada lançamento veio do tipo (DEBIT saída, CREDIT entrada). Confira os "
+                            "lançamentos antes de confirmar."}));
+    EXPECT_EQ(l.lancamentos.at(0).origem_import_id, "ofx:************9876:9001");
+}
+
+TEST(Ofx, FaturaComOSinalTrocado) {
+    // Compras positivas e pagamento negativo: a maioria dos DEBIT positiva diz que o arquivo inverteu
+    // o sinal, e o tipo sem direção (OTHER) troca junto.
+    const std::string texto =
+        "OFXHEADER:100\n<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>1234</CCACCTFROM>"
+        "<BANKTRANLIST>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260801<TRNAMT>50.00<FITID>1<MEMO>LOJA A</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260802<TRNAMT>30.00<FITID>2<MEMO>LOJA B</STMTTRN>"
+        "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20260803<TRNAMT>12.00<FITID>3<MEMO>ANUIDADE</STMTTRN>"
+        "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20260805<TRNAMT>-80.00<FITID>4<MEMO>PAGAMENTO RECEBIDO</STMTTRN>"
+        "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
+    PastaTemp pasta("ql_ofx_sinal");
+    gravar_arquivo(pasta / "fatura.ofx", texto);
+    const Leitura l = ofx::importar(pasta / "fatura.ofx");
+    EXPECT_EQ(resumos(l),
+              (std::vector<std::string>{
+                  "despesa|LOJA A|50.000000|2026-08-01|Cartão|cartão 1234",
+                  "despesa|LOJA B|30.000000|2026-08-02|Cartão|cartão 1234",
+                  "despesa|ANUIDADE|12.000000|2026-08-03|Cartão|cartão 1234",
+                  "movimentacao|PAGAMENTO RECEBIDO|80.000000|2026-08-05|Pagamento de fatura|cartão 1234|abate",
+              }));
+    EXPECT_EQ(l.avisos.size(), 1u);
 }
 
 // Os vícios de uma transação, cada um num extrato de uma transação só: o registro que sai dela ou o
