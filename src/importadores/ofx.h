@@ -9,8 +9,9 @@
 // Extrato de conta (BANKMSGSRSV1) vira movimentações com o sinal do arquivo e compras pagas; fatura
 // de cartão (CREDITCARDMSGSRSV1) vira despesas do cartão e créditos que abatem a fatura. A
 // descrição, a categoria e o tipo seguem as palavras-chave do importador genérico; a chave de cada
-// lançamento é o FITID do banco quando ele identifica a transação sozinho. Só lê; nunca grava.
-// Funções puras, seguras para qualquer thread.
+// lançamento é o FITID do banco quando ele identifica a transação sozinho (o número de um cartão
+// que o banco manda inteiro entra nela mascarado, só com os quatro últimos dígitos). Só lê; nunca
+// grava. Funções puras, seguras para qualquer thread.
 #pragma once
 
 #include <cstddef>
