@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -548,6 +549,19 @@ void normalizar_em(std::string_view t, std::string& s) {
     if (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
+// "SALDO ANTERIOR", "Saldo do dia", "S A L D O": a descrição começa pela palavra saldo.
+bool eh_linha_de_saldo(std::string_view descricao, std::string& normalizada) {
+    if (descricao.empty()) return false;
+    normalizar_em(descricao, normalizada);
+    for (std::string_view palavra : {"saldo", "s a l d o"}) {
+        if (normalizada.starts_with(palavra) &&
+            (normalizada.size() == palavra.size() ||
+             !std::isalnum(static_cast<unsigned char>(normalizada[palavra.size()]))))
+            return true;
+    }
+    return false;
+}
+
 // Quatro dígitos no fim do número da conta do cartão ("5162********4321", "4321").
 std::string ultimos_digitos(std::string_view conta) {
     const std::string_view t = aparar_ascii(conta);
@@ -777,6 +791,13 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
             const std::size_t indice = feitos++;
             aviso_progresso.passo(indice);
             const std::size_t n = tr.linha;
+            // Alguns bancos põem o saldo do dia (ou o anterior) como se fosse uma transação: não é
+            // dinheiro que entrou nem saiu.
+            if (eh_linha_de_saldo(tr.memo, normalizada) || eh_linha_de_saldo(tr.nome, normalizada)) {
+                saida.avisos.push_back(fmt::format("Linha {}: linha de saldo do banco ('{}'), ignorada.", n,
+                                                   sanitizar_texto(tr.memo.empty() ? tr.nome : tr.memo, 40)));
+                continue;
+            }
             const std::string_view data_bruta = tr.data.empty() ? tr.data_usuario : tr.data;
             if (data_bruta.empty()) {
                 saida.avisos.push_back(fmt::format("Linha {}: transação sem data (DTPOSTED), ignorada.", n));
