@@ -551,7 +551,8 @@ void normalizar_em(std::string_view t, std::string& s) {
 
 // "SALDO ANTERIOR", "Saldo do dia", "S A L D O": a descrição começa pela palavra saldo.
 bool eh_linha_de_saldo(std::string_view descricao, std::string& normalizada) {
-    if (descricao.empty()) return false;
+    // O campo chega aparado: sem "s" na frente, nem precisa normalizar.
+    if (descricao.empty() || (descricao[0] != 's' && descricao[0] != 'S')) return false;
     normalizar_em(descricao, normalizada);
     for (std::string_view palavra : {"saldo", "s a l d o"}) {
         if (normalizada.starts_with(palavra) &&
