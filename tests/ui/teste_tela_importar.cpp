@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -608,4 +609,50 @@ TEST(TelaImportar, LoteDesfeitoPeloHistoricoSaiDaUltimaConfirmacao) {
         for (int i = 0; i < j.historico()->rowCount(); ++i)
             EXPECT_EQ(j.historico()->texto(i, 5), QStringLiteral("Desfeita"));
     }
+}
+
+// Cancelar na janela de progresso, na leitura e na gravação de um arquivo grande: a leitura
+// cancelada deixa a tela com a análise anterior (o rótulo do arquivo inclusive) e a gravação
+// cancelada não deixa nada na loja.
+TEST(TelaImportar, CancelarLeituraOuGravacaoNaoMudaNada) {
+    Janela j;
+    const std::string grande = texto_utf8(j.t.pasta / "fatura_grande.csv");
+    {
+        std::ofstream f(caminho_utf8(grande), std::ios::binary);
+        f << "date,title,amount\n";
+        for (int i = 0; i < 40000; ++i) f << "2026-08-01,Compra " << i << ",\"1,00\"\n";
+    }
+    const auto cancelar_progresso = [] {
+        QDialog* p = dialogo_aberto("popup_progresso");
+        ASSERT_NE(p, nullptr);
+        filho<QPushButton>(p, "progresso_cancelar")->click();
+    };
+
+    ASSERT_TRUE(j.escolher({"Nubank_2026-09-08.csv"}));
+    const int linhas = j.lancamentos()->rowCount();
+    const QString resumo = j.resumo();
+    j.t.dialogos.respostas_arquivos.push_back({grande});
+    j.w<QPushButton>("importar_escolher")->click();
+    cancelar_progresso();
+    QTRY_VERIFY(!dialogo_aberto("popup_progresso"));
+    EXPECT_EQ(j.w<RotuloValor>("importar_arquivo")->texto_inteiro(), QStringLiteral("Nubank_2026-09-08.csv"));
+    EXPECT_EQ(j.lancamentos()->rowCount(), linhas);
+    EXPECT_EQ(j.resumo(), resumo);
+    // "Analisar de novo" lê o arquivo que a tabela mostra, não o da escolha cancelada.
+    j.w<QPushButton>("importar_analisar")->click();
+    QTRY_VERIFY(!dialogo_aberto("popup_progresso"));
+    EXPECT_EQ(j.lancamentos()->rowCount(), linhas);
+
+    ASSERT_TRUE(j.escolher_caminhos({grande}));
+    ASSERT_EQ(j.lancamentos()->rowCount(), 40000);
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    j.w<QPushButton>("importar_confirmar")->click();
+    cancelar_progresso();
+    QTRY_VERIFY(j.t.dialogos.ultima().titulo == "Importação cancelada");
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Nada foi gravado.");
+    EXPECT_TRUE(j.db().listar_importacoes().empty());
+    EXPECT_TRUE(j.db().listar_despesas().empty());
+    EXPECT_TRUE(j.w<QPushButton>("importar_confirmar")->isEnabled());
+    EXPECT_FALSE(j.w<QPushButton>("importar_desfazer")->isEnabled());
 }
