@@ -130,6 +130,7 @@ ResultadoGravacao gravar_lotes(const std::vector<LoteArquivo>& lotes, Banco& ban
         try {
             resultado.lotes.push_back(
                 banco.gravar_importacao(lote.lancamentos, lote.fonte, lote.arquivo_nome, andamento.progresso()));
+            resultado.indices.push_back(i);
         } catch (const importadores::ImportacaoCancelada&) {
             resultado.falhas.emplace_back(lote.arquivo_nome, nullptr);
             resultado.cancelada = true;

@@ -51,6 +51,7 @@ struct LoteArquivo {
 // O resultado da gravação dos lotes.
 struct ResultadoGravacao {
     std::vector<ResumoGravacao> lotes;
+    std::vector<std::size_t> indices;                                // de qual lote da lista veio cada resumo de lotes
     std::vector<std::pair<std::string, std::exception_ptr>> falhas;  // erro nulo: gravação cancelada
     bool cancelada = false;
 };

@@ -71,6 +71,14 @@ bool eh_do_extrato(const Lancamento& l) {
     return l.tipo == "movimentacao" && !l.abate_fatura;
 }
 
+// Um arquivo mexe no saldo da conta do extrato quando traz linhas do extrato ou compras no débito
+// já pagas. Uma fatura de cartão não: as compras que os créditos dela quitam ao gravar não saíram
+// da conta.
+bool mexe_no_saldo(const std::vector<Lancamento>& lancamentos) {
+    return std::any_of(lancamentos.begin(), lancamentos.end(),
+                       [](const Lancamento& l) { return eh_do_extrato(l) || (l.tipo == "despesa" && l.pago); });
+}
+
 // O texto de uma falha para uma linha de relatório: a recusa nossa como veio, o resto resumido em
 // português (o detalhe vai para o registro de falhas).
 std::string mensagem_de(QuilloraApp& app, std::string_view acao, std::exception_ptr e) {
@@ -127,7 +135,9 @@ public:
 
 private:
     void aplicar_analise(ResultadoAnalise r);
-    void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta);
+    // mexem_no_saldo: for each lot given to the writer, whether it moves the statement account's balance.
+    void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta,
+                           const std::vector<bool>& mexem_no_saldo);
     void esquecer_lote(std::int64_t id);
     void preencher_tabela();
     void desenhar_resultado();
@@ -531,7 +541,11 @@ void TelaImportar::renderizar_painel_extrato() {
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
             if (!eh_novo(a, l)) continue;
-            if (l.tipo == "movimentacao") variacao += l.valor;
+            // Só o que mexe no dinheiro da conta, o mesmo que a confirmação soma ao saldo: as linhas
+            // do extrato e as compras no débito já pagas. Os créditos de uma fatura (pagamento
+            // recebido, estorno) abatem o que se deve no cartão; o pagamento em si sai da conta
+            // como linha do extrato, e somá-los aqui contaria duas vezes.
+            if (eh_do_extrato(l)) variacao += l.valor;
             if (l.tipo == "despesa" && l.pago) variacao -= l.valor;
         }
     }
@@ -684,6 +698,8 @@ void TelaImportar::confirmar_importacao() {
         }
         if (!lote.lancamentos.empty()) lotes.push_back(std::move(lote));
     }
+    std::vector<bool> mexem_no_saldo;
+    for (const LoteArquivo& lote : lotes) mexem_no_saldo.push_back(mexe_no_saldo(lote.lancamentos));
 
     Banco* banco = &app_.db();
     auto resultado = std::make_shared<ResultadoGravacao>();
@@ -693,18 +709,19 @@ void TelaImportar::confirmar_importacao() {
         [lotes = std::move(lotes), banco, resultado](Andamento& andamento) {
             *resultado = gravar_lotes(lotes, *banco, andamento);
         },
-        [this, eu, resultado, conta](std::exception_ptr erro) {
+        [this, eu, resultado, conta, mexem_no_saldo = std::move(mexem_no_saldo)](std::exception_ptr erro) {
             if (!eu) return;
             if (erro) {
                 tentar_na_tela(
                     app_, &app_, [&] { std::rethrow_exception(erro); }, "gravar a importação");
                 return;
             }
-            concluir_gravacao(std::move(*resultado), conta);
+            concluir_gravacao(std::move(*resultado), conta, mexem_no_saldo);
         });
 }
 
-void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta) {
+void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta,
+                                     const std::vector<bool>& mexem_no_saldo) {
     Dialogos& d = app_.dialogos();
     std::vector<std::string> falhas;
     for (const auto& [nome, e] : r.falhas) falhas.push_back(nota_de_gravacao(app_, nome, e));
@@ -752,8 +769,15 @@ void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Co
         paragrafos.push_back(std::to_string(reconciliadas) +
                              " parcela(s) que já estavam projetadas foram atualizadas com os dados reais.");
     if (conta && atualizar_saldo_extrato_) {
+        // Só os lotes dos extratos: o saldo soma o que eles gravaram na conta e tira as compras pagas
+        // deles; um lote de fatura gravado junto ficaria com as compras quitadas pelos próprios
+        // estornos contadas como saídas da conta.
+        std::vector<std::int64_t> do_extrato;
+        for (std::size_t i = 0; i < r.lotes.size() && i < r.indices.size(); ++i)
+            if (r.indices[i] < mexem_no_saldo.size() && mexem_no_saldo[r.indices[i]])
+                do_extrato.push_back(r.lotes[i].importacao_id);
         try {
-            const SaldoDoExtrato s = app_.db().atualizar_saldo_pelo_extrato(conta->nome, importacao_ids_);
+            const SaldoDoExtrato s = app_.db().atualizar_saldo_pelo_extrato(conta->nome, do_extrato);
             paragrafos.push_back("Saldo de \"" + conta->nome + "\" atualizado para " + dinheiro(s.novo) + ".");
         } catch (...) {
             paragrafos.push_back("Não consegui atualizar o saldo da conta automaticamente: " +

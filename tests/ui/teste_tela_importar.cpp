@@ -656,3 +656,36 @@ TEST(TelaImportar, CancelarLeituraOuGravacaoNaoMudaNada) {
     EXPECT_TRUE(j.w<QPushButton>("importar_confirmar")->isEnabled());
     EXPECT_FALSE(j.w<QPushButton>("importar_desfazer")->isEnabled());
 }
+
+// O extrato da conta e a fatura do cartão escolhidos juntos: o saldo da conta muda só pelo extrato,
+// a variação mostrada é a mesma do extrato sozinho, e as compras da fatura que os estornos dela
+// quitam ao gravar não viram saídas da conta.
+TEST(TelaImportar, FaturaJuntoComOExtratoNaoMexeNoSaldoDaConta) {
+    Janela j;
+    const auto variacao = [&] { return j.w<QLabel>("importar_variacao")->text(); };
+    ASSERT_TRUE(j.escolher({"NU_extrato_agosto.csv"}));
+    const QString so_extrato = variacao();
+    double esperado = 1000.0;
+    for (int i = 0; i < j.lancamentos()->rowCount(); ++i)
+        esperado += j.lancamentos()->texto(i, 5) == QStringLiteral("Despesa") ? -j.lancamentos()->valor(i, 2).toDouble()
+                                                                              : j.lancamentos()->valor(i, 2).toDouble();
+    ASSERT_GT(esperado, 0.0);
+    EXPECT_EQ(so_extrato, QStringLiteral("Variação de saldo nos lançamentos novos (soma de entradas e saídas): %1")
+                              .arg(QString::fromStdString(dinheiro(esperado - 1000.0))));
+
+    ASSERT_TRUE(j.escolher({"NU_extrato_agosto.csv", "Nubank_2026-09-08.csv"}));
+    EXPECT_EQ(variacao(), so_extrato);
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    j.w<QComboBox>("importar_conta")->setEditText(QStringLiteral("Ana - Nubank"));
+    ASSERT_TRUE(j.confirmar());
+    ASSERT_EQ(j.db().listar_importacoes().size(), 2u);
+    // A fatura quitou compras dela mesma com os estornos (senão o teste não mostraria nada).
+    bool quitada_na_fatura = false;
+    for (const auto& d : j.db().listar_despesas())
+        quitada_na_fatura |= d.nome == "Padaria Central" && d.status == "Quitada";
+    EXPECT_TRUE(quitada_na_fatura);
+    EXPECT_NEAR(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, esperado, 0.005);
+    EXPECT_NE(j.t.dialogos.ultima().texto.find("Saldo de \"Ana - Nubank\" atualizado para " + dinheiro(esperado) + "."),
+              std::string::npos)
+        << j.t.dialogos.ultima().texto;
+}
