@@ -110,6 +110,11 @@ ResultadoAnalise ler_arquivos(const std::vector<std::string>& arquivos, Banco& b
         andamento.dizer("Procurando o que já foi importado antes...");
         andamento.passo(0, 0);
         resultado.duplicados = banco.verificar_duplicatas_import(chaves);
+        // "Cancelar" apertado durante a consulta ainda vale: a tela fica com a análise anterior.
+        if (andamento.cancelado()) {
+            resultado.cancelada = true;
+            return resultado;
+        }
     }
     marcar_repetidas(resultado);
     return resultado;
