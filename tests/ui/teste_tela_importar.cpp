@@ -351,6 +351,12 @@ TEST(TelaImportar, DesfazerUltimaRemoveOQueAConfirmacaoGravou) {
     EXPECT_EQ(j.db().listar_importacoes().size(), 2u);
     EXPECT_FALSE(j.db().listar_despesas().empty());
 
+    // Um arquivo que não pôde ser lido depois disso não tira o desfazer da confirmação.
+    ASSERT_TRUE(j.escolher({"zip_minimo.zip"}));
+    QTRY_COMPARE(j.resumo(),
+                 QStringLiteral("Nenhum arquivo pôde ser reconhecido -- escolha manualmente o formato acima."));
+    EXPECT_TRUE(j.w<QPushButton>("importar_desfazer")->isEnabled());
+
     // "Não" não desfaz nada.
     j.w<QPushButton>("importar_desfazer")->click();
     EXPECT_EQ(j.t.dialogos.ultima().titulo, "Desfazer importação");
