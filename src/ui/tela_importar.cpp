@@ -349,7 +349,10 @@ void TelaImportar::montar() {
 void TelaImportar::escolher_arquivos() {
     std::vector<std::string> escolhidos = app_.dialogos().abrir_arquivos(
         &app_, "Escolher fatura(s) -- pode selecionar vários de uma vez (ex.: extratos de meses diferentes)",
-        "CSV ou Excel (*.csv *.xlsx);;Todos os arquivos (*.*)");
+        // O primeiro filtro junta todos os formatos reconhecidos, para o extrato OFX aparecer
+        // sem a pessoa precisar trocar de filtro; os filtros de sempre continuam na lista.
+        "CSV, Excel ou OFX (*.csv *.xlsx *.ofx *.qfx);;CSV ou Excel (*.csv *.xlsx);;"
+        "Extrato OFX (*.ofx *.qfx);;Todos os arquivos (*.*)");
     if (escolhidos.empty()) return;
     // Se a análise dos novos não chegar ao fim (cancelada ou com erro), a tela continua mostrando a
     // análise anterior: o nome e os arquivos voltam a ser os dela, para que "Analisar de novo" e o
