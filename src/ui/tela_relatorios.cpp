@@ -244,6 +244,13 @@ QWidget* TelaRelatorios::caixa_periodo(QWidget* pai) {
     conta_ = fab.combo(f, QStringLiteral("Conta"), contas, 0, 2, 26);
     conta_->setObjectName(QStringLiteral("relatorios_conta"));
 
+    // Enter numa escolha do período gera o relatório do modo à mostra, como o botão dele.
+    for (QComboBox* c : {de_, ate_, conta_})
+        anexar_acao_enter(c, [this] {
+            for (const Planilha& p : PLANILHAS)
+                if (modo_ == QLatin1String(p.modo)) gerar(p);
+        });
+
     auto* nota = apoio::rotulo(f,
                                QStringLiteral("\"Conta\" filtra o relatório pra mostrar só essa conta; deixe em "
                                               "\"Todas\" pra ver tudo, bem separado por conta dentro da planilha."),

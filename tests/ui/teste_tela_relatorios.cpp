@@ -167,9 +167,16 @@ TEST(TelaRelatorios, CadaBotaoDePlanilhaGravaUmArquivoQueOOpenpyxlAbre) {
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(titulos[i], casos[i].dialogo);
     EXPECT_EQ(j.sucessos, 4);
 
-    // Cancelar o diálogo de salvar não gera nem registra nada.
-    j.w<QPushButton>("relatorios_gerar")->click();
+    // Enter numa escolha do período abre o mesmo diálogo; cancelá-lo não gera nem registra nada.
+    auto* conta = j.w<QComboBox>("relatorios_conta");
+    // A janela de progresso que acabou de fechar levou a ativação consigo.
+    j.app->activateWindow();
+    QTRY_VERIFY(j.app->isActiveWindow());
+    conta->setFocus();
+    QTRY_VERIFY(conta->hasFocus());
+    QTest::keyClick(conta, Qt::Key_Return);
     EXPECT_EQ(j.t.dialogos.ultima().tipo, "salvar_arquivo");
+    EXPECT_EQ(j.t.dialogos.ultima().titulo, "Salvar planilha Excel");
     EXPECT_EQ(j.historico()->rowCount(), 4);
 }
 
@@ -181,6 +188,8 @@ TEST(TelaRelatorios, ReciboDeMilMenosDuzentosECinquentaComValorPorExtenso) {
     EXPECT_EQ(j.t.dialogos.ultima().texto, "Informe um valor bruto maior que zero para gerar o recibo.");
 
     teclar(j.w<QLineEdit>("relatorios_valor"), QStringLiteral("1.000,00"));
+    EXPECT_EQ(previa_dinheiro(j.w<QLineEdit>("relatorios_valor"))->text().replace(QChar(0xA0), QLatin1Char(' ')),
+              QStringLiteral("= R$ 1.000,00"));
     j.w<QLineEdit>("relatorios_desconto")->clear();
     teclar(j.w<QLineEdit>("relatorios_desconto"), QStringLiteral("250"));
     teclar(j.w<QLineEdit>("relatorios_referente"), QStringLiteral("Aluguel de março"));
