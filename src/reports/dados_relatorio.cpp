@@ -220,7 +220,8 @@ std::string _mes_ano_br(std::string_view data_iso) {
 
 std::vector<std::string> _opcoes_mes_ano(int meses_passado, int meses_futuro) {
     using namespace std::chrono;
-    const year_month atual = hoje().year() / hoje().month();
+    const year_month_day dia = hoje();
+    const year_month atual = dia.year() / dia.month();
     std::vector<std::string> r;
     for (int i = -meses_passado; i <= meses_futuro; ++i) {
         const year_month m = atual + months(i);

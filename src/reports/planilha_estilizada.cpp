@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
@@ -185,12 +186,16 @@ void conferir(lxw_error e) {
 
 PastaEstilizada::PastaEstilizada(const std::filesystem::path& arquivo)
     : f_(std::make_unique<Formatos>()), arquivo_(arquivo) {
-    const std::string nome = arquivo.string();
+    const std::string nome = texto_utf8(arquivo);
     // Linha a linha direto para o arquivo temporário da biblioteca, com os textos em linha: as
     // abas já chegam em ordem, e guardar as 300 mil células de uma loja grande numa árvore (e os
     // textos num índice compartilhado) era boa parte do tempo da exportação geral.
+    // Os temporários da biblioteca vão para a pasta do próprio destino, que já aceitou o nosso; a
+    // pasta temporária padrão do sistema nem sempre aceita (no Windows, tmpfile() tenta a raiz).
+    pasta_temporarios_ = arquivo.parent_path().empty() ? std::string(".") : texto_utf8(arquivo.parent_path());
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
+    opcoes.tmpdir = pasta_temporarios_.data();
     wb_ = workbook_new_opt(nome.c_str(), &opcoes);
     if (!wb_) falha_da_biblioteca();
     Formatos& f = *f_;
@@ -339,7 +344,7 @@ void PastaEstilizada::fechar() {
         throw ErroValidacao(
             fmt::format("Não consegui gravar a planilha em {}. Confira se a pasta existe, se há espaço "
                         "no disco e se o arquivo não está aberto em outro programa.",
-                        arquivo_.string()));
+                        texto_utf8(arquivo_)));
 }
 
 }  // namespace quillora::relatorios

@@ -78,6 +78,7 @@ private:
     lxw_workbook* wb_ = nullptr;
     std::unique_ptr<Formatos> f_;
     std::filesystem::path arquivo_;
+    std::string pasta_temporarios_;  // a biblioteca guarda o ponteiro até fechar
 };
 
 }  // namespace quillora::relatorios

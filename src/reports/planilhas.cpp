@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "core/arquivos.h"
+#include "core/caminhos.h"
 #include "core/datas.h"
 #include "core/erros.h"
 #include "core/relogio.h"
@@ -42,6 +43,10 @@ public:
     explicit Andamento(const ProgressoPlanilha& p) : p_(p) {}
     void informar(double fracao) const {
         if (p_ && !p_(std::clamp(fracao, 0.0, 1.0))) throw PlanilhaCancelada();
+    }
+    // Reports the end; the file is already in place, so a late "stop" changes nothing.
+    void concluir() const {
+        if (p_) p_(1.0);
     }
     // Returns a per-row callback that reports between de and ate over total rows.
     std::function<void(std::size_t)> faixa(double de, double ate, std::size_t total) const {
@@ -102,9 +107,9 @@ void gravar_pasta(const PedidoPlanilha& pedido, const Andamento& andamento, F&& 
     const std::filesystem::path destino = pedido.caminho;
     std::random_device rd;
     const std::filesystem::path temp =
-        destino.parent_path() / fmt::format(".{}.{:08x}.parcial", destino.filename().string(), rd());
+        destino.parent_path() / caminho_utf8(fmt::format(".{}.{:08x}.parcial", texto_utf8(destino.filename()), rd()));
     const std::string nao_gravou = fmt::format(
-        "Não consegui gravar a planilha em {}. Confira se a pasta existe e aceita gravação.", destino.string());
+        "Não consegui gravar a planilha em {}. Confira se a pasta existe e aceita gravação.", texto_utf8(destino));
     {
         std::ofstream teste(temp, std::ios::binary | std::ios::trunc);
         if (!teste) throw ErroValidacao(nao_gravou);
@@ -124,7 +129,7 @@ void gravar_pasta(const PedidoPlanilha& pedido, const Andamento& andamento, F&& 
         std::filesystem::remove(temp, ec);
         throw;
     }
-    andamento.informar(1.0);
+    andamento.concluir();
 }
 
 // O cartão e a conta dele: titular, banco, últimos dígitos e o nome da conta.

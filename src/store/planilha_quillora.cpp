@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
@@ -245,7 +246,7 @@ AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& c
         LimitesXlsx limites;
         limites.linhas = 200'001;
         limites.celulas = 4'000'000;
-        LeitorXlsx leitor(caminho.string(), limites);
+        LeitorXlsx leitor(texto_utf8(caminho), limites);
         const AbaLida saldos = ler_aba_planilha(leitor, "Saldos");
         const AbaLida despesas = ler_aba_planilha(leitor, "Despesas");
         const AbaLida investimentos = ler_aba_planilha(leitor, "Investimentos");

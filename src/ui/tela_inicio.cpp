@@ -18,6 +18,7 @@
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 #include "ui/tela_importar.h"
+#include "ui/tela_investimentos.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_relatorios.h"
 #include "ui/tela_saldos.h"
@@ -435,7 +436,7 @@ void QuilloraApp::mostrar_relatorios() {
     mostrar_tela_relatorios(*this);
 }
 void QuilloraApp::mostrar_investimentos() {
-    tela_em_construcao(QStringLiteral("Investimentos"), QStringLiteral("Investimentos BETA"));
+    mostrar_tela_investimentos(*this);
 }
 
 }  // namespace quillora

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reports/apoio_relatorios.h"
 #include "reports/planilha_estilizada.h"
@@ -220,6 +221,50 @@ TEST_F(ReleituraPlanilha, LinhasEscritasAMao) {
     ASSERT_TRUE(m.executeStep());
     EXPECT_EQ(m.getColumn(0).getString(), "Movimentação");
     EXPECT_EQ(m.getColumn(1).getString(), "");
+}
+
+TEST_F(ReleituraPlanilha, BuscasDeSemelhantes) {
+    banco->adicionar_saldo("Ana", "Nubank", "Banco", 500);
+    banco->adicionar_cartao({.nome = "Roxinho", .limite = 900, .banco_vinculado = "Ana - Nubank"});
+    const auto com_cartao = banco->adicionar_despesa(
+        {.nome = "Mercado", .categoria = "Cartão", .total = 100, .venc = "2026-03-15", .cartao = "Roxinho"});
+    const auto sem_cartao =
+        banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 50, .venc = "2026-03-20"});
+    struct CasoDespesa {
+        const char *nome, *categoria;
+        double total;
+        const char *venc, *cartao;
+        std::int64_t achada;  // 0: nenhuma
+    };
+    for (const CasoDespesa& c :
+         std::vector<CasoDespesa>{{"Mercado", "Cartão", 100.009, "2026-03-15", "Roxinho", com_cartao},
+                                  {"Mercado", "Cartão", 100.01, "2026-03-15", "Roxinho", 0},
+                                  {"Mercado", "Cartão", 100, "2026-03-15", "", 0},
+                                  {"Mercado", "Cartão", 100, "2026-03-16", "Roxinho", 0},
+                                  {"mercado", "Cartão", 100, "2026-03-15", "Roxinho", 0},
+                                  {"Luz", "Luz", 49.995, "2026-03-20", "", sem_cartao},
+                                  {"Luz", "Água", 50, "2026-03-20", "", 0}}) {
+        const auto d = banco->despesa_existe_similar(c.nome, c.categoria, c.total, c.venc, c.cartao);
+        EXPECT_EQ(d ? d->id : 0, c.achada) << c.nome << " " << c.total << " " << c.venc << " '" << c.cartao << "'";
+    }
+    sql("INSERT INTO movimentacoes(tipo, descricao, valor, data_movimento, criado_em) "
+        "VALUES ('Pix', 'Aluguel', -1200, '2026-03-05', '2026-03-05T10:00:00')");
+    struct CasoMov {
+        const char* descricao;
+        double valor;
+        const char *data, *tipo;
+        bool achada;
+    };
+    for (const CasoMov& c : std::vector<CasoMov>{{"Aluguel", -1200.004, "2026-03-05", "Pix", true},
+                                                 {"Aluguel", 1200, "2026-03-05", "Pix", false},
+                                                 {"Aluguel", -1200, "2026-03-06", "Pix", false},
+                                                 {"Aluguel", -1200, "2026-03-05", "", false}}) {
+        const auto m = banco->movimentacao_existe_similar(c.descricao, c.valor, c.data, c.tipo);
+        EXPECT_EQ(m.has_value(), c.achada) << c.valor << " " << c.data << " '" << c.tipo << "'";
+        if (m) {
+            EXPECT_EQ(m->descricao, "Aluguel");
+        }
+    }
 }
 
 TEST_F(ReleituraPlanilha, ArquivoRuimOuNumeroInvalidoNaoGravaNada) {

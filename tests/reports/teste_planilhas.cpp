@@ -184,8 +184,8 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
         {.tipo = "CDB", .nome = "CDB X", .valor_aplicado = 1000, .taxa_anual = 10, .conta_vinculada = "Ana - Nubank"});
     banco->transferir_saldo("Ana - Nubank", "Bia - Inter", 50);
 
-    gerar_xlsx_relatorio(*banco, pedido("geral.xlsx"));
-    const Json d = descrever_planilha(pasta / "geral.xlsx");
+    gerar_xlsx_relatorio(*banco, pedido("relatório geral.xlsx"));
+    const Json d = descrever_planilha(pasta / "relatório geral.xlsx");
     ASSERT_EQ(nomes_das_abas(d),
               (std::vector<std::string>{"Resumo", "Despesas", "Saldos", "Investimentos", "Por mês", "Movimentações"}));
     const Json& resumo = *aba(d, "Resumo");
@@ -211,6 +211,12 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
 
     const Json& mes = *aba(d, "Por mês");
     EXPECT_EQ(coluna(mes, 1), (std::vector<std::string>{"Fevereiro 2026", "Março 2026"}));
+    // A aberta de fevereiro traz o mês dela; em março, as duas compras abertas e as movimentações.
+    EXPECT_EQ(coluna(mes, 6), (std::vector<std::string>{"90", "340"}));
+    EXPECT_EQ(coluna(mes, 5), (std::vector<std::string>{"0", "0"}));
+    const double entradas = (*celula(mes, 3, 2))["valor"], saidas = (*celula(mes, 3, 3))["valor"];
+    EXPECT_GT(entradas + saidas, 0.0);
+    EXPECT_DOUBLE_EQ((*celula(mes, 3, 4))["valor"].get<double>(), entradas - saidas);
     const Json& mov = *aba(d, "Movimentações");
     EXPECT_EQ(titulos(mov), (std::vector<std::string>{"Data", "Mês", "Tipo", "Descrição", "Valor", "Origem", "Destino",
                                                       "Criado por"}));
@@ -229,7 +235,7 @@ TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
     EXPECT_EQ(linhas_de_dados(*aba(a, "Investimentos")), 1);
 
     // O leitor do próprio programa abre a exportação.
-    LeitorXlsx leitor((pasta / "geral.xlsx").string());
+    LeitorXlsx leitor((pasta / "relatório geral.xlsx").string());
     EXPECT_EQ(leitor.abas().size(), 6u);
     EXPECT_EQ(leitor.ler_aba(1).linhas.size(), 5u);  // títulos, 3 despesas, total
 }
