@@ -225,6 +225,28 @@ TEST(TelaRelatorios, ReciboDeMilMenosDuzentosECinquentaComValorPorExtenso) {
     EXPECT_EQ(j.historico()->texto(0, 2), QStringLiteral("10/03/2026 09:30"));
 }
 
+TEST(TelaRelatorios, DestinoQueNaoAceitaEscritaMostraErroENaoRegistra) {
+    Janela j;
+    const auto sem_pasta = j.arquivo("pasta_que_nao_existe");
+    teclar(j.w<QLineEdit>("relatorios_valor"), QStringLiteral("100"));
+    const char* const modos[] = {"recibo", "dividas", "excel"};
+    for (const char* m : modos) {
+        SCOPED_TRACE(m);
+        j.modo(m);
+        const bool recibo = std::string(m) == "recibo";
+        const auto destino = sem_pasta / (std::string(m) + (recibo ? ".pdf" : ".xlsx"));
+        j.t.dialogos.respostas_arquivo.push_back(destino.string());
+        const std::size_t erros = j.t.dialogos.contar("erro");
+        j.w<QPushButton>(recibo ? "relatorios_gerar_recibo" : "relatorios_gerar")->click();
+        QTRY_VERIFY(j.t.dialogos.contar("erro") == erros + 1);
+        EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
+        EXPECT_FALSE(std::filesystem::exists(destino));
+    }
+    EXPECT_EQ(j.t.dialogos.contar("informacao"), 0u);
+    EXPECT_TRUE(j.db().listar_relatorios(80).empty());
+    EXPECT_EQ(j.sucessos, 0);
+}
+
 TEST(TelaRelatorios, NomeSugeridoDoRecibo) {
     struct Caso {
         const char* empresa;
