@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -91,6 +92,49 @@ void BM_leitura_da_loja(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas("", "Todas", "Todos"));
 }
 BENCHMARK(BM_leitura_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A leitura enxuta que a tela faz hoje (listar_despesas_leve): as colunas que ela mostra, em ordem
+// de urgência, com os textos num bloco só.
+void BM_leitura_leve_da_loja(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    Banco b(caminho_utf8(a.pessoa.db_path));
+    for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas_leve());
+}
+BENCHMARK(BM_leitura_leve_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// O piso da leitura enxuta: o SELECT das mesmas 12 colunas direto no sqlite3_stmt, lendo cada
+// coluna (ponteiro e tamanho dos textos, números) sem guardar nada, numa conexão com o mesmo cache
+// da loja.
+void BM_leitura_crua_da_tela(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    SQLite::Database db(a.pessoa.db_path, SQLite::OPEN_READONLY);
+    db.exec("PRAGMA cache_size = -32000");
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.getHandle(),
+                           "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, "
+                           "cartao_nome, data_pagamento, atualizado_em, conta_vinculada FROM despesas ORDER BY id",
+                           -1, &st, nullptr);
+        double soma = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < 12; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_TEXT:
+                        soma += static_cast<double>(sqlite3_column_bytes(st, i)) +
+                                static_cast<unsigned char>(sqlite3_column_text(st, i)[0]);
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default:
+                        soma += sqlite3_column_double(st, i);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(soma);
+    }
+}
+BENCHMARK(BM_leitura_crua_da_tela)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Memória que a tela de despesas desenhada ocupa além da janela vazia, por despesa: a medida é a
 // memória residente do processo antes e depois da tela, com a memória livre devolvida ao sistema

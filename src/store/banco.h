@@ -209,11 +209,17 @@ public:
     static FigurasDespesa calcular_despesa(const Despesa& despesa);
     // Returns the status from amounts and due date only (interest ignored; status unused).
     static std::string status_calculado(double total, double pago, std::string_view venc, std::string_view status = "");
+    // Returns what is owed on a row of the light list, counted on the day the list was read.
+    static FigurasDespesa calcular_despesa(const ListaDespesasLeve& lista, const ListaDespesasLeve::Linha& linha);
     // Refreshes the stored statuses (paid ones to "Quitada", past ones to "Atrasada").
     void atualizar_status();
     // Refreshes the statuses and returns the matching expenses in urgency order.
     std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
                                          std::string_view status = "Todos");
+    // Refreshes the statuses and returns every expense in the order of listar_despesas(), with only
+    // the columns the expenses screen shows and one block for all their texts (one read, no
+    // allocation per expense).
+    ListaDespesasLeve listar_despesas_leve();
     // Building block (no commit): takes the already-paid part of a new expense from an account
     // (logging "Pagamento de despesa") or a card; raises ErroValidacao when the source is
     // missing or short of money or limit.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillora {
 
@@ -37,6 +39,30 @@ struct Despesa {
     std::string atualizado_por;
     std::string origem_import_id;
     std::optional<std::int64_t> importacao_id;
+};
+
+// Todas as despesas em ordem de urgência com só as colunas que a tela de despesas mostra. Os textos
+// de todas ficam num só bloco e cada linha guarda onde estão os seus: duzentas mil despesas não
+// custam um texto alocado cada uma, como custariam em registros Despesa.
+struct ListaDespesasLeve {
+    // Onde um texto da linha está em `textos`; nulo para NULL no arquivo.
+    struct Texto {
+        std::uint32_t inicio = 0;
+        std::uint32_t tamanho = 0;
+        bool nulo = true;
+    };
+    struct Linha {
+        std::int64_t id = 0;
+        double valor_total = 0.0;
+        double valor_pago = 0.0;
+        double juros_dia = 0.0;
+        Texto nome, categoria, vencimento, status, cartao_nome, data_pagamento, atualizado_em, conta_vinculada;
+    };
+    std::vector<Linha> linhas;  // em ordem de urgência, a mesma de listar_despesas()
+    std::string textos;
+    std::int32_t hoje_dia = 0;  // o dia da leitura (número do dia), em que a ordem e as contas valem
+
+    std::string_view texto(const Texto& t) const { return std::string_view(textos).substr(t.inicio, t.tamanho); }
 };
 
 // O que se deve de uma despesa hoje.
