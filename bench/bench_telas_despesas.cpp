@@ -85,6 +85,31 @@ void BM_tela_despesas(benchmark::State& state) {
 }
 BENCHMARK(BM_tela_despesas)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// A mesma tela logo depois de uma escrita (fora do tempo): nada do que a loja guardou serve, e a
+// tela relê todas as despesas.
+void BM_tela_despesas_depois_de_mudar(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    QuilloraApp app(a.pessoa, a.amb);
+    app.resize(1280, 760);
+    QImage tela(1280, 760, QImage::Format_ARGB32_Premultiplied);
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.db().set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        app.mostrar_despesas();
+        pintar_conteudo(app, tela);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_tela_despesas_depois_de_mudar)
+    ->ArgName("despesas")
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
 // Só a leitura que a tela faz da loja (listar_despesas), para separar o custo da loja do da tela.
 void BM_leitura_da_loja(benchmark::State& state) {
     Ambiente& a = ambiente(state.range(0));
@@ -94,11 +119,18 @@ void BM_leitura_da_loja(benchmark::State& state) {
 BENCHMARK(BM_leitura_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // A leitura enxuta que a tela faz hoje (listar_despesas_leve): as colunas que ela mostra, em ordem
-// de urgência, com os textos num bloco só.
+// de urgência, com os textos num bloco só. Com uma escrita antes de cada leitura (fora do tempo),
+// para medir a leitura e não a lista guardada; a ordem de urgência também é refeita.
 void BM_leitura_leve_da_loja(benchmark::State& state) {
     Ambiente& a = ambiente(state.range(0));
     Banco b(caminho_utf8(a.pessoa.db_path));
-    for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas_leve());
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.listar_despesas_leve());
+    }
 }
 BENCHMARK(BM_leitura_leve_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

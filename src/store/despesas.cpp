@@ -422,10 +422,16 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
     return lista;
 }
 
-ListaDespesasLeve Banco::listar_despesas_leve() {
+std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
     auto trava = travar();
     Transacao leitura(*this);
-    ListaDespesasLeve lista;
+    if (cache_leve_ && cache_leve_->first == estado_dos_dados()) {
+        leitura.confirmar();
+        return cache_leve_->second;
+    }
+    cache_leve_.reset();  // a lista antiga não serve mais: o espaço volta antes da nova leitura
+    auto nova_lista = std::make_shared<ListaDespesasLeve>();
+    ListaDespesasLeve& lista = *nova_lista;
     lista.hoje_dia = dia_hoje();
     // Os ids são renumerados sem buracos: o maior dá o tamanho, e os vetores crescem uma vez só.
     std::size_t previstas = 0;
@@ -449,16 +455,18 @@ ListaDespesasLeve Banco::listar_despesas_leve() {
         Consulta st(db(),
                     "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, cartao_nome, "
                     "data_pagamento, atualizado_em, conta_vinculada FROM despesas ORDER BY id");
+        // Um texto NULL vem como ponteiro nulo (um vazio, como ""): basta pedir o texto, sem
+        // perguntar antes o tipo da coluna.
         auto guardar = [&](int coluna) {
             ListaDespesasLeve::Texto t;
-            if (st.nulo(coluna)) return t;
-            const auto v = st.vista(coluna);
-            if (lista.textos.size() + v.size() > std::numeric_limits<std::uint32_t>::max())
+            const auto v = st.vista_ou_nulo(coluna);
+            if (!v) return t;
+            if (lista.textos.size() + v->size() > std::numeric_limits<std::uint32_t>::max())
                 throw std::length_error("textos das despesas além de 4 GB");
             t.inicio = static_cast<std::uint32_t>(lista.textos.size());
-            t.tamanho = static_cast<std::uint32_t>(v.size());
+            t.tamanho = static_cast<std::uint32_t>(v->size());
             t.nulo = false;
-            lista.textos.append(v);
+            lista.textos.append(*v);
             return t;
         };
         while (st.passo()) {
@@ -467,13 +475,14 @@ ListaDespesasLeve Banco::listar_despesas_leve() {
             l.valor_total = st.numero(1);
             l.valor_pago = st.numero(2);
             l.juros_dia = st.numero(4);
-            if (!ordem) {
-                const auto f = figuras_rapidas(l.valor_total, l.valor_pago, st.vista(3), l.juros_dia, lista.hoje_dia);
-                if (conferir && status_desatualizado(st.vista(5), f)) return false;
-                chaves.push_back(ChaveUrgencia::de(f, lista.hoje_dia, l.id, chaves.size()));
-            }
             l.vencimento = guardar(3);
             l.status = guardar(5);
+            if (!ordem) {
+                const auto f = figuras_rapidas(l.valor_total, l.valor_pago, lista.texto(l.vencimento), l.juros_dia,
+                                               lista.hoje_dia);
+                if (conferir && status_desatualizado(lista.texto(l.status), f)) return false;
+                chaves.push_back(ChaveUrgencia::de(f, lista.hoje_dia, l.id, chaves.size()));
+            }
             l.nome = guardar(6);
             l.categoria = guardar(7);
             l.cartao_nome = guardar(8);
@@ -505,8 +514,11 @@ ListaDespesasLeve Banco::listar_despesas_leve() {
     }
     lista.linhas.resize(lidas.size());
     for (size_t i = 0; i < lidas.size(); ++i) lista.linhas[ordem->posicao[i]] = lidas[i];
+    lidas = {};
+    // Como a ordem, só se guarda fora de transações maiores, que ainda podem ser desfeitas.
+    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados(), nova_lista);
     leitura.confirmar();
-    return lista;
+    return nova_lista;
 }
 
 std::int64_t Banco::lancar_pagamento_no_cartao(std::string_view nome_despesa, std::string_view categoria, double valor,

@@ -111,9 +111,11 @@ bool nome_corresponde(const QString& nome, const QString& busca) {
 // (as linhas à vista), então duzentas mil despesas custam a leitura e pouco mais.
 class FonteDespesas final : public FonteLinhas {
 public:
-    FonteDespesas(ListaDespesasLeve lista, std::map<std::string, std::string, std::less<>> conta_do_cartao,
-                  std::string hoje_txt, std::string mes_seguinte)
-        : lista_(std::move(lista)),
+    FonteDespesas(std::shared_ptr<const ListaDespesasLeve> lista,
+                  std::map<std::string, std::string, std::less<>> conta_do_cartao, std::string hoje_txt,
+                  std::string mes_seguinte)
+        : guardada_(std::move(lista)),
+          lista_(*guardada_),
           conta_do_cartao_(std::move(conta_do_cartao)),
           hoje_txt_(std::move(hoje_txt)),
           mes_seguinte_(std::move(mes_seguinte)) {}
@@ -162,7 +164,8 @@ private:
     Situacao situacao(std::size_t k) const;
     const QString& dias_em_texto(int dias) const;
 
-    ListaDespesasLeve lista_;
+    std::shared_ptr<const ListaDespesasLeve> guardada_;  // shared with the store while nothing changes
+    const ListaDespesasLeve& lista_;
     std::map<std::string, std::string, std::less<>> conta_do_cartao_;
     std::string hoje_txt_;
     std::string mes_seguinte_;

@@ -98,24 +98,27 @@ TEST_F(OrdemDespesas, ListaLeveTemAsMesmasDespesasNaMesmaOrdemDaCompleta) {
     sql("UPDATE despesas SET categoria = '', vencimento = '' WHERE nome = 'Doação'");
     sql("UPDATE despesas SET status = 'Pendente' WHERE nome IN ('Luz', 'Escola')");
 
-    const ListaDespesasLeve primeira = banco->listar_despesas_leve();
+    const auto guardada = banco->listar_despesas_leve();
+    const ListaDespesasLeve& primeira = *guardada;
     ASSERT_FALSE(primeira.linhas.empty());
     EXPECT_EQ(primeira.texto(primeira.linhas.front().status), "Atrasada") << "os status foram atualizados antes";
     conferir_iguais(primeira, banco->listar_despesas());
-    conferir_iguais(banco->listar_despesas_leve(), banco->listar_despesas());  // da ordem guardada
+    const auto de_novo = banco->listar_despesas_leve();
+    EXPECT_EQ(banco->listar_despesas_leve(), de_novo) << "sem mudança, a mesma lista";
+    conferir_iguais(*de_novo, banco->listar_despesas());
 
     // Depois de mudanças por outra conexão e por esta, e da virada do dia, as duas seguem juntas.
     sql("UPDATE despesas SET vencimento = '2026-03-11' WHERE nome = 'Aluguel'");
-    conferir_iguais(banco->listar_despesas_leve(), banco->listar_despesas());
+    conferir_iguais(*banco->listar_despesas_leve(), banco->listar_despesas());
     banco->quitar_despesa(8 /* Água */, 50, "Saldo em conta", std::string("Ana - Nubank"));
-    conferir_iguais(banco->listar_despesas_leve(), banco->listar_despesas());
+    conferir_iguais(*banco->listar_despesas_leve(), banco->listar_despesas());
     fixar_relogio("2026-03-20T08:00:00");
-    const ListaDespesasLeve depois = banco->listar_despesas_leve();
-    EXPECT_EQ(depois.hoje_dia, primeira.hoje_dia + 10);
-    conferir_iguais(depois, banco->listar_despesas());
+    const auto depois = banco->listar_despesas_leve();
+    EXPECT_EQ(depois->hoje_dia, primeira.hoje_dia + 10);
+    conferir_iguais(*depois, banco->listar_despesas());
 
     sql("DELETE FROM despesas");
-    EXPECT_TRUE(banco->listar_despesas_leve().linhas.empty());
+    EXPECT_TRUE(banco->listar_despesas_leve()->linhas.empty());
 }
 
 }  // namespace
