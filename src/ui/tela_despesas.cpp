@@ -117,8 +117,14 @@ public:
         : guardada_(std::move(lista)),
           lista_(*guardada_),
           conta_do_cartao_(std::move(conta_do_cartao)),
-          hoje_txt_(std::move(hoje_txt)),
-          mes_seguinte_(std::move(mes_seguinte)) {}
+          hoje_txt_(std::move(hoje_txt)) {
+        previas_.reserve(lista_.linhas.size());
+        for (const auto& l : lista_.linhas) {
+            const bool do_mes = !l.vencimento.nulo && lista_.texto(l.status) != "Quitada" &&
+                                lista_.texto(l.vencimento).substr(0, 7) == mes_seguinte;
+            previas_.push_back(do_mes ? std::max(0.0, l.valor_total - l.valor_pago) : 0.0);
+        }
+    }
 
     std::size_t quantidade() const override { return lista_.linhas.size(); }
     std::int64_t id(std::size_t k) const override { return lista_.linhas[k].id; }
@@ -139,13 +145,18 @@ public:
         }
         return lista_.texto(l.conta_vinculada);
     }
-    // What the row adds to next month's preview (0 when paid or due another month).
-    double previa(std::size_t k) const {
-        const auto& l = lista_.linhas[k];
-        if (lista_.texto(l.status) == "Quitada" || l.vencimento.nulo) return 0.0;
-        return lista_.texto(l.vencimento).substr(0, 7) == mes_seguinte_ ? std::max(0.0, l.valor_total - l.valor_pago)
-                                                                        : 0.0;
+    // The same for the account filter, which goes through every row: worked out for all of them
+    // at the first call and kept.
+    std::string_view conta_para_filtro(std::size_t k) const {
+        if (contas_.size() != lista_.linhas.size()) {
+            contas_.clear();
+            contas_.reserve(lista_.linhas.size());
+            for (std::size_t i = 0; i < lista_.linhas.size(); ++i) contas_.push_back(conta(i));
+        }
+        return contas_[k];
     }
+    // What the row adds to next month's preview (0 when paid or due another month).
+    double previa(std::size_t k) const { return previas_[k]; }
 
 private:
     struct CoresQt {
@@ -168,7 +179,8 @@ private:
     const ListaDespesasLeve& lista_;
     std::map<std::string, std::string, std::less<>> conta_do_cartao_;
     std::string hoje_txt_;
-    std::string mes_seguinte_;
+    std::vector<double> previas_;
+    mutable std::vector<std::string_view> contas_;
     static CoresQt cores_de(const Cores& c) { return {QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))}; }
     const CoresQt cor_paga_ = cores_de(COR_PAGA), cor_atrasada_ = cores_de(COR_ATRASADA),
                   cor_10_dias_ = cores_de(COR_10_DIAS), cor_20_dias_ = cores_de(COR_20_DIAS),
@@ -474,7 +486,7 @@ void TelaDespesas::aplicar_filtros(bool novas) {
     const FonteDespesas& f = *fonte_;
     double previa = 0.0;
     const auto mostrar = [&](std::size_t k) {
-        if (com_conta && f.conta(k) != conta) return false;
+        if (com_conta && f.conta_para_filtro(k) != conta) return false;
         if (!busca.isEmpty() && !nome_corresponde(q(f.nome(k)), busca)) return false;
         previa += f.previa(k);
         const std::string_view categoria = f.categoria(k);
