@@ -16,7 +16,7 @@ PACOTES=(
   nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
   libxlsxwriter-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  xvfb xauth x11-utils fonts-dejavu-core python3 ccache
+  xvfb xauth x11-utils fonts-dejavu-core python3 ccache poppler-utils
   locales clang-format
 )
 for opcao in "$@"; do

@@ -69,12 +69,10 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
             texto_da_falha(ambiente_.caminhos.migration_log, "trocar de pessoa", std::current_exception()));
         return;
     }
-    if (app_) {
-        QuilloraApp* velho = app_;
-        app_ = nullptr;
-        velho->hide();
-        velho->deleteLater();
-    }
+    // A janela velha e a sua loja saem antes de a nova abrir a dela. Quem pede a troca o faz de
+    // fora do tratamento de eventos da janela velha (o fim da transição, um temporizador), por
+    // isso ela pode ser destruída já.
+    fechar_janela_principal();
     try {
         auto app = std::make_unique<QuilloraApp>(pessoa, ambiente_);
         ligar(app.get());
@@ -95,14 +93,21 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
     }
 }
 
-void FluxoInterface::voltar_ao_login() {
-    if (app_) {
-        QuilloraApp* velho = app_;
-        app_ = nullptr;
+void FluxoInterface::fechar_janela_principal() {
+    QuilloraApp* velho = app_;
+    app_ = nullptr;
+    if (!velho) return;
+    try {
         velho->hide();
-        velho->deleteLater();
+        delete velho;
+    } catch (...) {
+        // Uma falha ao destruir a janela velha não impede a próxima de abrir.
     }
-    // A loja da janela velha ainda segura a sua parte da trava até sair de fato.
+}
+
+void FluxoInterface::voltar_ao_login() {
+    // A janela principal e a sua loja saem antes de o login abrir; depois, em qualquer caso, o login.
+    fechar_janela_principal();
     trava_conta_.reset();
     mostrar_login(false);
 }

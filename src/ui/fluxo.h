@@ -48,6 +48,9 @@ private:
     void ligar(QuilloraApp* app);
     void entrar(const RegistroPessoa& pessoa);
     void voltar_ao_login();
+    // Hides and destroys the main window (with its store) at once; the caller must not be inside
+    // one of its event handlers.
+    void fechar_janela_principal();
     void sair();
 
     AmbienteInterface& ambiente_;

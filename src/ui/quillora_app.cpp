@@ -399,10 +399,6 @@ QDialog* QuilloraApp::mostrar_notas_atualizacao(bool automatico, const std::stri
     return abrir_notas_atualizacao(this, dialogos(), automatico, versao_anterior, &ambiente_.caminhos);
 }
 
-void QuilloraApp::mostrar_tutorial_inicial() {
-    // O tutorial inicial chega com a sua própria tela; até lá não há o que abrir.
-}
-
 QDialog* QuilloraApp::ajuda_uso() {
     AcoesAjuda acoes;
     acoes.zerar_tutorial = [this] { db_->set_config("tutorial_1_0_final_visto", "0"); };
@@ -414,7 +410,21 @@ QDialog* QuilloraApp::ajuda_uso() {
 
 void QuilloraApp::sair_para_login() {
     saindo_para_outra_janela_ = true;
-    emit pediu_login();
+    // O fluxo destrói esta janela ao ouvir o pedido: ele sai do laço de eventos, nunca do meio do
+    // clique de um botão dela.
+    QTimer::singleShot(0, this, [this] { emit pediu_login(); });
+}
+
+void QuilloraApp::atualizar_usuario_local(const RegistroPessoa& novo_user) {
+    const std::string db_path = user_.db_path;
+    user_ = novo_user;
+    if (user_.db_path.empty()) user_.db_path = db_path;
+    if (user_.display_name.empty()) user_.display_name = user_.nome_identificacao;
+    db_->definir_usuario_atual(nome_assinatura(user_));
+    fabrica_.definir_usuario({user_.display_name, user_.username, user_.profile_photo},
+                             [this](QWidget* ancora) { mostrar_menu_usuario(ancora); });
+    const std::string nome = aparar(user_.display_name).empty() ? user_.username : user_.display_name;
+    setWindowTitle(QStringLiteral("Quillora - %1").arg(q(nome)));
 }
 
 void QuilloraApp::sair_do_app() {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ambiente.h"
@@ -83,8 +84,13 @@ public:
     void mostrar_status_atualizacao_se_necessario();
     // Opens the release-notes window (automatico from the start-up check).
     QDialog* mostrar_notas_atualizacao(bool automatico, const std::string& versao_anterior = {});
-    // Opens the first-use tutorial unless seen (arrives with the tutorials; does nothing yet).
-    void mostrar_tutorial_inicial();
+    // Opens the first-use tutorial unless seen (switches screens as it goes); returns it or null.
+    QDialog* mostrar_tutorial_inicial();
+    // Opens a one-time tutorial unless chave reads "1" (or cannot be read); returns it or null.
+    QDialog* mostrar_tutorial_contextual(const std::string& chave, const QString& titulo_janela,
+                                         const std::vector<std::pair<QString, QString>>& passos);
+    QDialog* mostrar_tutorial_investimentos_contextual();
+    QDialog* mostrar_tutorial_relatorios_contextual();
     // Opens the help window.
     QDialog* ajuda_uso();
 
@@ -98,8 +104,23 @@ public:
     void mostrar_importar_fatura();
     void mostrar_relatorios();
     void mostrar_investimentos();
-    // The user menu under the header's card.
-    QDialog* mostrar_menu_usuario(QWidget* ancora);
+    // The user menu under the header's card (or near the top right corner without one).
+    QWidget* mostrar_menu_usuario(QWidget* ancora);
+
+    // Profile, people of the account and switching person (each popup returns its window, or
+    // null when it did not open).
+    QDialog* popup_editar_perfil();
+    QDialog* popup_gerenciar_acessos();
+    QDialog* popup_trocar_perfil();
+    // Asks that person's password and, when it is right, switches after the transition.
+    void trocar_para_usuario(const std::string& username);
+    // Merges a fresh person record into the window's and refreshes the header's card.
+    void atualizar_usuario_local(const RegistroPessoa& novo_user);
+    // Square picture of a profile photo on COR_CARD_PREMIUM, or a null pixmap.
+    static QPixmap carregar_foto_perfil_tk(const std::string& caminho, int tamanho = 38);
+    // Whole-account backup file actions of the user menu.
+    void exportar_conta_dp();
+    void importar_conta_dp();
 
     // Chart operations used by the screens.
     void grafico_barras_animado(GraficoBarras* canvas, const QString& titulo, const std::vector<ItemGrafico>& itens);
@@ -140,6 +161,7 @@ private:
     void periodo_inicio(const QString& rotulo, int dias, bool animar);
     void periodo_graficos(const QString& rotulo, int dias, bool animar);
     void passo_fade(int token, int i, QPointer<QWidget> faixa);
+    void transicao_troca(const RegistroPessoa& novo);
     std::vector<PontoEvolucao> serie(int dias);
 
     RegistroPessoa user_;
@@ -160,6 +182,7 @@ private:
     bool animar_graficos_ = false;
     int fade_conteudo_token_ = 0;
     bool saindo_para_outra_janela_ = false;
+    bool trocando_pessoa_ = false;
     // Estado das telas de painel e de gráficos enquanto estão à mostra.
     GrupoBotoes periodos_;
     QPointer<QLabel> rotulo_periodo_;

@@ -16,6 +16,7 @@
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
+#include "ui/tela_importar.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_saldos.h"
 
@@ -425,37 +426,13 @@ void QuilloraApp::mostrar_movimentacoes() {
     mostrar_tela_movimentacoes(*this);
 }
 void QuilloraApp::mostrar_importar_fatura() {
-    tela_em_construcao(QStringLiteral("Importar fatura"), QStringLiteral("Importar fatura"));
+    mostrar_tela_importar(*this);
 }
 void QuilloraApp::mostrar_relatorios() {
     tela_em_construcao(QStringLiteral("Relatórios"), QStringLiteral("Relatórios BETA"));
 }
 void QuilloraApp::mostrar_investimentos() {
     tela_em_construcao(QStringLiteral("Investimentos"), QStringLiteral("Investimentos BETA"));
-}
-
-QDialog* QuilloraApp::mostrar_menu_usuario(QWidget*) {
-    click();
-    // O menu completo (perfil, pessoas, backup, troca de pessoa) chega com a sua entrega; sair
-    // já funciona, para que ninguém fique preso na janela.
-    const Popup popup = popup_em_construcao(QStringLiteral("Menu do usuário"));
-    QDialog* p = popup.janela;
-    auto* sair_login = fabrica_.botao(p, QStringLiteral("Sair para login"), [this, p] {
-        p->close();
-        sair_para_login();
-    });
-    sair_login->setObjectName(QStringLiteral("menu_sair_login"));
-    auto* sair_app = fabrica_.botao(
-        p, QStringLiteral("Sair do app"),
-        [this, p] {
-            p->close();
-            sair_do_app();
-        },
-        COR_VERMELHO);
-    sair_app->setObjectName(QStringLiteral("menu_sair_app"));
-    popup.corpo->insertWidget(1, sair_login, 0, Qt::AlignLeft);
-    popup.corpo->insertWidget(2, sair_app, 0, Qt::AlignLeft);
-    return p;
 }
 
 }  // namespace quillora

@@ -13,8 +13,11 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/relogio.h"
@@ -24,6 +27,7 @@
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 #include "ui/tela_saldos.h"
+#include "ui/trabalho_em_fundo.h"
 
 using namespace quillora;
 using namespace quillora::teste;
@@ -103,6 +107,35 @@ QWidget* tela(QuilloraApp& app, void (QuilloraApp::*mostrar)()) {
     return nullptr;
 }
 
+// The import screen after reading an invoice and a statement: the card rows and the account box.
+QWidget* importacao_analisada(QuilloraApp& app) {
+    app.mostrar_importar_fatura();
+    const char* dados = std::getenv("QUILLORA_DADOS_TESTE");
+    if (!dados) {
+        ADD_FAILURE() << "QUILLORA_DADOS_TESTE não definida";
+        return nullptr;
+    }
+    const std::string pasta = std::string(dados) + "/importadores/";
+    auto& dialogos = dynamic_cast<DialogosRoteirizados&>(app.dialogos());
+    dialogos.respostas_arquivos.push_back({pasta + "Nubank_2026-09-08.csv", pasta + "NU_extrato_agosto.csv"});
+    app.conteudo()->findChild<QPushButton*>(QStringLiteral("importar_escolher"))->click();
+    auto* resumo = app.conteudo()->findChild<QLabel*>(QStringLiteral("importar_resumo"));
+    EXPECT_TRUE(esperar_ate([&] { return resumo->text().startsWith(QStringLiteral("2 arquivo(s)")); }));
+    return nullptr;
+}
+
+// The progress window of a long import, until the test closes it.
+QWidget* progresso_importacao(QuilloraApp& app) {
+    return executar_com_progresso(
+        app, QStringLiteral("Lendo os arquivos..."),
+        [](Andamento& a) {
+            a.dizer("Lendo Fatura_do_cartao_de_credito_da_familia_inteira_de_agosto_de_2026.csv (1 de 12)...");
+            a.passo(40, 100);
+            while (!a.cancelado()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        [](std::exception_ptr) {});
+}
+
 std::int64_t id_conta_longa(QuilloraApp& app) {
     return app.db().obter_saldo_por_nome(CONTA_LONGA)->id;
 }
@@ -123,6 +156,8 @@ const std::vector<Abertura>& aberturas() {
         {"Movimentações", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_movimentacoes); }},
         {"Gráficos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_graficos); }},
         {"Importar fatura", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_importar_fatura); }},
+        {"Importar fatura com arquivos lidos", importacao_analisada},
+        {"Progresso da importação", progresso_importacao, true},
         {"Relatórios", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_relatorios); }},
         {"Investimentos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_investimentos); }},
         {"Adicionar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app); }},
@@ -137,7 +172,33 @@ const std::vector<Abertura>& aberturas() {
         {"Próximas faturas", [](QuilloraApp& app) -> QWidget* { return popup_proximas_faturas(app); }},
         {"Adicionar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app); }},
         {"Editar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app, 1); }},
-        {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }},
+        {"Menu do usuário", [](QuilloraApp& app) -> QWidget* { return app.mostrar_menu_usuario(nullptr); }, true},
+        {"Editar usuário", [](QuilloraApp& app) -> QWidget* { return app.popup_editar_perfil(); }},
+        {"Acessos da família", [](QuilloraApp& app) -> QWidget* { return app.popup_gerenciar_acessos(); }},
+        {"Trocar de perfil",
+         [](QuilloraApp& app) -> QWidget* {
+             // Outras pessoas na conta, uma de nome comprido: os cartões quebram o nome em linhas.
+             AuthManager auth(app.ambiente().caminhos, app.ambiente().hash);
+             auth.adicionar_acesso(app.user().conta_id, "Maria Eduarda Vasconcelos de Albuquerque Cavalcanti",
+                                   "senha-maria", "senha-maria");
+             auth.adicionar_acesso(app.user().conta_id, "Beto", "senha-beto", "senha-beto");
+             return app.popup_trocar_perfil();
+         }},
+        {"Adicionar acesso",
+         [](QuilloraApp& app) -> QWidget* {
+             QDialog* p = app.popup_gerenciar_acessos();
+             p->findChild<QPushButton*>(QStringLiteral("acessos_adicionar"))->click();
+             return p->findChild<QDialog*>(QStringLiteral("janela_adicionar_acesso"));
+         },
+         true},
+        {"Tutorial inicial",
+         [](QuilloraApp& app) -> QWidget* {
+             app.db().set_config("tutorial_1_0_final_visto", "0");
+             return app.mostrar_tutorial_inicial();
+         },
+         true},
+        {"Tutorial de investimentos",
+         [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},

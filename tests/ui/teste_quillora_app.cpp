@@ -246,11 +246,11 @@ TEST(JanelaPrincipal, BotoesDoPainelAbremSeusPopups) {
     int pediu = 0;
     QObject::connect(&app, &QuilloraApp::pediu_login, [&] { ++pediu; });
     QTest::mouseClick(filho<QLabel>(app.conteudo(), "nome_usuario"), Qt::LeftButton);
-    QTRY_VERIFY((popup = dialogo_aberto("popup")) != nullptr);
-    EXPECT_EQ(filho<QLabel>(popup, "popup_titulo")->text(), QStringLiteral("Menu do usuário"));
-    EXPECT_EQ(filho<QLabel>(popup, "em_construcao")->text(), QStringLiteral("Em construção"));
-    QTest::mouseClick(filho<QPushButton>(popup, "menu_sair_login"), Qt::LeftButton);
-    EXPECT_EQ(pediu, 1);
+    QWidget* menu = nullptr;
+    QTRY_VERIFY((menu = QApplication::activePopupWidget()) != nullptr &&
+                menu->objectName() == QLatin1String("menu_usuario") && menu->isVisible());
+    QTest::mouseClick(filho<QPushButton>(menu, "menu_sair_login"), Qt::LeftButton);
+    QTRY_COMPARE(pediu, 1);
 }
 
 TEST(JanelaPrincipal, AjudaRepeteOTutorialPelaConfiguracao) {

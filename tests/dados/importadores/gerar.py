@@ -81,6 +81,13 @@ INTER_SEM_ASPAS = "\n".join([
     ",20/08/2026,5300 **** **** 9876,LOJA ONLINE,COMPRAS,Parcela 1/3,-R$ 60",
 ]) + "\n"
 
+# Extrato só de compras no débito: tudo vira despesa paga, nada é movimentação da conta.
+NUBANK_EXTRATO_SO_DEBITO = """Data,Valor,Identificador,Descrição
+01/08/2026,-27.50,77b2e0d1-0001,Compra no débito - PADARIA 12
+03/08/2026,-120.00,77b2e0d1-0002,Compra no débito - MERCADO BOM
+05/08/2026,-15.90,77b2e0d1-0003,Compra no débito - FARMACIA
+"""
+
 
 def gravar(nome, dados):
     with open(nome, "wb") as f:
@@ -89,6 +96,7 @@ def gravar(nome, dados):
 
 gravar("Nubank_2026-09-08.csv", NUBANK_FATURA.encode("utf-8"))
 gravar("NU_extrato_agosto.csv", b"\xef\xbb\xbf" + NUBANK_EXTRATO.replace("\n", "\r\n").encode("utf-8"))
+gravar("NU_extrato_so_debito.csv", NUBANK_EXTRATO_SO_DEBITO.encode("utf-8"))
 gravar("NU_extrato_utf16.csv", NUBANK_EXTRATO.encode("utf-16"))  # com marca, little-endian
 gravar("fatura_inter_agosto.csv", INTER.encode("utf-8"))
 gravar("fatura_inter_dezembro_1252.csv", INTER_1252.encode("cp1252"))
