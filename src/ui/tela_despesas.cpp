@@ -1,8 +1,8 @@
 // A tela das despesas: filtros, prévia do mês que vem, a tabela em ordem de urgência e as ações
 // sobre as linhas escolhidas. A loja é lida uma vez por recarga (ao abrir a tela e depois de cada
-// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. As linhas guardam
-// valores crus (números, datas, textos compartilhados) e o texto de cada célula só é montado
-// quando a tabela a pinta.
+// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. A loja entrega só
+// as colunas que a tela usa, com os textos num bloco só, e o valor e o texto de cada célula só são
+// montados quando a tabela os pede.
 #include "ui/tela_despesas.h"
 
 #include <QDate>
