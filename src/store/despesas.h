@@ -1,7 +1,7 @@
-// Registros das despesas: a linha da tabela despesas, o que se deve dela hoje e os dados de uma
-// despesa ao adicionar ou editar. As operações ficam na seção de despesas de store/banco.h.
-// Colunas sem valor padrão que podem ser NULL viram std::optional; colunas com padrão leem NULL
-// como o padrão.
+// Registros das despesas: a linha da tabela despesas, a lista leve que a tela de despesas lê, o que
+// se deve de uma despesa hoje e os dados de uma despesa ao adicionar ou editar. As operações ficam
+// na seção de despesas de store/banco.h. Colunas sem valor padrão que podem ser NULL viram std::optional; colunas com
+// padrão leem NULL como o padrão.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,7 @@ struct ListaDespesasLeve {
     std::string textos;
     std::int32_t hoje_dia = 0;  // o dia da leitura (número do dia), em que a ordem e as contas valem
 
+    // Returns a text of a row (valid while the list lives; "" for NULL).
     std::string_view texto(const Texto& t) const { return std::string_view(textos).substr(t.inicio, t.tamanho); }
 };
 

@@ -67,10 +67,13 @@ private:
 class FonteLinhas {
 public:
     virtual ~FonteLinhas() = default;
+    // Returns the number of rows.
     virtual std::size_t quantidade() const = 0;
+    // Returns the id of a row (0 <= linha < quantidade(), as in every call below).
     virtual std::int64_t id(std::size_t linha) const = 0;
-    // Raw value of a cell, as a Linha would hold it (empty for no value).
+    // Returns the raw value of a cell, as a Linha would hold it (empty for no value).
     virtual QVariant valor(std::size_t linha, int coluna) const = 0;
+    // Returns the text and background colours of a row; none (the default) keeps the table's.
     virtual CorOpcional cor_texto(std::size_t linha) const;
     virtual CorOpcional cor_fundo(std::size_t linha) const;
 };
