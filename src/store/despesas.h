@@ -1,7 +1,7 @@
 // Registros das despesas: a linha da tabela despesas, a lista leve que a tela de despesas lê, o que
 // se deve de uma despesa hoje e os dados de uma despesa ao adicionar ou editar. As operações ficam
-// na seção de despesas de store/banco.h. Colunas sem valor padrão que podem ser NULL viram std::optional; colunas com
-// padrão leem NULL como o padrão.
+// na seção de despesas de store/banco.h. Colunas sem valor padrão que podem ser NULL viram
+// std::optional; colunas com padrão leem NULL como o padrão.
 #pragma once
 
 #include <cstdint>
