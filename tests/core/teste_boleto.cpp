@@ -328,8 +328,8 @@ TEST(Cobranca, LinhasCalculadasForaDoProgramaSaoLidasComoEsperado) {
          nullptr},
         {"828400000009000700420010234567890128345678901235", T::arrecadacao, 7, std::nullopt, "Água e saneamento",
          nullptr},
-        {"83820000010000000420012345678901234567890123", T::arrecadacao, 100000, std::nullopt,
-         "Energia elétrica e gás", "838200000100000000420018234567890128345678901235"},
+        {"83820000010000000420012345678901234567890123", T::arrecadacao, 100000, std::nullopt, "Energia elétrica e gás",
+         "838200000100000000420018234567890128345678901235"},
         {"846000000006000000420018234567890129345678901231", T::arrecadacao, std::nullopt, std::nullopt,
          "Telecomunicações", nullptr},
         {"869500000008050000420014234567890128345678901235", T::arrecadacao, std::nullopt, std::nullopt, "Carnê",
@@ -351,6 +351,11 @@ TEST(Cobranca, LinhasCalculadasForaDoProgramaSaoLidasComoEsperado) {
          T::pix, std::nullopt, std::nullopt, "Pix Joao", nullptr},
         {"00020126230014br.gov.bcb.pix0101k53039865409001234.505802BR5901A6001B63048D78", T::pix, 123450, std::nullopt,
          "Pix A", nullptr},
+        // Tamanhos contados em bytes, como alguns geradores fazem, com acentos no nome, na cidade e no
+        // identificador.
+        {"00020101021126360014br.gov.bcb.pix0114+5541999990000520400005303986540525.005802BR5919Padaria Pão Quente6010"
+         "São José62130509PEDIDOÇ16304D74A",
+         T::pix, 2500, std::nullopt, "Pix Padaria Pão Quente", nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.entrada);
@@ -360,5 +365,10 @@ TEST(Cobranca, LinhasCalculadasForaDoProgramaSaoLidasComoEsperado) {
         EXPECT_EQ(r.vencimento, c.vencimento);
         EXPECT_EQ(r.nome_sugerido, c.nome);
         EXPECT_EQ(r.linha, c.linha ? c.linha : c.entrada);
+        if (c.tipo == T::pix && r.recebedor.starts_with("Padaria")) {
+            EXPECT_EQ(r.cidade, "São José");
+            EXPECT_EQ(r.txid, "PEDIDOÇ1");
+            EXPECT_EQ(r.chave, "+5541999990000");
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "comum/cobrancas_teste.h"
 #include "core/erros.h"
 #include "store/loja_teste.h"
 
@@ -565,12 +566,13 @@ TEST_F(Despesas, LinhaDigitavelFicaNaDespesaMasNaoPassaParaCopiaNemProximaOcorre
     EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "");
 
     auto d = *banco->obter_despesa(copia);
+    const std::string conta = teste::linha_arrecadacao(teste::barras_arrecadacao(6, '7', 14359));
     banco->atualizar_despesa(copia, {.nome = d.nome,
                                      .categoria = d.categoria,
                                      .total = d.valor_total,
                                      .venc = *d.vencimento,
-                                     .linha_digitavel = "846700000017435900240209024050002435842210108119"});
-    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "846700000017435900240209024050002435842210108119");
+                                     .linha_digitavel = conta});
+    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, conta);
     banco->atualizar_despesa(copia, {.nome = d.nome, .categoria = d.categoria, .total = 1, .venc = *d.vencimento});
     EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "") << "apagar a linha no formulário apaga na loja";
 }
