@@ -63,6 +63,13 @@ void duas_contas_e_cartao(Banco& b) {
         {.nome = "Luz", .categoria = "Luz", .total = 212.35, .venc = "2026-03-20", .conta_vinculada = "Beto - Inter"});
 }
 
+// The apply-with-balance popup of the investments screen.
+QDialog* popup_aplicar(QuilloraApp& a) {
+    a.mostrar_investimentos();
+    if (auto* b = a.conteudo()->findChild<QPushButton*>(QStringLiteral("botao_aplicar_saldo"))) b->click();
+    return a.findChild<QDialog*>(QStringLiteral("popup_aplicar_saldo"));
+}
+
 void apertar_enter(QWidget* w) {
     w->setFocus();
     QTest::keyClick(w, Qt::Key_Return);
@@ -123,6 +130,7 @@ TEST(CampoDinheiro, TodoFormularioComDinheiroMostraAPrevia) {
         {"pagamento", [](QuilloraApp& a) { return popup_quitar(a, 1); }, {"campo_valor_pago"}},
         {"transferência", [](QuilloraApp& a) { return popup_sacar_transferir_saldo(a); }, {"transf_valor"}},
         {"investir", [](QuilloraApp& a) { return popup_investir_saldo(a, "Ana - Nubank"); }, {"investir_valor"}},
+        {"aplicar com saldo", popup_aplicar, {"aplicar_valor"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formulario);
@@ -191,6 +199,8 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
          QStringLiteral("100"), [](Banco& b) { return b.saldo_disponivel("Ana - Nubank") == 1900.0; }},
         {"pagamento", [](QuilloraApp& a) { return popup_quitar(a, 1); }, "campo_valor_pago", QStringLiteral("212,35"),
          [](Banco& b) { return b.obter_despesa(1)->status == "Quitada"; }},
+        {"aplicar com saldo", popup_aplicar, "aplicar_valor", QStringLiteral("100"),
+         [](Banco& b) { return b.saldo_disponivel("Ana - Nubank") == 1900.0 && b.listar_investimentos().size() == 1; }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formulario);
