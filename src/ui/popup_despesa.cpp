@@ -521,7 +521,7 @@ void FormDespesa::salvar() {
                 if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
                 db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
                                                       "Média", cartao, parcelas, permanente_->isChecked(),
-                                                      conta_vinculada);
+                                                      conta_vinculada, linha_digitavel);
             } else if (despesa_) {
                 const double juros = parse_valor(s(juros_->text()));
                 db.atualizar_despesa(despesa_->id,

@@ -844,6 +844,29 @@ TEST(TelaDespesas, LinhaSemValorNemVencimentoNaoDeixaOsDaLinhaAnterior) {
     EXPECT_EQ(d->linha_digitavel, linha_boleto(barras_boleto("237", 0, 0)));
 }
 
+// Um carnê colado e parcelado no formulário: a primeira parcela guarda a linha, as outras não.
+TEST(TelaDespesas, CarneParceladoGuardaALinhaSoNaPrimeiraParcela) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    const std::string carne = linha_arrecadacao(barras_arrecadacao(6, '6', 30000));
+    filho<QLineEdit>(p, "campo_linha_digitavel")->setText(QString::fromStdString(carne));
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
+    ASSERT_TRUE(filho<QCheckBox>(p, "campo_parcelado")->isChecked());
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    const auto primeira = j.db().obter_despesa(1);
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ(primeira->nome, "Carnê (1/3)");
+    EXPECT_EQ(primeira->linha_digitavel, carne);
+    for (std::int64_t id : {2, 3}) {
+        const auto d = j.db().obter_despesa(id);
+        ASSERT_TRUE(d) << id;
+        EXPECT_EQ(d->linha_digitavel, "") << d->nome;
+    }
+}
+
 // Na hora de pagar: a linha guardada volta para a área de transferência pelo botão e pelo menu do
 // botão direito, que escolhe a linha sob o cursor. Editar a despesa mostra o que a linha traz sem
 // mexer no que foi guardado.
