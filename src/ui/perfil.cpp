@@ -157,6 +157,9 @@ public:
           ao_terminar_(std::move(ao_terminar)) {
         setObjectName(QStringLiteral("transicao_troca"));
         setAttribute(Qt::WA_DeleteOnClose);
+        // Nada da janela velha recebe clique ou tecla enquanto ela sai: uma pergunta aberta por
+        // ela agora ainda estaria na tela (com o seu laço de eventos) quando a janela fosse destruída.
+        setWindowModality(Qt::ApplicationModal);
         setWindowOpacity(0.0);
         // Só encolhe: um logo menor que 150 x 150 fica do seu tamanho.
         logo_ = logo;

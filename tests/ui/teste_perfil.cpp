@@ -197,6 +197,7 @@ TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
     QTRY_VERIFY(login.isNull());
     QPointer<QuilloraApp> velha = fluxo.app();
     ASSERT_TRUE(velha);
+    QTRY_VERIFY(velha->isVisible() && velha->windowHandle());
     // A janela velha (e a sua loja) sai antes de a nova nascer: ao ser destruída, o fluxo ainda não
     // tem janela nenhuma.
     bool destruida = false;
@@ -213,7 +214,11 @@ TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
     t.dialogos.respostas_texto = {std::string("senha-beto")};
     QTest::keyClick(cartao, Qt::Key_Return);
     QWidget* transicao = nullptr;
-    QTRY_VERIFY((transicao = dialogo_ou_janela("transicao_troca")) != nullptr || velha.isNull());
+    QTRY_VERIFY((transicao = dialogo_ou_janela("transicao_troca")) != nullptr);
+    // Durante a transição a janela velha não atende mais: o botão da versão não abre as notas.
+    auto* versao = filho<QPushButton>(velha.data(), "menu_versao");
+    QTest::mouseClick(velha->windowHandle(), Qt::LeftButton, {}, versao->mapTo(velha.data(), versao->rect().center()));
+    EXPECT_FALSE(dialogo_aberto("janela_notas")) << "um clique chegou à janela que está saindo";
     QTRY_VERIFY(fluxo.app() && fluxo.app() != velha.data());
     EXPECT_TRUE(destruida);
     EXPECT_EQ(app_na_saida, nullptr);
