@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -80,9 +81,16 @@ fs::path copiar_foto(const Caminhos& caminhos, const std::string& username, cons
     criar_pasta_privada(caminhos.profile_dir);
     const fs::path destino =
         caminhos.profile_dir / caminho_utf8(limpar_nome_arquivo(username) + "_perfil" + extensao_da_foto(origem));
-    if (fs::exists(destino) && fs::equivalent(origem, destino)) return destino;
+    if (!fs::exists(origem))
+        throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::no_such_file_or_directory));
     if (fs::is_directory(origem))
         throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::is_a_directory));
+    if (fs::exists(destino) && fs::equivalent(origem, destino)) return destino;
+    // "Todos os arquivos" deixa escolher qualquer coisa: o que não abre como imagem não entra na
+    // pasta de perfis nem vira a foto (a prévia e o cabeçalho mostrariam só as iniciais, sem dizer
+    // por quê).
+    if (!QImageReader(q(texto_utf8(origem))).canRead())
+        throw ErroValidacao("o arquivo escolhido não é uma imagem que o Quillora consiga abrir.");
     fs::path temp = destino;
     temp += ".copiando";
     std::error_code ignorado;

@@ -199,6 +199,8 @@ const std::vector<Abertura>& aberturas() {
          true},
         {"Tutorial de investimentos",
          [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
+        {"Tutorial de relatórios",
+         [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_relatorios_contextual(); }, true},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},

@@ -331,6 +331,14 @@ TEST(EditarPerfil, FotoEscolhidaDuasVezesENomeNovoNoCabecalhoENoTitulo) {
     escolher(fotos / "sumiu.png");
     EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
     EXPECT_EQ(j.t.dialogos.ultima().texto.rfind("Não consegui copiar a foto:\n", 0), 0u) << j.t.dialogos.ultima().texto;
+    // Um arquivo que não é imagem (pela opção "Todos os arquivos") é recusado e não toma o lugar
+    // da cópia de mesma extensão.
+    std::ofstream(fotos / "lista.png") << "não é imagem";
+    escolher(fotos / "lista.png");
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Não consegui copiar a foto:\no arquivo escolhido não é uma imagem que o Quillora consiga abrir.");
+    EXPECT_EQ(arquivos(), (std::vector<std::string>{base + ".jpg", base + ".png"}));
+    EXPECT_FALSE(QImage(QString::fromStdString(texto_utf8(j.t.amb.caminhos.profile_dir / (base + ".png")))).isNull());
 
     // Nome vazio: o erro da loja e o popup continua aberto.
     filho<QLineEdit>(p, "perfil_nome")->setText(QStringLiteral("  "));
@@ -508,6 +516,7 @@ TEST(TutorialContextual, UmaVezPorChaveEFecharGrava) {
     JanelaSobreLoja j({}, uma_pessoa());
     QPointer<QDialog> inv = j.app->mostrar_tutorial_investimentos_contextual();
     ASSERT_TRUE(inv);
+    EXPECT_EQ(j.app->mostrar_tutorial_investimentos_contextual(), inv.data()) << "pedido de novo: a mesma janela";
     EXPECT_EQ(inv->size(), QSize(700, 360));
     EXPECT_DOUBLE_EQ(inv->windowOpacity(), 1.0);
     EXPECT_EQ(filho<QLabel>(inv, "tutorial_titulo")->text(), QStringLiteral("1/5 • Aplicar"));
