@@ -653,7 +653,9 @@ QDialog* QuilloraApp::popup_trocar_perfil() {
         rotulo_nome->setAttribute(Qt::WA_TransparentForMouseEvents);
         rotulo_nome->setFont(fonte(11, true));
         rotulo_nome->setWordWrap(true);
-        rotulo_nome->setMaximumWidth(140);
+        // Quebra aos 140 px, como pede o cartão: sem a largura fixa, o rótulo quebrável fica com a
+        // largura que o layout estima e parte até um nome curto como "Beto Souza".
+        rotulo_nome->setFixedWidth(140);
         rotulo_nome->setAlignment(Qt::AlignCenter);
         rotulo_nome->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qcor(COR_TEXTO)));
         v->addWidget(rotulo_nome, 0, Qt::AlignHCenter);

@@ -163,6 +163,13 @@ TEST(TrocarPerfil, SenhaErradaOuCanceladaMantemAPessoaAtual) {
     ASSERT_TRUE(cartao);
     EXPECT_FALSE(p->findChild<QPushButton*>(QString::fromStdString("perfil_" + j.pessoa.username)))
         << "o perfil atual não aparece";
+    // Um nome curto cabe numa linha do cartão (a quebra é só para nomes de mais de 140 px).
+    QTRY_VERIFY(p->isVisible() && p->windowOpacity() >= 0.999);
+    QLabel* nome_cartao = nullptr;
+    for (QLabel* l : cartao->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Beto Souza")) nome_cartao = l;
+    ASSERT_TRUE(nome_cartao);
+    EXPECT_LT(nome_cartao->height(), 2 * nome_cartao->fontMetrics().lineSpacing());
     j.t.dialogos.respostas_texto = {std::string("senha-errada")};
     QTest::mouseClick(cartao, Qt::LeftButton);
     QTRY_COMPARE(j.t.dialogos.contar("erro"), 1u);
