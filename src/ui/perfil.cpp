@@ -705,6 +705,13 @@ void QuilloraApp::transicao_troca(const RegistroPessoa& novo) {
         if (!eu || eu->saindo_para_outra_janela_) return;
         eu->saindo_para_outra_janela_ = true;
         emit eu->pediu_troca_de_pessoa(novo);
+        // O fluxo destrói esta janela ao trocar. Se ela ainda existe, a troca foi recusada (a conta
+        // da outra pessoa presa por outra instância, por exemplo) e a pessoa atual continua: fechar
+        // a janela volta a encerrar o programa e uma nova troca volta a pedir a senha.
+        if (eu) {
+            eu->saindo_para_outra_janela_ = false;
+            eu->trocando_pessoa_ = false;
+        }
     };
     TransicaoTroca* tela = nullptr;
     try {

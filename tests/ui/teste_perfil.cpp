@@ -186,6 +186,24 @@ TEST(TrocarPerfil, SenhaErradaOuCanceladaMantemAPessoaAtual) {
     EXPECT_EQ(j.app->db().usuario_atual(), "Ana Lima");
 }
 
+TEST(TrocarPerfil, TrocaRecusadaDepoisDaTransicaoDeixaAJanelaUtilizavel) {
+    // Sem ninguém que refaça a janela (como quando o fluxo não consegue a trava da outra conta), a
+    // pessoa atual continua: pode trocar de novo e fechar a janela encerra o programa.
+    JanelaSobreLoja j({}, duas_pessoas());
+    int trocas = 0, saidas = 0;
+    QObject::connect(j.app.get(), &QuilloraApp::pediu_troca_de_pessoa, [&] { ++trocas; });
+    QObject::connect(j.app.get(), &QuilloraApp::pediu_saida, [&] { ++saidas; });
+    const std::string beto = username_de(j, "Beto Souza");
+    j.t.dialogos.respostas_texto = {std::string("senha-beto")};
+    j.app->trocar_para_usuario(beto);
+    QTRY_COMPARE(trocas, 1);
+    QTRY_VERIFY(!dialogo_ou_janela("transicao_troca"));
+    j.app->trocar_para_usuario(beto);
+    EXPECT_EQ(j.t.dialogos.contar("texto"), 2u) << "a segunda troca pede a senha de novo";
+    j.app->close();
+    EXPECT_EQ(saidas, 1);
+}
+
 TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana Lima", "senha-ana"}, {"Beto Souza", "senha-beto"}});
