@@ -124,6 +124,30 @@ TEST(MenuUsuario, SairParaLoginFechaOMenuAntesENaoDerrubaAJanela) {
     EXPECT_TRUE(menu.isNull() || !menu->isVisible());
 }
 
+TEST(MenuUsuario, SairParaLoginSemALojaDeUsuariosAvisaETerminaEmVezDeDerrubar) {
+    AmbienteTeste t;
+    t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
+    FluxoInterface fluxo(t.amb);
+    int terminou = 0;
+    QObject::connect(&fluxo, &FluxoInterface::terminou, [&] { ++terminou; });
+    fluxo.iniciar(false);
+    QPointer<LoginWindow> login = fluxo.login();
+    login->campo_nome()->setText(QStringLiteral("casa"));
+    login->campo_senha()->setText(QStringLiteral("senha-ana"));
+    login->login();
+    QTRY_VERIFY(login.isNull() && fluxo.app());
+    // A loja de usuários some enquanto a janela principal está aberta (no lugar dela, uma pasta).
+    fs::remove(t.amb.caminhos.users_db);
+    fs::create_directory(t.amb.caminhos.users_db);
+    fluxo.app()->sair_para_login();
+    QTRY_COMPARE(terminou, 1);
+    EXPECT_FALSE(fluxo.app());
+    EXPECT_FALSE(fluxo.login());
+    ASSERT_EQ(t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(t.dialogos.ultima().texto.rfind("Não consegui abrir a janela de login; o Quillora vai fechar.\n", 0), 0u)
+        << t.dialogos.ultima().texto;
+}
+
 TEST(MenuUsuario, TecladoEscFechaEEnterRodaAEntradaComFoco) {
     JanelaSobreLoja j({}, uma_pessoa());
     QPointer<QWidget> menu = j.app->mostrar_menu_usuario(nullptr);
