@@ -1,21 +1,27 @@
 // Gera o corpus inicial dos alvos de fuzzing a partir dos arquivos que o próprio programa grava:
 // um .dp exportado de verdade, os bancos de usuários (atual e do formato antigo), um banco
-// financeiro criado pela loja e arquivos de configurações típicos.
+// financeiro criado pela loja, arquivos de configurações típicos e linhas de boleto, de conta de
+// consumo e de Pix que o leitor aceita.
 //
-//   gerar_sementes PASTA   cria PASTA/importacao, PASTA/backup_dp, PASTA/descoberta, PASTA/configuracao
+//   gerar_sementes PASTA   cria PASTA/importacao, PASTA/backup_dp, PASTA/descoberta, PASTA/configuracao,
+//                          PASTA/cobranca
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "core/boleto.h"
 #include "core/caminhos.h"
+#include "core/erros.h"
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "users/auth_manager.h"
@@ -102,6 +108,44 @@ void sementes_de_configuracao(const fs::path& saida) {
     gravar(p / "sem_quebra_final.conf", "host_yahoo=q1.local");
 }
 
+// O próprio leitor escolhe o dígito (ou o CRC do Pix) que falta: das opções, a única que ele aceita.
+std::string aceita_pelo_leitor(std::string codigo, std::size_t pos, std::string_view opcoes, int casas) {
+    const auto hoje = std::chrono::year_month_day{std::chrono::sys_days{} + std::chrono::days{20000}};
+    long total = 1;
+    for (int i = 0; i < casas; ++i) total *= static_cast<long>(opcoes.size());
+    for (long n = 0; n < total; ++n) {
+        long resto = n;
+        for (int i = casas - 1; i >= 0; --i) {
+            codigo[pos + static_cast<std::size_t>(i)] = opcoes[static_cast<std::size_t>(resto) % opcoes.size()];
+            resto /= static_cast<long>(opcoes.size());
+        }
+        try {
+            ler_cobranca(codigo, hoje);
+            return codigo;
+        } catch (const ErroValidacao&) {
+        }
+    }
+    throw std::runtime_error("nenhum dígito serviu para " + codigo);
+}
+
+void sementes_de_cobranca(const fs::path& saida) {
+    const fs::path p = saida / "cobranca";
+    const auto hoje = std::chrono::year_month_day{std::chrono::sys_days{} + std::chrono::days{20000}};
+    const std::string boleto = aceita_pelo_leitor("34190139600000123451234567890123456789012345", 4, "0123456789", 1);
+    gravar(p / "boleto_barras", boleto);
+    gravar(p / "boleto_linha", ler_cobranca(boleto, hoje).linha);
+    for (const char* conta :
+         {"83600000000899000010203040506070809101112131", "82800000001234500010203040506070809101112131"}) {
+        const std::string barras = aceita_pelo_leitor(conta, 3, "0123456789", 1);
+        gravar(p / ("conta_barras_" + barras.substr(2, 1)), barras);
+        gravar(p / ("conta_linha_" + barras.substr(2, 1)), ler_cobranca(barras, hoje).linha);
+    }
+    const std::string pix =
+        "00020101021126380014br.gov.bcb.pix0116maria@exemplo.br5204000053039865406150.905802BR5914Maria da "
+        "Silva6008Curitiba62120508PEDIDO426304";
+    gravar(p / "pix", aceita_pelo_leitor(pix + "0000", pix.size(), "0123456789ABCDEF", 4));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +158,7 @@ int main(int argc, char** argv) {
         // que o alvo da importação monta, e a substituição de uma conta existente é exercitada.
         fixar_relogio("2030-03-10T09:30:00");
         const fs::path saida = argv[1];
-        for (const char* pasta : {"importacao", "backup_dp", "descoberta", "configuracao"})
+        for (const char* pasta : {"importacao", "backup_dp", "descoberta", "configuracao", "cobranca"})
             fs::create_directories(saida / pasta);
         const fs::path trabalho = fs::temp_directory_path() / ("ql_sementes_" + std::to_string(::getpid()));
         std::error_code ec;
@@ -123,6 +167,7 @@ int main(int argc, char** argv) {
         sementes_de_backup(saida, trabalho);
         semente_usuarios_antigos(saida, trabalho);
         sementes_de_configuracao(saida);
+        sementes_de_cobranca(saida);
         fs::remove_all(trabalho, ec);
         std::printf("Sementes gravadas em %s\n", saida.c_str());
         return 0;

@@ -455,6 +455,9 @@ void Banco::migrar() {
     db().exec(
         "CREATE INDEX IF NOT EXISTS idx_despesas_grupo_parcela ON despesas(grupo_parcelamento, parcela_atual) "
         "WHERE grupo_parcelamento <> ''");
+    // 16. Linha digitável do boleto de cada conta. Sempre a última: versões anteriores do programa
+    // abrem a loja e só não veem a coluna.
+    add("despesas", "linha_digitavel", "TEXT DEFAULT ''");
     t.confirmar();
 }
 

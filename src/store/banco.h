@@ -11,7 +11,8 @@
 //
 // Os registros de cada área (linhas das tabelas, registros calculados, argumentos das operações)
 // ficam no cabeçalho da área, incluído aqui: store/contas.h, store/despesas.h, store/cartoes.h,
-// store/totais.h, store/investimentos.h, store/relatorios_gerados.h e store/importacoes.h. A classe não se divide entre
+// store/totais.h, store/investimentos.h, store/relatorios_gerados.h, store/importacoes.h e
+// store/planilha_quillora.h. A classe não se divide entre
 // arquivos; suas operações seguem a mesma ordem de áreas, uma seção por área.
 #pragma once
 
@@ -34,6 +35,7 @@
 #include "store/despesas.h"
 #include "store/importacoes.h"
 #include "store/investimentos.h"
+#include "store/planilha_quillora.h"
 #include "store/relatorios_gerados.h"
 #include "store/totais.h"
 
@@ -472,6 +474,34 @@ public:
     // from going below zero is logged, as an adjustment). Call it once per batch. Raises
     // ErroValidacao for a missing account or batch, or an undone batch.
     SaldoDoExtrato atualizar_saldo_pelo_extrato(std::string_view conta, const std::vector<std::int64_t>& importacoes);
+
+    // =========================================================================================
+    // Relatórios: leituras por período e releitura da planilha geral exportada
+    // =========================================================================================
+
+    // Returns the daily snapshots dated within the bounds (inclusive, ISO), by date; empty when
+    // the read fails.
+    std::vector<LinhaHistorico> listar_historico(std::string_view inicio_iso, std::string_view fim_iso);
+    // Returns the smallest and the largest date (YYYY-MM-DD) among the expenses' due dates, the
+    // movement dates and the application dates, or nothing when none is stored; a failing read is
+    // skipped.
+    std::optional<std::pair<std::string, std::string>> datas_extremas_com_dados();
+    // Returns the first expense with the same name, category, due date and card (missing = empty)
+    // and a total within 0.01, or nothing.
+    std::optional<Despesa> despesa_existe_similar(std::string_view nome, std::string_view categoria, double valor_total,
+                                                  std::string_view vencimento, std::string_view cartao_nome);
+    // Returns the first movement with the same description, date and type (missing = empty) and
+    // an amount within 0.01, or nothing.
+    std::optional<Movimentacao> movimentacao_existe_similar(std::string_view descricao, double valor,
+                                                            std::string_view data_movimento, std::string_view tipo);
+    // Reads a general export workbook; writes nothing. Raises ErroValidacao when the file cannot be
+    // opened as a workbook or a number column holds something that is not a number.
+    AnalisePlanilha analisar_planilha_quillora(const std::filesystem::path& caminho);
+    // Writes what the analysis found, all or nothing, after a copy of the store: new accounts
+    // (except the skipped names, compared trimmed and lower-cased), then expenses, investments and
+    // movements not already present; returns the counts. Any failure midway undoes everything and
+    // propagates.
+    ResumoPlanilha gravar_planilha_quillora(const AnalisePlanilha& dados, const std::set<std::string>& contas_puladas);
 
 private:
     struct IndicadoresMercado {

@@ -174,8 +174,8 @@ std::int64_t Banco::inserir_despesa(const Despesa& d) {
         "INSERT INTO despesas(nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, "
         "juros_dia, cartao_nome, permanente, data_pagamento, parcelado, parcelas_total, parcela_atual, "
         "grupo_parcelamento, juros_parcelado_mes, criado_em, atualizado_em, estimado, conta_vinculada, "
-        "criado_por, atualizado_por, origem_import_id, importacao_id) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "criado_por, atualizado_por, origem_import_id, importacao_id, linha_digitavel) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     st.bind(1, d.nome);
     st.bind(2, d.categoria);
     st.bind(3, d.valor_total);
@@ -203,6 +203,7 @@ std::int64_t Banco::inserir_despesa(const Despesa& d) {
         st.bind(24, *d.importacao_id);
     else
         st.bind(24);
+    st.bind(25, d.linha_digitavel);
     st.exec();
     return db().getLastInsertRowid();
 }
@@ -496,6 +497,7 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     d.conta_vinculada = n.conta_vinculada;
     d.criado_em = d.atualizado_em = agora;
     d.criado_por = d.atualizado_por = usuario_atual_;
+    d.linha_digitavel = aparar(dados.linha_digitavel);
     const auto id = inserir_despesa(d);
     snapshot_apos_mudanca();
     t.confirmar();
@@ -620,7 +622,7 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
         "status = ?, prioridade = ?, juros_dia = ?, cartao_nome = ?, permanente = ?, "
         "data_pagamento = ?, parcelado = ?, parcelas_total = ?, parcela_atual = ?, "
         "grupo_parcelamento = ?, juros_parcelado_mes = ?, conta_vinculada = ?, atualizado_em = ?, "
-        "atualizado_por = ? WHERE id = ?");
+        "atualizado_por = ?, linha_digitavel = ? WHERE id = ?");
     st.bind(1, n.nome);
     st.bind(2, dados.categoria);
     st.bind(3, dados.total);
@@ -640,7 +642,8 @@ void Banco::atualizar_despesa(std::int64_t did, const DadosDespesa& dados) {
     st.bind(17, n.conta_vinculada);
     st.bind(18, agora_iso());
     st.bind(19, usuario_atual_);
-    st.bind(20, did);
+    st.bind(20, aparar(dados.linha_digitavel));
+    st.bind(21, did);
     st.exec();
     // A próxima ocorrência entra na mesma transação: se ela falhar, a edição também volta.
     if (antiga->status != "Quitada" && status == "Quitada" && dados.permanente)

@@ -37,6 +37,8 @@ struct Despesa {
     std::string atualizado_por;
     std::string origem_import_id;
     std::optional<std::int64_t> importacao_id;
+    // Linha digitável do boleto (ou código Pix) de onde a conta veio, para copiar na hora de pagar.
+    std::string linha_digitavel;
 };
 
 // O que se deve de uma despesa hoje.
@@ -73,6 +75,7 @@ struct DadosDespesa {
     std::string grupo_parcelamento{};
     double juros_parcelado_mes = 0.0;
     std::string conta_vinculada{};
+    std::string linha_digitavel{};  // como core/boleto a devolve; vazio sem boleto
 };
 
 }  // namespace quillora

@@ -119,6 +119,7 @@ void ler_despesa_em(Despesa& d, const Consulta& c) {
     atribuir(d.atualizado_por, 22);
     atribuir(d.origem_import_id, 23);
     d.importacao_id = c.inteiro_opcional(24);
+    atribuir(d.linha_digitavel, 25);
 }
 
 Despesa ler_despesa(const Consulta& c) {

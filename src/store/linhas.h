@@ -93,7 +93,7 @@ inline constexpr const char* COLUNAS_DESPESA =
     "id, nome, categoria, valor_total, valor_pago, vencimento, status, prioridade, juros_dia, cartao_nome, "
     "permanente, data_pagamento, parcelado, parcelas_total, parcela_atual, grupo_parcelamento, "
     "juros_parcelado_mes, criado_em, atualizado_em, estimado, conta_vinculada, criado_por, atualizado_por, "
-    "origem_import_id, importacao_id";
+    "origem_import_id, importacao_id, linha_digitavel";
 void ler_despesa_em(Despesa& destino, const Consulta& c);
 Despesa ler_despesa(const Consulta& c);
 

@@ -1,10 +1,12 @@
-// O formulário de despesa: nome, categoria, valores, vencimento (ou data da compra no cartão),
+// O formulário de despesa: a linha digitável do boleto (ou o Pix copia e cola), que preenche valor,
+// vencimento, nome e categoria; nome, categoria, valores, vencimento (ou data da compra no cartão),
 // o cartão com a linha do limite e da fatura em que a compra cai, a estimativa das parcelas, o
 // bloco de onde saiu o valor já pago, a recorrência e a conta vinculada.
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/boleto.h"
 #include "core/datas.h"
 #include "core/erros.h"
 #include "core/relogio.h"
@@ -20,6 +23,7 @@
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
+#include "ui/teclado.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 
@@ -62,6 +66,7 @@ private:
         QLayoutItem* item = grade_->itemAtPosition(linha, coluna);
         return item ? item->widget() : nullptr;
     }
+    void ler_linha(bool preencher);
     void atualizar_categoria();
     void atualizar_pagamento();
     void atualizar_cartoes();
@@ -74,6 +79,9 @@ private:
     QDialog* janela_;
     std::optional<Despesa> despesa_;
     QGridLayout* grade_ = nullptr;
+    QLineEdit* linha_ = nullptr;
+    QLabel* resumo_linha_ = nullptr;
+    QString nome_sugerido_;  // o último nome que a linha pôs no campo
     QLineEdit* nome_ = nullptr;
     QComboBox* categoria_ = nullptr;
     QLineEdit* total_ = nullptr;
@@ -97,9 +105,40 @@ private:
 void FormDespesa::montar(QVBoxLayout* corpo) {
     Fabrica& f = app_.fabrica();
     Banco& db = app_.db();
+
+    // A linha do boleto vem primeiro: colada ali, ela preenche o resto do formulário. Rótulo, campo
+    // e o que a linha traz (ou o que há de errado nela) dividem uma linha só, para o formulário
+    // continuar cabendo numa tela baixa.
+    auto* topo = new QWidget(janela_);
+    topo->setObjectName(QStringLiteral("moldura_linha_boleto"));
+    auto* ht = new QHBoxLayout(topo);
+    ht->setContentsMargins(0, 0, 0, 0);
+    auto* rotulo_linha = rotulo(topo, QStringLiteral("Linha digitável ou código de barras"), 9, false, COR_TEXTO_FRACO);
+    ht->addWidget(rotulo_linha);
+    linha_ = new QLineEdit(topo);
+    linha_->setObjectName(QStringLiteral("campo_linha_digitavel"));
+    linha_->setFont(fonte(10));
+    linha_->setPlaceholderText(QStringLiteral("Cole a linha do boleto, o código de barras ou o Pix copia e cola"));
+    rotulo_linha->setBuddy(linha_);
+    ht->addWidget(linha_, 3);
+    resumo_linha_ = rotulo(topo, {}, 9, true, COR_TEXTO_FRACO);
+    resumo_linha_->setObjectName(QStringLiteral("resumo_linha_digitavel"));
+    resumo_linha_->setWordWrap(true);
+    resumo_linha_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ht->addWidget(resumo_linha_, 2);
+    // O campo fica fora da grade do botão de salvar: Enter nele salva do mesmo jeito.
+    anexar_acao_enter(linha_, [this] { salvar(); });
+    corpo->addWidget(topo);
+
     auto* area = new QWidget(janela_);
     area->setObjectName(QStringLiteral("grade_despesa"));
     grade_ = new QGridLayout(area);
+    {
+        // A linha de cima começa e termina onde a grade começa e termina.
+        int esquerda = 0, cima = 0, direita = 0, baixo = 0;
+        grade_->getContentsMargins(&esquerda, &cima, &direita, &baixo);
+        ht->setContentsMargins(esquerda, 0, direita, 0);
+    }
     corpo->addWidget(area);
     corpo->addStretch(1);
 
@@ -206,6 +245,8 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
         parcelado_->setChecked(d.parcelado);
         parcelas_->setText(QString::number(d.parcelas_total));
         conta_vinculada_->setEditText(q(d.conta_vinculada));
+        linha_->setText(q(d.linha_digitavel));
+        ler_linha(false);
     } else {
         categoria_->setCurrentText(QStringLiteral("Boleto"));
         pago_->setText(QStringLiteral("0"));
@@ -223,6 +264,7 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
     atualizar_cartoes();
     atualizar_estimativa();
 
+    connect(linha_, &QLineEdit::textChanged, this, [this] { ler_linha(true); });
     connect(nome_, &QLineEdit::textChanged, this, [this] { atualizar_cartoes(); });
     connect(categoria_, &QComboBox::currentTextChanged, this, [this] {
         atualizar_categoria();
@@ -247,6 +289,45 @@ void FormDespesa::montar(QVBoxLayout* corpo) {
         atualizar_estimativa();
     });
     connect(parcelado_, &QCheckBox::toggled, this, [this] { atualizar_estimativa(); });
+}
+
+// Lê a linha do campo e diz o que ela traz; com preencher, põe valor, vencimento, nome e categoria
+// nos campos (todos continuam editáveis). Um nome digitado pela pessoa fica; só um campo vazio ou
+// com o nome sugerido por uma linha anterior recebe o novo. Uma linha que não confere não mexe em
+// nada: a mensagem diz o que está errado.
+void FormDespesa::ler_linha(bool preencher) {
+    if (aparar(s(linha_->text())).empty()) {
+        resumo_linha_->clear();
+        return;
+    }
+    try {
+        const Cobranca c = ler_cobranca(s(linha_->text()), hoje());
+        QStringList partes;
+        if (c.valor_centavos)
+            partes << QStringLiteral("valor %1").arg(qd(static_cast<double>(*c.valor_centavos) / 100.0));
+        else
+            partes << QStringLiteral("sem valor na linha (digite o valor total)");
+        if (c.vencimento)
+            partes << QStringLiteral("vence %1").arg(q(iso_para_br(formatar_iso(*c.vencimento))));
+        else if (c.tipo != TipoCobranca::pix)
+            partes << QStringLiteral("sem vencimento na linha (confira a data)");
+        QString titulo = q(c.nome_sugerido);
+        if (c.tipo == TipoCobranca::pix && !c.cidade.empty()) titulo += QStringLiteral(" (%1)").arg(q(c.cidade));
+        linha(resumo_linha_, titulo + QStringLiteral(": ") + partes.join(QStringLiteral(", ")) + QLatin1Char('.'),
+              COR_VERDE);
+        if (!preencher) return;
+        const QString atual = nome_->text().trimmed();
+        if (atual.isEmpty() || atual == nome_sugerido_) nome_->setText(q(c.nome_sugerido));
+        nome_sugerido_ = q(c.nome_sugerido);
+        categoria_->setCurrentText(q(c.categoria));
+        if (c.valor_centavos) total_->setText(texto_virgula(static_cast<double>(*c.valor_centavos) / 100.0));
+        if (c.vencimento) venc_->setText(q(iso_para_br(formatar_iso(*c.vencimento))));
+    } catch (...) {
+        // Enquanto os números ainda estão sendo digitados a mensagem só conta quantos há.
+        const bool digitando = linha_incompleta(s(linha_->text()));
+        linha(resumo_linha_, q(texto_da_falha(app_, "ler a linha digitável", std::current_exception())),
+              digitando ? COR_TEXTO_FRACO : COR_VERMELHO);
+    }
 }
 
 void FormDespesa::atualizar_categoria() {
@@ -389,6 +470,9 @@ void FormDespesa::salvar() {
             const std::string conta_vinculada = aparar(s(conta_vinculada_->currentText()));
             const std::string categoria = s(categoria_->currentText());
             const std::string nome = s(nome_->text());
+            // Uma linha que não confere não é guardada pela metade: a pessoa corrige ou apaga.
+            const std::string linha_digitavel =
+                aparar(s(linha_->text())).empty() ? std::string() : ler_cobranca(s(linha_->text()), hoje()).linha;
             if (eh_cartao(categoria_->currentText()) && cartao.empty())
                 throw ErroValidacao(
                     "Categoria Cartão exige um cartão relacionado. Escolha um cartão ou clique em '+ Criar cartão'.");
@@ -424,7 +508,8 @@ void FormDespesa::salvar() {
                                       .parcela_atual = despesa_->parcela_atual,
                                       .grupo_parcelamento = despesa_->grupo_parcelamento.value_or(""),
                                       .juros_parcelado_mes = dados_cartao ? dados_cartao->juros_parcelado_mes : 0.0,
-                                      .conta_vinculada = conta_vinculada});
+                                      .conta_vinculada = conta_vinculada,
+                                      .linha_digitavel = linha_digitavel});
             } else {
                 const double juros = parse_valor(s(juros_->text()));
                 auto ou_nada = [](const QString& t) {
@@ -444,7 +529,8 @@ void FormDespesa::salvar() {
                                       .forma_pago = ou_nada(forma_->currentText()),
                                       .saldo_pago = ou_nada(conta_usada_->currentText()),
                                       .cartao_pago = ou_nada(cartao_usado_->currentText()),
-                                      .conta_vinculada = conta_vinculada});
+                                      .conta_vinculada = conta_vinculada,
+                                      .linha_digitavel = linha_digitavel});
             }
         },
         "salvar a despesa");

@@ -51,7 +51,7 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
     configurar_icone_janela(this, ambiente_.caminhos);
 
     // 2. A loja financeira da conta (sem ela não há janela) e a loja de usuários (opcional).
-    db_ = std::make_unique<Banco>(caminho_utf8(user_.db_path));
+    db_ = std::make_shared<Banco>(caminho_utf8(user_.db_path));
     db_->definir_usuario_atual(nome_assinatura(user_));
     db_->definir_configuracao_mercado(ambiente_.config);
     db_->definir_log_falhas(ambiente_.caminhos.migration_log);

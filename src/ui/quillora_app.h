@@ -40,6 +40,9 @@ public:
 
     const RegistroPessoa& user() const { return user_; }
     Banco& db() { return *db_; }
+    // The same store for a task on a worker thread: the task keeps it open until it ends, even
+    // when this window goes away first.
+    std::shared_ptr<Banco> db_compartilhado() const { return db_; }
     // The users store, or null when it could not be opened.
     AuthManager* auth() { return auth_.get(); }
     Fabrica& fabrica() { return fabrica_; }
@@ -105,6 +108,11 @@ public:
     void mostrar_importar_fatura();
     void mostrar_relatorios();
     void mostrar_investimentos();
+    // Whether the investments screen may fetch online data: yes when accepted before, otherwise
+    // asks (the answer is stored; a no asks again next time).
+    bool aceitar_termo_investimentos();
+    // The help dialog of the investments screen.
+    void mostrar_ajuda_investimentos();
     // The user menu under the header's card (or near the top right corner without one).
     QWidget* mostrar_menu_usuario(QWidget* ancora);
 
@@ -167,7 +175,7 @@ private:
 
     RegistroPessoa user_;
     AmbienteInterface& ambiente_;
-    std::unique_ptr<Banco> db_;
+    std::shared_ptr<Banco> db_;
     std::unique_ptr<AuthManager> auth_;
     Fabrica fabrica_;
     std::vector<EntradaMenu> menu_botoes_;

@@ -5,14 +5,18 @@
 // quando a tabela a pinta.
 #include "ui/tela_despesas.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <unordered_map>
 
 #include "core/datas.h"
+#include "core/erros.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
@@ -119,6 +123,9 @@ private:
     void editar();
     void quitar();
     void copiar();
+    void copiar_linha();
+    void copiar_linha_de(std::int64_t id);
+    void menu_da_linha(const QPoint& onde);
     void excluir();
 
     QuilloraApp& app_;
@@ -221,6 +228,9 @@ void TelaDespesas::montar() {
     hm->addWidget(tabela_);
     caixa->addWidget(moldura, 1);
     QObject::connect(tabela_, &QTableView::doubleClicked, this, [this] { editar(); });
+    tabela_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tabela_, &QTableView::customContextMenuRequested, this,
+                     [this](const QPoint& onde) { menu_da_linha(onde); });
 
     auto* acoes = new QWidget(area);
     auto* ha = new QHBoxLayout(acoes);
@@ -235,6 +245,7 @@ void TelaDespesas::montar() {
         {"Quitar / pagar parcial", "botao_quitar", COR_VERDE, &TelaDespesas::quitar},
         {"Editar despesa", "botao_editar_despesa", COR_AZUL, &TelaDespesas::editar},
         {"Copiar para próximo mês", "botao_copiar_despesa", COR_ROXO, &TelaDespesas::copiar},
+        {"Copiar linha digitável", "botao_copiar_linha", COR_AZUL, &TelaDespesas::copiar_linha},
         {"Excluir selecionada", "botao_excluir_despesa", COR_VERMELHO, &TelaDespesas::excluir},
     };
     for (const Acao& a : lista_acoes) {
@@ -486,6 +497,54 @@ void TelaDespesas::copiar() {
             app_, &app_, [&] { app_.db().copiar_despesa(*id, true); }, "copiar a despesa"))
         return;
     carregar();
+}
+
+// Na hora de pagar a pessoa cola a linha no aplicativo do banco.
+void TelaDespesas::copiar_linha() {
+    if (const auto id = primeiro_selecionado()) copiar_linha_de(*id);
+}
+
+void TelaDespesas::copiar_linha_de(std::int64_t id) {
+    std::string linha_guardada;
+    if (!tentar_na_tela(
+            app_, &app_,
+            [&] {
+                const auto d = app_.db().obter_despesa(id);
+                if (!d) throw ErroValidacao("Despesa não encontrada.");
+                linha_guardada = d->linha_digitavel;
+            },
+            "copiar a linha digitável"))
+        return;
+    if (linha_guardada.empty()) {
+        app_.dialogos().aviso(&app_, "Atenção", "Esta despesa não tem linha digitável guardada.");
+        return;
+    }
+    QApplication::clipboard()->setText(q(linha_guardada));
+    app_.positivo();
+}
+
+// O menu do botão direito vale para a linha sob o cursor, que passa a ser a selecionada a menos que
+// já faça parte da seleção; fora das linhas (ou pela tecla de menu, longe delas), para a primeira
+// selecionada.
+void TelaDespesas::menu_da_linha(const QPoint& onde) {
+    const QModelIndex i = tabela_->indexAt(onde);
+    std::optional<std::int64_t> sob_o_cursor;
+    if (i.isValid()) {
+        if (!tabela_->selectionModel()->isRowSelected(i.row(), i.parent())) tabela_->selectRow(i.row());
+        sob_o_cursor = modelo_->id(i.row());
+    }
+    auto* menu = new QMenu(tabela_);
+    menu->setObjectName(QStringLiteral("menu_despesa"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copiar_l = menu->addAction(QStringLiteral("Copiar linha digitável"));
+    copiar_l->setObjectName(QStringLiteral("acao_copiar_linha"));
+    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor] {
+        if (sob_o_cursor)
+            copiar_linha_de(*sob_o_cursor);
+        else
+            copiar_linha();
+    });
+    menu->popup(tabela_->viewport()->mapToGlobal(onde));
 }
 
 void TelaDespesas::excluir() {

@@ -17,6 +17,7 @@
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 #include "ui/tela_importar.h"
+#include "ui/tela_investimentos.h"
 #include "ui/tela_movimentacoes.h"
 #include "ui/tela_saldos.h"
 
@@ -432,7 +433,7 @@ void QuilloraApp::mostrar_relatorios() {
     tela_em_construcao(QStringLiteral("Relatórios"), QStringLiteral("Relatórios BETA"));
 }
 void QuilloraApp::mostrar_investimentos() {
-    tela_em_construcao(QStringLiteral("Investimentos"), QStringLiteral("Investimentos BETA"));
+    mostrar_tela_investimentos(*this);
 }
 
 }  // namespace quillora

@@ -66,7 +66,8 @@ TEST_F(BancoTeste, LojaNovaTemTodasAsTabelasEColunasEmOrdem) {
           "criado_por",
           "atualizado_por",
           "origem_import_id",
-          "importacao_id"}},
+          "importacao_id",
+          "linha_digitavel"}},
         {"cartoes",
          {"id", "nome", "limite_total", "juros_mes", "juros_parcelado_mes", "fechamento", "vencimento",
           "banco_vinculado", "criado_em", "atualizado_em", "ultimos_digitos", "tipo", "criado_por", "atualizado_por"}},
@@ -180,6 +181,39 @@ TEST_F(BancoTeste, SaldosAntigosGanhamColunasNoFimEGuardamOsDados) {
     SQLite::Database db(arquivo().string());
     EXPECT_EQ(db.execAndGet("SELECT saldo_total FROM historico WHERE data = '2026-03-01'").getDouble(), 10.0);
     EXPECT_DOUBLE_EQ(db.execAndGet("SELECT divida_total FROM historico WHERE data = '2026-03-10'").getDouble(), 80.0);
+}
+
+// A loja de uma versão que ainda não guardava a linha do boleto: a coluna entra no fim, as
+// despesas continuam lá, e uma versão antiga que grava com a sua lista de colunas segue gravando.
+TEST_F(BancoTeste, LojaSemLinhaDigitavelGanhaAColunaNoFim) {
+    {
+        Banco banco(arquivo());
+        banco.adicionar_despesa({.nome = "Água", .categoria = "Água", .total = 64.3, .venc = "2026-03-25"});
+    }
+    {
+        SQLite::Database db(arquivo().string(), SQLite::OPEN_READWRITE);
+        db.exec("ALTER TABLE despesas DROP COLUMN linha_digitavel");
+    }
+    {
+        Banco banco(arquivo());
+        const auto colunas = banco.cols("despesas");
+        EXPECT_EQ(colunas.back(), "linha_digitavel");
+        EXPECT_EQ(colunas[colunas.size() - 2], "importacao_id");
+        const auto d = banco.obter_despesa(1);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->nome, "Água");
+        EXPECT_DOUBLE_EQ(d->valor_total, 64.3);
+        EXPECT_EQ(d->linha_digitavel, "");
+    }
+    {
+        SQLite::Database db(arquivo().string(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT INTO despesas(nome, categoria, valor_total, status, prioridade, criado_em, atualizado_em) "
+            "VALUES ('Gás', 'Luz', 30, 'Pendente', 'Média', 'x', 'x')");
+    }
+    Banco banco(arquivo());
+    EXPECT_EQ(banco.obter_despesa(2)->linha_digitavel, "");
+    EXPECT_EQ(banco.cols("despesas").back(), "linha_digitavel");
 }
 
 TEST_F(BancoTeste, ContaComBancoVazioRecebeONomeAoAbrir) {

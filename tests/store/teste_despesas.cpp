@@ -538,3 +538,39 @@ TEST_F(Despesas, ParcelamentoEntraInteiroOuNada) {
     EXPECT_EQ(contar("despesas"), 7);
     EXPECT_NEAR(banco->limite_cartao("Ana - Inter - Físico").disponivel, 0, 1e-9);
 }
+
+// A linha do boleto é da conta daquele mês: a despesa a guarda e a edição a troca, mas a cópia para
+// o mês seguinte e a próxima ocorrência de uma conta recorrente paga nascem sem ela (o boleto do
+// mês que vem é outro, e pagar o antigo de novo seria pagar em dobro).
+TEST_F(Despesas, LinhaDigitavelFicaNaDespesaMasNaoPassaParaCopiaNemProximaOcorrencia) {
+    const std::string linha = "34191234556789012345367890123453115000000012345";
+    const auto id = banco->adicionar_despesa({.nome = "Condomínio",
+                                              .categoria = "Boleto",
+                                              .total = 123.45,
+                                              .venc = "2026-03-20",
+                                              .permanente = true,
+                                              .linha_digitavel = "  " + linha + " "});
+    EXPECT_EQ(banco->obter_despesa(id)->linha_digitavel, linha);
+    EXPECT_EQ(banco->listar_despesas()[0].linha_digitavel, linha);
+
+    banco->quitar_despesa(id, 123.45);
+    EXPECT_EQ(banco->obter_despesa(id)->linha_digitavel, linha) << "a conta paga guarda a linha que pagou";
+    const auto todas = banco->listar_despesas();
+    ASSERT_EQ(todas.size(), 2u);
+    const Despesa& proxima = todas[0].id == id ? todas[1] : todas[0];
+    EXPECT_EQ(proxima.vencimento, "2026-04-20");
+    EXPECT_EQ(proxima.linha_digitavel, "");
+
+    const auto copia = banco->copiar_despesa(id, true);
+    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "");
+
+    auto d = *banco->obter_despesa(copia);
+    banco->atualizar_despesa(copia, {.nome = d.nome,
+                                     .categoria = d.categoria,
+                                     .total = d.valor_total,
+                                     .venc = *d.vencimento,
+                                     .linha_digitavel = "846700000017435900240209024050002435842210108119"});
+    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "846700000017435900240209024050002435842210108119");
+    banco->atualizar_despesa(copia, {.nome = d.nome, .categoria = d.categoria, .total = 1, .venc = *d.vencimento});
+    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "") << "apagar a linha no formulário apaga na loja";
+}

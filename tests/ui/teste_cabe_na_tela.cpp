@@ -9,20 +9,25 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
+#include "ui/busca_em_fundo.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
@@ -55,7 +60,8 @@ void semear(Banco& b) {
                          .categoria = "Boleto",
                          .total = 2345678901.23,
                          .venc = "2026-03-20",
-                         .conta_vinculada = CONTA_LONGA});
+                         .conta_vinculada = CONTA_LONGA,
+                         .linha_digitavel = linha_boleto(barras_boleto("341", 1500, 9999999999))});
     const std::string cartao = b.listar_cartoes().front().nome;
     b.adicionar_despesa({.nome = "Compra parcelada de eletrodomésticos",
                          .categoria = "Cartão",
@@ -140,6 +146,37 @@ std::int64_t id_conta_longa(QuilloraApp& app) {
     return app.db().obter_saldo_por_nome(CONTA_LONGA)->id;
 }
 
+// The investments screen with a lot of a long name in the billions, its first row selected, and the
+// button pressed; returns the window the button opened (a child of the main window).
+QWidget* da_tela_de_investimentos(QuilloraApp& app, const char* botao, const char* janela) {
+    app.db().set_config("investimentos_termo_aceito", "1");
+    app.db().adicionar_investimento({.tipo = "FII",
+                                     .nome = "Fundo Imobiliário de Galpões Logísticos e Lajes Corporativas",
+                                     .ticker = "HGLG11",
+                                     .quantidade = 1000000,
+                                     .valor_aplicado = 1234567890.12,
+                                     .data_aplicacao = "2026-01-05",
+                                     .conta_vinculada = CONTA_LONGA});
+    app.mostrar_investimentos();
+    auto* tabela = app.conteudo()->findChild<QTableView*>(QStringLiteral("tabela_investimentos"));
+    if (tabela) tabela->selectRow(0);
+    if (auto* b = app.conteudo()->findChild<QPushButton*>(QString::fromLatin1(botao))) b->click();
+    return app.findChild<QDialog*>(QString::fromLatin1(janela));
+}
+
+// The progress window of an online update over a task that waits for the window to go.
+QWidget* progresso_online(QuilloraApp& app) {
+    auto fim = std::make_shared<std::atomic<bool>>(false);
+    QDialog* d = executar_em_fundo(
+        &app, QStringLiteral("Atualizando investimentos online"),
+        [fim] {
+            while (!fim->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+        [](std::exception_ptr, QDialog*, QProgressBar*) {});
+    QObject::connect(d, &QObject::destroyed, [fim] { fim->store(true); });
+    return d;
+}
+
 const std::vector<Abertura>& aberturas() {
     static const std::vector<Abertura> lista = {
         {"Início",
@@ -168,6 +205,13 @@ const std::vector<Abertura>& aberturas() {
         {"Resumo por pessoa", [](QuilloraApp& app) -> QWidget* { return popup_resumo_contas_por_pessoa(app); }},
         {"Adicionar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app); }},
         {"Editar despesa", [](QuilloraApp& app) -> QWidget* { return popup_despesa(app, 1); }},
+        {"Despesa com linha que não confere",
+         [](QuilloraApp& app) -> QWidget* {
+             QDialog* p = popup_despesa(app);
+             // A mensagem mais comprida do leitor, ao lado do campo.
+             p->findChild<QLineEdit*>(QStringLiteral("campo_linha_digitavel"))->setText(QString(46, QLatin1Char('1')));
+             return p;
+         }},
         {"Quitar despesa", [](QuilloraApp& app) -> QWidget* { return popup_quitar(app, 1); }},
         {"Próximas faturas", [](QuilloraApp& app) -> QWidget* { return popup_proximas_faturas(app); }},
         {"Adicionar cartão", [](QuilloraApp& app) -> QWidget* { return popup_cartao(app); }},
@@ -204,6 +248,14 @@ const std::vector<Abertura>& aberturas() {
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},
+        {"Aplicar usando saldo",
+         [](QuilloraApp& app) { return da_tela_de_investimentos(app, "botao_aplicar_saldo", "popup_aplicar_saldo"); }},
+        {"Resgatar investimento",
+         [](QuilloraApp& app) { return da_tela_de_investimentos(app, "botao_resgatar", "popup_resgatar"); }},
+        {"Histórico do ativo",
+         [](QuilloraApp& app) { return da_tela_de_investimentos(app, "botao_historico_ativo", "historico_ativo"); },
+         true},
+        {"Progresso da busca online", progresso_online, true},
     };
     return lista;
 }

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
@@ -60,6 +61,13 @@ void duas_contas_e_cartao(Banco& b) {
         {.nome = "", .limite = 3000.0, .fechamento = "3", .vencimento = "10", .banco_vinculado = "Ana - Nubank"});
     b.adicionar_despesa(
         {.nome = "Luz", .categoria = "Luz", .total = 212.35, .venc = "2026-03-20", .conta_vinculada = "Beto - Inter"});
+}
+
+// The apply-with-balance popup of the investments screen.
+QDialog* popup_aplicar(QuilloraApp& a) {
+    a.mostrar_investimentos();
+    if (auto* b = a.conteudo()->findChild<QPushButton*>(QStringLiteral("botao_aplicar_saldo"))) b->click();
+    return a.findChild<QDialog*>(QStringLiteral("popup_aplicar_saldo"));
 }
 
 void apertar_enter(QWidget* w) {
@@ -122,6 +130,7 @@ TEST(CampoDinheiro, TodoFormularioComDinheiroMostraAPrevia) {
         {"pagamento", [](QuilloraApp& a) { return popup_quitar(a, 1); }, {"campo_valor_pago"}},
         {"transferência", [](QuilloraApp& a) { return popup_sacar_transferir_saldo(a); }, {"transf_valor"}},
         {"investir", [](QuilloraApp& a) { return popup_investir_saldo(a, "Ana - Nubank"); }, {"investir_valor"}},
+        {"aplicar com saldo", popup_aplicar, {"aplicar_valor"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formulario);
@@ -173,6 +182,12 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
     const std::vector<Caso> casos = {
         {"despesa", [](QuilloraApp& a) { return popup_despesa(a); }, "campo_total", QStringLiteral("99,90"),
          [](Banco& b) { return b.listar_despesas().size() == 2; }},
+        {"despesa pela linha do boleto", [](QuilloraApp& a) { return popup_despesa(a); }, "campo_linha_digitavel",
+         QString::fromStdString(linha_boleto(barras_boleto("341", 1396, 4550))),
+         [](Banco& b) {
+             const auto d = b.obter_despesa(2);
+             return d && d->valor_total == 45.5 && d->linha_digitavel.size() == 47;
+         }},
         {"cartão",
          [](QuilloraApp& a) {
              return popup_cartao(a, std::nullopt, {.banco_vinculado = "Beto - Inter", .ultimos_digitos = ""});
@@ -184,6 +199,8 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
          QStringLiteral("100"), [](Banco& b) { return b.saldo_disponivel("Ana - Nubank") == 1900.0; }},
         {"pagamento", [](QuilloraApp& a) { return popup_quitar(a, 1); }, "campo_valor_pago", QStringLiteral("212,35"),
          [](Banco& b) { return b.obter_despesa(1)->status == "Quitada"; }},
+        {"aplicar com saldo", popup_aplicar, "aplicar_valor", QStringLiteral("100"),
+         [](Banco& b) { return b.saldo_disponivel("Ana - Nubank") == 1900.0 && b.listar_investimentos().size() == 1; }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formulario);

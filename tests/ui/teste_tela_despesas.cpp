@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "store/banco.h"
@@ -685,4 +689,176 @@ TEST(TelaDespesas, ExclusaoEmLoteQueFalhaNoMeioDizOQueFicou) {
               "técnico foi anotado no registro de falhas (quillora_migracao.log, na pasta de dados).");
     EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
     EXPECT_NE(ler_arquivo(j.t.amb.caminhos.migration_log).find("delete refused by test trigger"), std::string::npos);
+}
+
+// Colar (Ctrl+V) a linha de cada tipo de cobrança no formulário: valor, vencimento, nome e
+// categoria aparecem antes de salvar, continuam editáveis, e a despesa guarda a linha. Hoje é
+// 10/03/2026; o fator 1396 do boleto cai em 25/03/2026 (depois do recomeço dos fatores).
+TEST(TelaDespesas, ColarLinhaPreencheOFormularioEADespesaGuardaALinha) {
+    const std::string boleto = linha_boleto(barras_boleto("341", 1396, 12345));
+    const std::string conta = linha_arrecadacao(barras_arrecadacao(3, '8', 8990));
+    const std::string pix = pix_simples("150.90");
+    struct Caso {
+        std::string colado;  // como a pessoa copia: a linha impressa, quebrada em linhas
+        const char* nome;
+        const char* categoria;
+        const char* total;
+        double valor;
+        const char* vencimento;
+        const char* resumo;
+        std::string guardada;
+    };
+    const Caso casos[] = {
+        {boleto.substr(0, 5) + "." + boleto.substr(5, 16) + "\n" + boleto.substr(21) + "\n", "Boleto Itaú", "Boleto",
+         "123,45", 123.45, "25/03/2026", "Boleto Itaú: valor R$ 123,45, vence 25/03/2026.", boleto},
+        {conta.substr(0, 11) + "-" + conta.substr(11), "Energia elétrica e gás", "Luz", "89,90", 89.90, "10/03/2026",
+         "Energia elétrica e gás: valor R$ 89,90, sem vencimento na linha (confira a data).", conta},
+        {pix, "Pix Maria da Silva", "Boleto", "150,90", 150.90, "10/03/2026",
+         "Pix Maria da Silva (Curitiba): valor R$ 150,90.", pix},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Janela j;
+        QDialog* p = popup_despesa(*j.app);
+        ASSERT_TRUE(p);
+        QTRY_VERIFY(p->isVisible());
+        auto* campo = filho<QLineEdit>(p, "campo_linha_digitavel");
+        auto* resumo = filho<QLabel>(p, "resumo_linha_digitavel");
+        auto* nome = filho<QLineEdit>(p, "campo_nome");
+        auto* total = filho<QLineEdit>(p, "campo_total");
+        QApplication::clipboard()->setText(QString::fromStdString(c.colado));
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(resumo->text(), QString::fromUtf8(c.resumo));
+        EXPECT_EQ(resumo->property("q_texto").toString(), qcor(COR_VERDE));
+        EXPECT_EQ(nome->text(), QString::fromUtf8(c.nome));
+        EXPECT_EQ(filho<QComboBox>(p, "campo_categoria")->currentText(), QString::fromUtf8(c.categoria));
+        EXPECT_EQ(total->text(), QString::fromUtf8(c.total));
+        EXPECT_EQ(filho<QLineEdit>(p, "campo_vencimento")->text(), QString::fromUtf8(c.vencimento));
+        // O valor preenchido mostra, como o digitado, quanto será guardado.
+        EXPECT_TRUE(total->parentWidget()
+                        ->findChild<QLabel*>(QStringLiteral("previa_dinheiro"))
+                        ->text()
+                        .contains(QString::fromUtf8(c.total)));
+
+        // Tudo continua editável: o nome digitado é o que vale.
+        digitar(nome, QStringLiteral("Conta do mês"));
+        QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+        ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+        const auto d = j.db().obter_despesa(1);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->nome, "Conta do mês");
+        EXPECT_EQ(d->linha_digitavel, c.guardada);
+        EXPECT_DOUBLE_EQ(d->valor_total, c.valor);
+    }
+}
+
+// Uma linha com um dígito errado diz qual trecho não confere e não mexe em campo nenhum; salvar
+// com ela é recusado sem gravar nada. Um nome já digitado não é trocado pela sugestão.
+TEST(TelaDespesas, LinhaQueNaoConfereNaoPreencheNemSalva) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    auto* campo = filho<QLineEdit>(p, "campo_linha_digitavel");
+    auto* resumo = filho<QLabel>(p, "resumo_linha_digitavel");
+    auto* nome = filho<QLineEdit>(p, "campo_nome");
+    auto* total = filho<QLineEdit>(p, "campo_total");
+    digitar(nome, QStringLiteral("Escola"));
+    digitar(total, QStringLiteral("10"));
+    std::string ruim = linha_boleto(barras_boleto("237", 1396, 50000));
+    ruim[15] = ruim[15] == '9' ? '0' : static_cast<char>(ruim[15] + 1);
+    // No meio da digitação a mensagem só conta os números, sem o vermelho do erro.
+    digitar(campo, QString::fromStdString(ruim.substr(0, 20)));
+    EXPECT_TRUE(resumo->text().startsWith(QStringLiteral("A linha tem 20 números."))) << resumo->text().toStdString();
+    EXPECT_EQ(resumo->property("q_texto").toString(), qcor(COR_TEXTO_FRACO));
+    EXPECT_EQ(total->text(), QStringLiteral("10"));
+    digitar(campo, QString::fromStdString(ruim));
+    EXPECT_EQ(resumo->text(), QStringLiteral("O 2º campo da linha digitável (dígitos 11 a 21) não confere com o seu "
+                                             "dígito verificador. Confira a digitação."));
+    EXPECT_EQ(resumo->property("q_texto").toString(), qcor(COR_VERMELHO));
+    EXPECT_EQ(nome->text(), QStringLiteral("Escola"));
+    EXPECT_EQ(total->text(), QStringLiteral("10"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_vencimento")->text(), QStringLiteral("10/03/2026"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, resumo->text().toStdString());
+    EXPECT_FALSE(j.db().obter_despesa(1));
+
+    // Corrigida a linha, o nome digitado fica e o resto vem dela.
+    digitar(campo, QString::fromStdString(linha_boleto(barras_boleto("237", 1396, 50000))));
+    EXPECT_EQ(nome->text(), QStringLiteral("Escola"));
+    EXPECT_EQ(total->text(), QStringLiteral("500,00"));
+    EXPECT_EQ(filho<QComboBox>(p, "campo_categoria")->currentText(), QStringLiteral("Boleto"));
+}
+
+// Na hora de pagar: a linha guardada volta para a área de transferência pelo botão e pelo menu do
+// botão direito, que escolhe a linha sob o cursor. Editar a despesa mostra o que a linha traz sem
+// mexer no que foi guardado.
+TEST(TelaDespesas, CopiarLinhaDigitavelPeloBotaoEPeloMenu) {
+    const std::string boleto = linha_boleto(barras_boleto("001", 1396, 7000));
+    const std::string pix = pix_simples("");
+    Janela j([&](Banco& b) {
+        b.adicionar_despesa(
+            {.nome = "Escola", .categoria = "Boleto", .total = 70.0, .venc = "2026-03-25", .linha_digitavel = boleto});
+        b.adicionar_despesa({.nome = "Feira", .categoria = "Diversos", .total = 40.0, .venc = "2026-03-12"});
+        b.adicionar_despesa(
+            {.nome = "Diarista", .categoria = "Boleto", .total = 150.0, .venc = "2026-04-30", .linha_digitavel = pix});
+    });
+    j.app->mostrar_despesas();
+    QTableView* tabela = j.tabela();
+    auto* botao = filho<QPushButton>(j.app->conteudo(), "botao_copiar_linha");
+    EXPECT_EQ(botao->text(), QStringLiteral("Copiar linha digitável"));
+    QApplication::clipboard()->setText(QStringLiteral("intocado"));
+    tabela->clearSelection();
+    botao->click();
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Selecione uma despesa.");
+
+    tabela->selectRow(j.linha_de(QStringLiteral("Escola")));
+    botao->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(boleto));
+    EXPECT_EQ(j.sucessos, 1);
+
+    tabela->selectRow(j.linha_de(QStringLiteral("Feira")));
+    botao->click();
+    EXPECT_EQ(j.t.dialogos.chamadas.back().tipo, "aviso");
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto, "Esta despesa não tem linha digitável guardada.");
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(boleto)) << "nada copiado por cima";
+
+    // Botão direito sobre o Pix, com a Feira ainda selecionada.
+    const QRect celula = tabela->visualRect(j.modelo()->index(j.linha_de(QStringLiteral("Diarista")), 1));
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, celula.center(),
+                             tabela->viewport()->mapToGlobal(celula.center()));
+    QApplication::sendEvent(tabela->viewport(), &clique);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = tabela->findChild<QMenu*>(QStringLiteral("menu_despesa"))) != nullptr && menu->isVisible());
+    EXPECT_EQ(ids_selecionados(tabela), std::vector<std::int64_t>{3});
+    auto* acao = menu->findChild<QAction*>(QStringLiteral("acao_copiar_linha"));
+    ASSERT_TRUE(acao);
+    EXPECT_EQ(acao->text(), QStringLiteral("Copiar linha digitável"));
+    acao->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(pix));
+
+    // Com várias linhas escolhidas, o menu copia a que está sob o cursor, sem desfazer a seleção.
+    QTRY_VERIFY(!tabela->findChild<QMenu*>(QStringLiteral("menu_despesa")));
+    QApplication::clipboard()->setText(QStringLiteral("intocado"));
+    tabela->selectAll();
+    QApplication::sendEvent(tabela->viewport(), &clique);
+    QTRY_VERIFY((menu = tabela->findChild<QMenu*>(QStringLiteral("menu_despesa"))) != nullptr && menu->isVisible());
+    EXPECT_EQ(ids_selecionados(tabela).size(), 3u);
+    menu->findChild<QAction*>(QStringLiteral("acao_copiar_linha"))->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(pix));
+
+    // O formulário de edição mostra a linha guardada e o que ela diz, sem trocar o que foi digitado.
+    QDialog* p = popup_despesa(*j.app, 1);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_linha_digitavel")->text(), QString::fromStdString(boleto));
+    EXPECT_EQ(filho<QLabel>(p, "resumo_linha_digitavel")->text(),
+              QStringLiteral("Boleto Banco do Brasil: valor R$ 70,00, vence 25/03/2026."));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_nome")->text(), QStringLiteral("Escola"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    EXPECT_EQ(j.db().obter_despesa(1)->linha_digitavel, boleto);
 }
