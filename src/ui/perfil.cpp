@@ -85,6 +85,8 @@ fs::path copiar_foto(const Caminhos& caminhos, const std::string& username, cons
         throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::no_such_file_or_directory));
     if (fs::is_directory(origem))
         throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::is_a_directory));
+    // Um item especial (um pipe, um dispositivo) deixaria a leitura esperando para sempre.
+    if (!fs::is_regular_file(origem)) throw ErroValidacao("o item escolhido não é um arquivo de imagem.");
     if (fs::exists(destino) && fs::equivalent(origem, destino)) return destino;
     // "Todos os arquivos" deixa escolher qualquer coisa: o que não abre como imagem não entra na
     // pasta de perfis nem vira a foto (a prévia e o cabeçalho mostrariam só as iniciais, sem dizer

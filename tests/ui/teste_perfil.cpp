@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/caminhos.h"
 #include "core/valores.h"
 #include "store/banco.h"
@@ -388,6 +392,13 @@ TEST(EditarPerfil, FotoEscolhidaDuasVezesENomeNovoNoCabecalhoENoTitulo) {
               "Não consegui copiar a foto:\no arquivo escolhido não é uma imagem que o Quillora consiga abrir.");
     EXPECT_EQ(arquivos(), (std::vector<std::string>{base + ".jpg", base + ".png"}));
     EXPECT_FALSE(QImage(QString::fromStdString(texto_utf8(j.t.amb.caminhos.profile_dir / (base + ".png")))).isNull());
+#ifndef _WIN32
+    // Um pipe com nome de foto não trava a janela esperando dados.
+    ASSERT_EQ(::mkfifo(texto_utf8(fotos / "pipe.png").c_str(), 0600), 0);
+    escolher(fotos / "pipe.png");
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Não consegui copiar a foto:\no item escolhido não é um arquivo de imagem.");
+    EXPECT_EQ(arquivos(), (std::vector<std::string>{base + ".jpg", base + ".png"}));
+#endif
 
     // Nome vazio: o erro da loja e o popup continua aberto.
     filho<QLineEdit>(p, "perfil_nome")->setText(QStringLiteral("  "));
