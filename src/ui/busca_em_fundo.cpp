@@ -116,12 +116,14 @@ QDialog* executar_em_fundo(QWidget* dono, const QString& titulo, std::function<v
         } catch (...) {
             erro = std::current_exception();
         }
+        // A contagem cai antes de a entrega ser postada: quem já viu a entrega chegar vê a tarefa
+        // terminada.
+        --ativas;
         postar([concluir = std::move(concluir), cancelado, pj, barra, erro] {
             ++recebidas;
             if (cancelado->load() || !pj) return;
             concluir(erro, pj, barra);
         });
-        --ativas;
     }).detach();
     return janela;
 }

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -160,6 +161,19 @@ QString pct(double v) {
     return QString::number(std::isfinite(v) ? v : 0.0, 'f', 2) + QLatin1Char('%');
 }
 
+// A quantity with up to 8 significant digits and never in exponent form: 0.00005 BTC reads
+// "0.00005", not "5e-05".
+QString quantidade_texto(double v) {
+    if (!std::isfinite(v) || v == 0.0) return QStringLiteral("0");
+    const int inteiros = static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1;
+    QString texto = QString::number(v, 'f', std::clamp(8 - inteiros, 0, 15));
+    if (texto.contains(QLatin1Char('.'))) {
+        while (texto.endsWith(QLatin1Char('0'))) texto.chop(1);
+        if (texto.endsWith(QLatin1Char('.'))) texto.chop(1);
+    }
+    return texto == QStringLiteral("-0") ? QStringLiteral("0") : texto;
+}
+
 // A stored number as the form shows it for editing: no trailing ".0" noise for whole numbers.
 QString numero_form(double v) {
     if (!std::isfinite(v)) return QStringLiteral("0");
@@ -288,6 +302,10 @@ void TelaInvestimentos::montar() {
     vc->setSpacing(8);
     raiz->addWidget(rolagem, 1);
     setParent(corpo);
+
+    // O tutorial da tela aparece um instante depois de ela estar desenhada; se a pessoa já foi para
+    // outra tela, a tela sai junto com o temporizador e nada abre.
+    QTimer::singleShot(450, this, [this] { app_.mostrar_tutorial_investimentos_contextual(); });
 
     banner_ = new QLabel(corpo);
     banner_->setObjectName(QStringLiteral("banner_sem_taxa"));
@@ -1000,9 +1018,9 @@ void TelaInvestimentos::carregar() {
         const double taxa = g->peso > 0 ? g->taxa_peso / g->peso : 0.0;
         ModeloLinhas::Linha l{
             p.id,
-            {QVariant::fromValue<qlonglong>(p.id), q(tp), nome, q(p.ticker), contas, data,
-             QString::number(g->qtd, 'g', 8), g->aplicado, g->bruto, g->liquido, resultado, pct(rentab), pct(taxa),
-             g->ir, g->iof, p.vencimento.empty() ? QVariant() : QVariant(q(p.vencimento))}};
+            {QVariant::fromValue<qlonglong>(p.id), q(tp), nome, q(p.ticker), contas, data, quantidade_texto(g->qtd),
+             g->aplicado, g->bruto, g->liquido, resultado, pct(rentab), pct(taxa), g->ir, g->iof,
+             p.vencimento.empty() ? QVariant() : QVariant(q(p.vencimento))}};
         l.fundo = QColor(QLatin1String(fundo_do_tipo(tp)));
         l.texto = QColor(QLatin1String(COR_TEXTO_ESCURO.data(), static_cast<qsizetype>(COR_TEXTO_ESCURO.size())));
         linhas.push_back(std::move(l));
@@ -1140,7 +1158,7 @@ void TelaInvestimentos::ver_aplicacoes() {
         const double rentab = i.valor_aplicado > 0 ? (liquido - i.valor_aplicado) / i.valor_aplicado * 100.0 : 0.0;
         linhas.push_back({i.id,
                           {i.data_aplicacao ? QVariant(q(*i.data_aplicacao).left(10)) : QVariant(),
-                           QString::number(i.quantidade, 'g', 8), i.valor_aplicado, valores[k][0], liquido, pct(rentab),
+                           quantidade_texto(i.quantidade), i.valor_aplicado, valores[k][0], liquido, pct(rentab),
                            i.imposto_estimado, i.iof_estimado, q(i.observacao)}});
     }
     modelo_de(tabela)->definir(std::move(linhas));

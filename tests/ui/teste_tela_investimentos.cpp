@@ -63,9 +63,19 @@ void contas(Banco& b) {
     b.adicionar_saldo("Inter", "Banco", 5000.0);
 }
 
+// The store as preparar leaves it, with the screen's one-time tutorial already seen (it would
+// open over the screen 450 ms after it is drawn).
+std::function<void(Banco&)> tutorial_visto(std::function<void(Banco&)> preparar) {
+    return [preparar = std::move(preparar)](Banco& b) {
+        b.set_config("tutorial_investimentos_v1_07_visto", "1");
+        if (preparar) preparar(b);
+    };
+}
+
 struct Tela {
     JanelaSobreLoja j;
-    explicit Tela(const std::function<void(Banco&)>& preparar = contas, OpcoesJanela op = {}) : j(preparar, op) {
+    explicit Tela(const std::function<void(Banco&)>& preparar = contas, OpcoesJanela op = {})
+        : j(tutorial_visto(preparar), op) {
         if (j.app) mostrar();
     }
     // Draws the screen and waits for its layout to show it (the keyboard only reaches what is shown).
@@ -377,6 +387,75 @@ TEST(TelaInvestimentos, HistoricoListaOsLotesDoAtivo) {
     QTRY_VERIFY((h = dialogo_aberto("historico_ativo")) != nullptr);
     EXPECT_EQ(h->windowTitle(), QStringLiteral("Histórico - CDB Inter"));
     EXPECT_EQ(filho<QTableView>(h, "tabela_historico_ativo")->model()->rowCount(), 3);
+}
+
+// O tutorial da tela abre sozinho um instante depois de ela aparecer, e só na primeira vez.
+TEST(TelaInvestimentos, TutorialDaTelaAbreDepoisDeDesenhadaEUmaVezSo) {
+    OpcoesJanela op;
+    op.novidades_vistas = true;
+    JanelaSobreLoja j(contas, op);
+    j.app->mostrar_investimentos();
+    EXPECT_EQ(dialogo_aberto("janela_tutorial"), nullptr) << "o tutorial espera a tela ser desenhada";
+    QDialog* tutorial = nullptr;
+    QTRY_VERIFY((tutorial = dialogo_aberto("janela_tutorial")) != nullptr);
+    EXPECT_TRUE(tutorial->windowTitle().startsWith(QStringLiteral("Tutorial de Investimentos - Quillora ")));
+    EXPECT_EQ(filho<QLabel>(tutorial, "tutorial_titulo")->text(), QStringLiteral("1/5 • Aplicar"));
+    QPointer<QDialog> pt(tutorial);
+    QTest::keyClick(tutorial, Qt::Key_Escape);
+    QTRY_VERIFY(pt.isNull());
+    EXPECT_EQ(j.db().get_config("tutorial_investimentos_v1_07_visto"), "1");
+    EXPECT_EQ(j.app->mostrar_tutorial_investimentos_contextual(), nullptr);
+}
+
+// No popup de aplicar, o que o tipo desliga não vai para o lote: o ticker e as cotas que sobraram de
+// um FII não grudam num CDB ou num "Outro".
+TEST(TelaInvestimentos, AplicarIgnoraCamposQueOTipoDesligou) {
+    for (const char* tipo : {"CDB", "Outro"}) {
+        SCOPED_TRACE(tipo);
+        Tela s;
+        s.w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("FII"));
+        s.botao("botao_aplicar_saldo")->click();
+        QDialog* p = nullptr;
+        QTRY_VERIFY((p = dialogo_aberto("popup_aplicar_saldo")) != nullptr);
+        auto* ticker = filho<QComboBox>(p, "aplicar_ticker");
+        EXPECT_FALSE(ticker->currentText().isEmpty()) << "o FII já vem com a primeira sugestão";
+        filho<QLineEdit>(p, "aplicar_quantidade")->setText(QStringLiteral("10"));
+        filho<QComboBox>(p, "aplicar_tipo")->setCurrentText(QString::fromUtf8(tipo));
+        EXPECT_FALSE(ticker->isEnabled());
+        filho<QLineEdit>(p, "aplicar_nome")->setText(QStringLiteral("Reserva"));
+        filho<QLineEdit>(p, "aplicar_valor")->setText(QStringLiteral("200"));
+        filho<QPushButton>(p, "aplicar_confirmar")->click();
+        ASSERT_EQ(s.dialogos().ultima().titulo, "Pronto") << s.dialogos().ultima().texto;
+        const auto lotes = s.j.db().listar_investimentos();
+        ASSERT_EQ(lotes.size(), 1u);
+        EXPECT_EQ(lotes[0].ticker, "");
+        EXPECT_DOUBLE_EQ(lotes[0].quantidade, 1.0);
+        EXPECT_EQ(s.j.db().listar_movimentacoes_investimentos(1).at(0).descricao, "Aplicação em Reserva");
+    }
+}
+
+// A coluna das cotas nunca mostra notação científica: frações de cripto leem como se escrevem.
+TEST(TelaInvestimentos, QuantidadeDaLinhaSemNotacaoCientifica) {
+    const std::vector<std::pair<double, QString>> casos{{0.00005, QStringLiteral("0.00005")},
+                                                        {0.12345678, QStringLiteral("0.12345678")},
+                                                        {1234.5, QStringLiteral("1234.5")},
+                                                        {123456789, QStringLiteral("123456789")}};
+    Tela s([&](Banco& b) {
+        contas(b);
+        for (std::size_t i = 0; i < casos.size(); ++i)
+            b.adicionar_investimento({.tipo = "Cripto",
+                                      .nome = "C" + std::to_string(i),
+                                      .ticker = "C" + std::to_string(i),
+                                      .quantidade = casos[i].first,
+                                      .valor_aplicado = 100,
+                                      .data_aplicacao = "2026-01-05",
+                                      .conta_vinculada = "Inter"});
+    });
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const int linha = s.linha_com_nome(QStringLiteral("C%1").arg(i));
+        ASSERT_GE(linha, 0);
+        EXPECT_EQ(s.posicoes()->texto(linha, 6), casos[i].second);
+    }
 }
 
 TEST(TelaInvestimentos, SemTermoOsBotoesOnlinePerguntamENadaFazem) {
