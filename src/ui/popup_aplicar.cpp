@@ -172,7 +172,10 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                                "quando possível."));
         } else if (eh_tesouro(tp)) {
             rent->setCurrentText(QStringLiteral("Tesouro Direto online"));
-            if (taxa->text().trimmed().isEmpty()) taxa->setText(QStringLiteral("0"));
+            // O "100" do CDB não passa por taxa contratada de 100% a.a. (sem o título achado, o lote
+            // renderia isso em vez de a aplicação pedir a taxa).
+            const QString tx = taxa->text().trimmed();
+            if (tx.isEmpty() || tx == QStringLiteral("100")) taxa->setText(QStringLiteral("0"));
             dica->setText(
                 QStringLiteral("Tesouro: informe o título ou ano, valor e data. O app tenta buscar taxa "
                                "contratada; se não encontrar, digite a taxa manualmente. IOF até 30 dias e "

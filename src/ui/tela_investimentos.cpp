@@ -665,7 +665,10 @@ void TelaInvestimentos::atualizar_dica() {
         if (novo) {
             ticker_->setEditText({});
             qtd_->setText(QStringLiteral("0"));
-            if (aparar(t(taxa_->text())).empty()) taxa_->setText(QStringLiteral("0"));
+            // O "100" que sobra do CDB (100% do CDI) não vira uma taxa contratada de 100% a.a.: sem o
+            // título achado, o lote seria gravado rendendo 100% ao ano em vez de pedir a taxa.
+            const QString tx = taxa_->text().trimmed();
+            if (tx.isEmpty() || tx == QStringLiteral("100")) taxa_->setText(QStringLiteral("0"));
         }
         dica_->setText(QStringLiteral(
             "Tesouro: informe valor aplicado e a conta de origem. Use o nome/vencimento com o ano, ex.: 2029. O app "

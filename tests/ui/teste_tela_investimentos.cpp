@@ -162,6 +162,23 @@ TEST(TelaInvestimentos, TickerNormalizadoECamposPorTipo) {
     tipo->setCurrentText(QStringLiteral("Tesouro Selic / Pós-fixado"));
     EXPECT_EQ(rent->currentText(), QStringLiteral("Tesouro Direto online"));
     EXPECT_FALSE(rent->isEnabled());
+
+    // O 100 padrão do CDB não vira taxa contratada de 100% a.a.; uma taxa digitada fica.
+    for (const auto& [digitada, esperada] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("100"), QStringLiteral("0")}, {QStringLiteral("12,5"), QStringLiteral("12,5")}}) {
+        tipo->setCurrentText(QStringLiteral("CDB"));
+        taxa->setText(digitada);
+        tipo->setCurrentText(QStringLiteral("Tesouro IPCA+ / Híbrido"));
+        EXPECT_EQ(taxa->text(), esperada);
+    }
+    s.botao("botao_cancelar_edicao")->click();
+    s.botao("botao_aplicar_saldo")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_aplicar_saldo")) != nullptr);
+    auto* taxa_popup = filho<QLineEdit>(p, "aplicar_taxa");
+    EXPECT_EQ(taxa_popup->text(), QStringLiteral("100"));
+    filho<QComboBox>(p, "aplicar_tipo")->setCurrentText(QStringLiteral("Tesouro Prefixado / Pré-fixado"));
+    EXPECT_EQ(taxa_popup->text(), QStringLiteral("0"));
 }
 
 TEST(TelaInvestimentos, TrocarDeModoGuardaOQueFoiDigitadoEAjudaAbre) {
