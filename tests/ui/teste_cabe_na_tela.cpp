@@ -243,7 +243,11 @@ const std::vector<Abertura>& aberturas() {
          },
          true},
         {"Tutorial de investimentos",
-         [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
+         [](QuilloraApp& app) -> QWidget* {
+             app.db().set_config("tutorial_investimentos_v1_07_visto", "0");
+             return app.mostrar_tutorial_investimentos_contextual();
+         },
+         true},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},

@@ -392,6 +392,25 @@ TEST(TelaInvestimentos, PreviaDoResgateECampoDuplo) {
     EXPECT_GT(s.j.db().obter_saldo_por_nome("Inter")->valor, antes);
 }
 
+TEST(TelaInvestimentos, EnterNoResgateConfirma) {
+    Tela s([](Banco& b) {
+        contas(b);
+        b.adicionar_investimento(fii("MXRF11", 10, 100, "2026-01-10"));
+    });
+    s.selecionar(0);
+    s.botao("botao_resgatar")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_resgatar")) != nullptr);
+    QTRY_VERIFY(p->isVisible());
+    auto* qtd = filho<QLineEdit>(p, "resgatar_quantidade");
+    qtd->setFocus();
+    teclar(qtd, QStringLiteral("4"));
+    s.dialogos().respostas_sim_nao.push_back(true);
+    QTest::keyClick(qtd, Qt::Key_Return);
+    EXPECT_EQ(s.dialogos().ultima().titulo, "Resgate concluído") << s.dialogos().ultima().texto;
+    EXPECT_NEAR(s.j.db().listar_investimentos().at(0).quantidade, 6.0, 1e-9);
+}
+
 TEST(TelaInvestimentos, HistoricoListaOsLotesDoAtivo) {
     Tela s([](Banco& b) {
         contas(b);
@@ -695,6 +714,27 @@ TEST_F(TelaInvestimentosOnline, CancelarLargaOResultadoMasAsGravacoesFicam) {
     EXPECT_FALSE(s->mostrou("erro", "Erro"));
     EXPECT_DOUBLE_EQ(s->j.db().get_indicador("selic_anual"), 14.90);
     EXPECT_EQ(tarefas_em_fundo_ativas(), 0);
+}
+
+// Enquanto a rede demora, a janela segue viva: o laço de eventos da interface roda com a tarefa no
+// meio e a janela de progresso aberta.
+TEST_F(TelaInvestimentosOnline, JanelaSegueVivaEnquantoARedeDemora) {
+    nlohmann::json r = rotas_tesouro();
+    r.push_back({{"caminho", "/dados/serie/bcdata.sgs.1178/"}, {"arquivo", "bcb_1178.json"}, {"atraso_ms", 800}});
+    r.push_back(rota("/dados/serie/bcdata.sgs.12/", "bcb_12.json"));
+    srv().rotas(r);
+    auto s = abrir();
+    bool viva_durante_a_busca = false;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (tarefas_em_fundo_ativas() == 1 && dialogo_aberto("progresso_online")) viva_durante_a_busca = true;
+    });
+    relogio.start(10);
+    s->botao("botao_buscar_tesouro")->click();
+    QTRY_VERIFY(s->mostrou("informacao", "Tesouro/Selic/CDI"));
+    relogio.stop();
+    EXPECT_TRUE(viva_durante_a_busca);
+    QTRY_VERIFY(dialogo_aberto("progresso_online") == nullptr);
 }
 
 TEST_F(TelaInvestimentosOnline, AtualizarTudoSemCancelarMostraOResumo) {
