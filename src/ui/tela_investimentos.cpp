@@ -303,10 +303,6 @@ void TelaInvestimentos::montar() {
     raiz->addWidget(rolagem, 1);
     setParent(corpo);
 
-    // O tutorial da tela aparece um instante depois de ela estar desenhada; se a pessoa já foi para
-    // outra tela, a tela sai junto com o temporizador e nada abre.
-    QTimer::singleShot(450, this, [this] { app_.mostrar_tutorial_investimentos_contextual(); });
-
     banner_ = new QLabel(corpo);
     banner_->setObjectName(QStringLiteral("banner_sem_taxa"));
     banner_->setFont(fonte(9, true));
@@ -556,6 +552,11 @@ void TelaInvestimentos::montar() {
     limpar_form();
     carregar();
     mostrar_modo_investimentos(false);
+
+    // O tutorial da tela aparece um instante depois de ela estar desenhada. Agendado só agora, com o
+    // termo já respondido: a pergunta do termo roda o laço de eventos, e o tutorial não pode abrir
+    // por cima dela. Se a pessoa já foi para outra tela, o temporizador sai junto com esta e nada abre.
+    QTimer::singleShot(450, this, [this] { app_.mostrar_tutorial_investimentos_contextual(); });
 }
 
 QLabel* TelaInvestimentos::rotulo_de(QWidget* campo) const {
