@@ -621,16 +621,24 @@ TEST_F(TelaInvestimentosOnline, AcaoSemValorBuscaACotacaoDaDataAtrasDaJanelinha)
     s->w<QLineEdit>("inv_quantidade")->setText(QStringLiteral("10"));
     s->w<QLineEdit>("inv_valor")->setText(QStringLiteral("0"));
     s->w<QLineEdit>("inv_data")->setText(QStringLiteral("07/03/2026"));
-    bool janelinha = false;
+    bool janelinha = false, pediu_fechar = false;
     QTimer relogio;
     QObject::connect(&relogio, &QTimer::timeout, [&] {
-        if (QDialog* d = dialogo_aberto("janela_espera"))
+        if (QDialog* d = dialogo_aberto("janela_espera")) {
             janelinha = janelinha || d->windowTitle() == "Buscando cotação";
+            // O X da janela principal no meio da espera não a fecha com o salvamento ainda no meio.
+            if (!pediu_fechar) {
+                pediu_fechar = true;
+                EXPECT_FALSE(s->j.app->close());
+            }
+        }
     });
     relogio.start(20);
     s->botao("botao_salvar_investimento")->click();
     relogio.stop();
     EXPECT_TRUE(janelinha);
+    EXPECT_TRUE(pediu_fechar);
+    EXPECT_TRUE(s->j.app->isVisible());
     ASSERT_EQ(s->dialogos().ultima().texto, "Investimento salvo.");
     const auto lotes = s->j.db().listar_investimentos();
     ASSERT_EQ(lotes.size(), 1u);
