@@ -411,6 +411,38 @@ TEST(TelaInvestimentos, EnterNoResgateConfirma) {
     EXPECT_NEAR(s.j.db().listar_investimentos().at(0).quantidade, 6.0, 1e-9);
 }
 
+// O resgate que zera um lote renumera os ids: o lote que estava em edição não pode ser trocado por
+// outro na hora de salvar.
+TEST(TelaInvestimentos, ResgateQueApagaLoteDesfazAEdicao) {
+    Tela s([](Banco& b) {
+        contas(b);
+        b.adicionar_investimento(fii("MXRF11", 10, 100, "2026-01-10"));
+        b.adicionar_investimento(cdb("X", 100));
+        b.adicionar_investimento(cdb("Y", 100));
+    });
+    auto* nome = s.w<QLineEdit>("inv_nome");
+    s.selecionar(s.linha_com_nome(QStringLiteral("X")));
+    s.botao("botao_editar_investimento")->click();
+    ASSERT_EQ(nome->text(), QStringLiteral("X"));
+    s.selecionar(s.linha_com_nome(QStringLiteral("MXRF11")));
+    s.botao("botao_resgatar")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_resgatar")) != nullptr);
+    filho<QLineEdit>(p, "resgatar_quantidade")->setText(QStringLiteral("10"));
+    s.dialogos().respostas_sim_nao.push_back(true);
+    filho<QPushButton>(p, "resgatar_confirmar")->click();
+    ASSERT_EQ(s.dialogos().ultima().titulo, "Resgate concluído") << s.dialogos().ultima().texto;
+    EXPECT_EQ(nome->text(), QString()) << "a edição ficou apontando para um id que mudou";
+    nome->setText(QStringLiteral("Novo"));
+    s.w<QLineEdit>("inv_valor")->setText(QStringLiteral("50"));
+    s.botao("botao_salvar_investimento")->click();
+    EXPECT_EQ(s.dialogos().ultima().texto, "Investimento salvo.");
+    std::vector<std::string> nomes;
+    for (const auto& i : s.j.db().listar_investimentos()) nomes.push_back(i.nome);
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Novo", "X", "Y"}));
+}
+
 TEST(TelaInvestimentos, HistoricoListaOsLotesDoAtivo) {
     Tela s([](Banco& b) {
         contas(b);
