@@ -2,10 +2,11 @@
 # Instala os pacotes Debian 12 que faltam para compilar, rodar e testar o Quillora.
 # Idempotente: só chama o apt quando algum pacote está ausente. Funciona como root ou via sudo.
 # Com --fuzz, inclui o clang e os runtimes do libFuzzer e dos sanitizadores (só o preset "fuzz"
-# precisa deles; "make run" e "make test" compilam com o g++). Com --bench, inclui o openpyxl, que o
-# benchmark do leitor de xlsx mede ao lado do nosso. Com --fixtures, o openpyxl e o LibreOffice Calc,
-# que só os scripts de tests/dados usam para refazer as planilhas de teste escritas por outros
-# programas (as planilhas ficam no repositório; os testes não precisam deles).
+# precisa deles; "make run" e "make test" compilam com o g++). O openpyxl entra sempre: os testes das
+# planilhas de relatório abrem com ele o que o programa escreveu (e o benchmark do leitor de xlsx o
+# mede ao lado do nosso; --bench continua aceito). Com --fixtures, também o LibreOffice Calc, que só
+# os scripts de tests/dados usam para refazer as planilhas de teste escritas por outros programas
+# (as planilhas ficam no repositório; os testes não precisam dele).
 set -euo pipefail
 
 PACOTES=(
@@ -16,7 +17,7 @@ PACOTES=(
   nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
   libxlsxwriter-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  xvfb xauth x11-utils fonts-dejavu-core python3 ccache poppler-utils
+  xvfb xauth x11-utils fonts-dejavu-core python3 python3-openpyxl ccache poppler-utils
   locales clang-format
 )
 for opcao in "$@"; do

@@ -11,7 +11,8 @@
 //
 // Os registros de cada área (linhas das tabelas, registros calculados, argumentos das operações)
 // ficam no cabeçalho da área, incluído aqui: store/contas.h, store/despesas.h, store/cartoes.h,
-// store/totais.h, store/investimentos.h, store/relatorios_gerados.h e store/importacoes.h. A classe não se divide entre
+// store/totais.h, store/investimentos.h, store/relatorios_gerados.h, store/importacoes.h e
+// store/planilha_quillora.h. A classe não se divide entre
 // arquivos; suas operações seguem a mesma ordem de áreas, uma seção por área.
 #pragma once
 
@@ -34,6 +35,7 @@
 #include "store/despesas.h"
 #include "store/importacoes.h"
 #include "store/investimentos.h"
+#include "store/planilha_quillora.h"
 #include "store/relatorios_gerados.h"
 #include "store/totais.h"
 
@@ -209,11 +211,17 @@ public:
     static FigurasDespesa calcular_despesa(const Despesa& despesa);
     // Returns the status from amounts and due date only (interest ignored; status unused).
     static std::string status_calculado(double total, double pago, std::string_view venc, std::string_view status = "");
+    // Returns what is owed on a row of the light list, counted on the day the list was read.
+    static FigurasDespesa calcular_despesa(const ListaDespesasLeve& lista, const ListaDespesasLeve::Linha& linha);
     // Refreshes the stored statuses (paid ones to "Quitada", past ones to "Atrasada").
     void atualizar_status();
     // Refreshes the statuses and returns the matching expenses in urgency order.
     std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
                                          std::string_view status = "Todos");
+    // Refreshes the statuses and returns every expense in the order of listar_despesas(), with only
+    // the columns the expenses screen shows and one block for all their texts (one read, no
+    // allocation per expense). While nothing changes (data, day) the same list is returned.
+    std::shared_ptr<const ListaDespesasLeve> listar_despesas_leve();
     // Building block (no commit): takes the already-paid part of a new expense from an account
     // (logging "Pagamento de despesa") or a card; raises ErroValidacao when the source is
     // missing or short of money or limit.
@@ -473,6 +481,34 @@ public:
     // ErroValidacao for a missing account or batch, or an undone batch.
     SaldoDoExtrato atualizar_saldo_pelo_extrato(std::string_view conta, const std::vector<std::int64_t>& importacoes);
 
+    // =========================================================================================
+    // Relatórios: leituras por período e releitura da planilha geral exportada
+    // =========================================================================================
+
+    // Returns the daily snapshots dated within the bounds (inclusive, ISO), by date; empty when
+    // the read fails.
+    std::vector<LinhaHistorico> listar_historico(std::string_view inicio_iso, std::string_view fim_iso);
+    // Returns the smallest and the largest date (YYYY-MM-DD) among the expenses' due dates, the
+    // movement dates and the application dates, or nothing when none is stored; a failing read is
+    // skipped.
+    std::optional<std::pair<std::string, std::string>> datas_extremas_com_dados();
+    // Returns the first expense with the same name, category, due date and card (missing = empty)
+    // and a total within 0.01, or nothing.
+    std::optional<Despesa> despesa_existe_similar(std::string_view nome, std::string_view categoria, double valor_total,
+                                                  std::string_view vencimento, std::string_view cartao_nome);
+    // Returns the first movement with the same description, date and type (missing = empty) and
+    // an amount within 0.01, or nothing.
+    std::optional<Movimentacao> movimentacao_existe_similar(std::string_view descricao, double valor,
+                                                            std::string_view data_movimento, std::string_view tipo);
+    // Reads a general export workbook; writes nothing. Raises ErroValidacao when the file cannot be
+    // opened as a workbook or a number column holds something that is not a number.
+    AnalisePlanilha analisar_planilha_quillora(const std::filesystem::path& caminho);
+    // Writes what the analysis found, all or nothing, after a copy of the store: new accounts
+    // (except the skipped names, compared trimmed and lower-cased), then expenses, investments and
+    // movements not already present; returns the counts. Any failure midway undoes everything and
+    // propagates.
+    ResumoPlanilha gravar_planilha_quillora(const AnalisePlanilha& dados, const std::set<std::string>& contas_puladas);
+
 private:
     struct IndicadoresMercado {
         double cdi = 0.0;
@@ -573,6 +609,9 @@ private:
     // (definido em despesas.cpp).
     struct OrdemDoEstado;
     std::shared_ptr<const OrdemDoEstado> cache_ordem_;
+    // A última lista leve de despesas (a da tela), com o estado em que foi lida: reabrir a tela
+    // sem mudança nenhuma não relê as linhas.
+    std::optional<std::pair<EstadoDados, std::shared_ptr<const ListaDespesasLeve>>> cache_leve_;
     // As despesas com algo a pagar já com o grupo do gráfico de dívidas, guardadas do mesmo jeito
     // (definido em totais.cpp).
     // Os totais de agora, com o estado em que foram somados: o painel os pede a cada troca de
