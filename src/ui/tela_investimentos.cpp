@@ -751,7 +751,10 @@ void TelaInvestimentos::salvar() {
         app, &app,
         [&] {
             Banco& b = app.db();
-            const std::string vencimento = ler_data(venc_->text(), "Vencimento");
+            // Na renda variável o vencimento fica desligado ("não usado"): um texto que sobrou dele de
+            // outro tipo não trava o salvamento com um erro num campo que não se pode corrigir.
+            const bool sem_vencimento = eh_renda_variavel(normalizar_tipo_investimento(t(tipo_->currentText())));
+            const std::string vencimento = sem_vencimento ? std::string() : ler_data(venc_->text(), "Vencimento");
             const bool data_vazia = aparar(t(data_->text())).empty();
             std::string data = ler_data(data_->text(), "Data da aplicação");
             if (data.empty()) data = hoje_iso();

@@ -305,6 +305,23 @@ TEST(TelaInvestimentos, SalvarValidaEGravaComEnter) {
     EXPECT_EQ(s.j.db().listar_investimentos().at(0).nome, "CDB Caixa 2028");
 }
 
+// Um vencimento inválido que sobrou do CDB não trava o salvamento de um FII, onde o campo está
+// desligado e não entra no lote.
+TEST(TelaInvestimentos, VencimentoDesligadoNaoTravaOSalvamento) {
+    Tela s;
+    s.w<QLineEdit>("inv_vencimento")->setText(QStringLiteral("31/02/2027"));
+    s.w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("FII"));
+    ASSERT_FALSE(s.w<QLineEdit>("inv_vencimento")->isEnabled());
+    s.w<QComboBox>("inv_ticker")->setEditText(QStringLiteral("MXRF11"));
+    s.w<QLineEdit>("inv_quantidade")->setText(QStringLiteral("10"));
+    s.w<QLineEdit>("inv_valor")->setText(QStringLiteral("100"));
+    s.botao("botao_salvar_investimento")->click();
+    ASSERT_EQ(s.dialogos().ultima().texto, "Investimento salvo.");
+    const auto lotes = s.j.db().listar_investimentos();
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_EQ(lotes[0].vencimento, "");
+}
+
 TEST(TelaInvestimentos, AplicarComSaldoUmaTransacao) {
     Tela s;
     // Editando um lote não se aplica.
