@@ -154,6 +154,7 @@ public:
     }
 
     const std::vector<std::size_t>& linhas() const { return dados_; }
+    bool encontrada() const { return !nome_.empty(); }
 
     // Text of the cell under the heading in sheet row index l (0-based); "" when missing.
     std::string texto(std::size_t l, const std::string& titulo) const {
@@ -251,6 +252,13 @@ AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& c
         const AbaLida despesas = ler_aba_planilha(leitor, "Despesas");
         const AbaLida investimentos = ler_aba_planilha(leitor, "Investimentos");
         const AbaLida movimentacoes = ler_aba_planilha(leitor, "Movimentações");
+        // Uma pasta sem nenhuma das abas é outra planilha qualquer (escolhida por engano): dizer
+        // que ela não tem nada para importar seria pior do que recusar.
+        if (!saldos.encontrada() && !despesas.encontrada() && !investimentos.encontrada() &&
+            !movimentacoes.encontrada())
+            throw ErroValidacao(
+                "Essa planilha não parece uma exportação geral do Quillora: não tem nenhuma das abas "
+                "\"Saldos\", \"Despesas\", \"Investimentos\" e \"Movimentações\". Nada foi importado.");
 
         auto trava = travar();
         for (const auto l : saldos.linhas()) {

@@ -299,6 +299,25 @@ TEST_F(ReleituraPlanilha, ArquivoRuimOuNumeroInvalidoNaoGravaNada) {
                      "Nada foi importado.");
     }
     EXPECT_EQ(contar("saldos"), 0);
+
+    // Uma planilha qualquer, sem nenhuma das abas da exportação, é recusada em vez de "importar nada".
+    const auto outra = pasta / "outra.xlsx";
+    {
+        PastaEstilizada p(outra);
+        p.escrever_resumo("Outra coisa", "", "", {});
+        p.nova_aba_estilizada({.nome = "Planilha1",
+                               .cabecalhos = {"Nome", "Valor"},
+                               .linhas = {{std::string("Luz"), 10.0}},
+                               .colunas_moeda = {1}});
+        p.fechar();
+    }
+    try {
+        banco->analisar_planilha_quillora(outra);
+        ADD_FAILURE() << "aceitou uma planilha sem as abas da exportação";
+    } catch (const ErroValidacao& e) {
+        EXPECT_NE(std::string(e.what()).find("não parece uma exportação geral do Quillora"), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(ReleituraPlanilha, FalhaNoMeioDesfazTudo) {
