@@ -204,6 +204,9 @@ private:
     std::vector<std::size_t> dados_;
 };
 
+// Linhas de dados que uma aba pode ter: uma exportação geral de uma loja grande cabe com folga.
+constexpr std::size_t MAX_LINHAS_ABA = 200'000;
+
 constexpr std::string_view ABAS_LIDAS[] = {"Saldos", "Despesas", "Investimentos", "Movimentações"};
 
 // Returns whether the workbook has a sheet whose trimmed name equals nome ignoring case.
@@ -222,9 +225,9 @@ AbaLida ler_aba_planilha(LeitorXlsx& leitor, std::string_view nome) {
         PlanilhaXlsx p = leitor.ler_aba(i);
         if (p.truncada)
             throw ErroValidacao(
-                fmt::format("A aba \"{}\" tem linhas demais para importar de uma vez. Nada foi "
-                            "importado.",
-                            std::string(nome)));
+                fmt::format("A aba \"{}\" passa de {} mil linhas, mais do que dá para importar de uma vez. "
+                            "Divida a planilha e importe as partes. Nada foi importado.",
+                            std::string(nome), MAX_LINHAS_ABA / 1000));
         return AbaLida(std::move(p), std::string(nome));
     }
     return {};
@@ -254,7 +257,7 @@ AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& c
         // o teto de células continua limitando a memória de um arquivo hostil (uns 200 MB por aba,
         // lida uma de cada vez).
         LimitesXlsx limites;
-        limites.linhas = 200'001;
+        limites.linhas = MAX_LINHAS_ABA + 1;  // mais a linha de títulos
         limites.celulas = 4'000'000;
         LeitorXlsx leitor(texto_utf8(caminho), limites);
         // Uma pasta sem nenhuma das abas é outra planilha qualquer (escolhida por engano): dizer

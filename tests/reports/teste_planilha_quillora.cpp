@@ -300,6 +300,24 @@ TEST_F(ReleituraPlanilha, ArquivoRuimOuNumeroInvalidoNaoGravaNada) {
     }
     EXPECT_EQ(contar("saldos"), 0);
 
+    // Uma aba com mais linhas do que a releitura aceita é recusada inteira, não lida pela metade.
+    const auto grande = pasta / "grande.xlsx";
+    {
+        PastaEstilizada p(grande);
+        TabelaAba t{.nome = "Movimentações", .cabecalhos = {"Data"}, .linha_total = false};
+        t.linhas.assign(200'001, LinhaTabela{std::string("2026-03-01")});
+        p.nova_aba_estilizada(t);
+        p.fechar();
+    }
+    try {
+        banco->analisar_planilha_quillora(grande);
+        ADD_FAILURE() << "aceitou uma aba acima do teto de linhas";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(),
+                     "A aba \"Movimentações\" passa de 200 mil linhas, mais do que dá para importar de uma vez. "
+                     "Divida a planilha e importe as partes. Nada foi importado.");
+    }
+
     // Uma planilha qualquer, sem nenhuma das abas da exportação, é recusada em vez de "importar nada".
     const auto outra = pasta / "outra.xlsx";
     {
