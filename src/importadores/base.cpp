@@ -411,7 +411,7 @@ std::string gerar_grupo_parcelamento_estavel(std::string_view fonte, std::string
 }
 
 std::string chave_por_identificador(std::string_view fonte, std::string_view identificador) {
-    const std::string bruto = aparar(identificador);
+    const std::string bruto = aparar_campo(identificador);
     const std::string id = sanitizar_texto(bruto, TAMANHO_MAXIMO_CHAVE);
     // Espaço para o sufixo de ocorrência ("#123456") sem passar do limite. Identificador longo ou
     // com caracteres que a limpeza tiraria vira o resumo do texto inteiro: dois identificadores que

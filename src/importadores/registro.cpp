@@ -7,6 +7,7 @@
 #include "importadores/inter_fatura_csv.h"
 #include "importadores/nubank_csv.h"
 #include "importadores/nubank_extrato_csv.h"
+#include "importadores/ofx.h"
 #include "importadores/porto_seguro_xlsx.h"
 
 namespace quillora::importadores {
@@ -20,6 +21,7 @@ const std::vector<Adaptador>& adaptadores_dedicados() {
          &inter_fatura_csv::importar},
         {porto_seguro_xlsx::FONTE, &porto_seguro_xlsx::EXTENSOES_PERMITIDAS, &porto_seguro_xlsx::detectar,
          &porto_seguro_xlsx::importar},
+        {ofx::FONTE, &ofx::EXTENSOES_PERMITIDAS, &ofx::detectar, &ofx::importar},
     };
     return lista;
 }

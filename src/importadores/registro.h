@@ -1,7 +1,7 @@
 // A lista ordenada dos importadores e a escolha do importador de um arquivo.
 //
 // Cada importador dedicado é perguntado, nesta ordem, se reconhece o arquivo: Nubank cartão, Nubank
-// extrato, Inter fatura, Porto Seguro fatura (e os que vierem depois deles). O genérico nunca se
+// extrato, Inter fatura, Porto Seguro fatura, OFX (e os que vierem depois deles). O genérico nunca se
 // oferece: ele só lê o que nenhum dedicado reconheceu. Um importador que reconhece o arquivo mas
 // não tira dele nenhum registro, só avisos, passa a vez ao próximo candidato (a fatura Inter salva
 // de novo sem aspas parece um extrato Nubank e só ela lê direito). Seguro para qualquer thread.

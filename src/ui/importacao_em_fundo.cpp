@@ -1,5 +1,6 @@
 #include "ui/importacao_em_fundo.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/caminhos.h"
@@ -32,6 +33,40 @@ std::size_t parceladas_sem_anteriores(const std::vector<Lancamento>& lancamentos
     return n;
 }
 
+namespace {
+
+// A loja não tem chave única: duas cópias da mesma fatura escolhidas juntas gravariam cada compra
+// duas vezes. Uma linha cuja chave já veio num arquivo anterior desta análise fica de fora; dentro de
+// um mesmo arquivo nada muda (duas compras iguais no mesmo dia são duas compras).
+void marcar_repetidas(ResultadoAnalise& r) {
+    std::map<std::string, std::size_t> primeiro_arquivo;  // chave -> índice do primeiro arquivo que a trouxe
+    for (std::size_t i = 0; i < r.lidos.size(); ++i) {
+        ArquivoLido& a = r.lidos[i];
+        std::size_t novas_repetidas = 0;
+        std::vector<std::size_t> de_quais;
+        for (const Lancamento& l : a.lancamentos) {
+            const auto it = primeiro_arquivo.find(l.origem_import_id);
+            if (it == primeiro_arquivo.end()) continue;
+            a.repetidas.insert(l.origem_import_id);
+            // As que já estão na loja ficam de fora de qualquer jeito e já dizem isso na tabela.
+            if (r.duplicados.count(l.origem_import_id) != 0) continue;
+            ++novas_repetidas;
+            if (std::find(de_quais.begin(), de_quais.end(), it->second) == de_quais.end())
+                de_quais.push_back(it->second);
+        }
+        for (const Lancamento& l : a.lancamentos) primeiro_arquivo.emplace(l.origem_import_id, i);
+        if (novas_repetidas == 0) continue;
+        std::sort(de_quais.begin(), de_quais.end());
+        std::string lista;
+        for (const std::size_t j : de_quais) lista += (lista.empty() ? "" : ", ") + nome_base(r.lidos[j].caminho);
+        a.avisos.push_back(nome_base(a.caminho) + ": " + std::to_string(novas_repetidas) +
+                           " lançamento(s) repetido(s) de " + lista +
+                           ", escolhido(s) junto: fica(m) de fora para não entrar em dobro.");
+    }
+}
+
+}  // namespace
+
 ResultadoAnalise ler_arquivos(const std::vector<std::string>& arquivos, Banco& banco, Andamento& andamento) {
     ResultadoAnalise resultado;
     const auto* generico = importadores::adaptador_generico();
@@ -44,7 +79,7 @@ ResultadoAnalise ler_arquivos(const std::vector<std::string>& arquivos, Banco& b
         try {
             importadores::ResultadoImportacao r =
                 importadores::importar_arquivo(caminho_utf8(caminho), andamento.progresso());
-            ArquivoLido lido{caminho, r.fonte, std::move(r.lancamentos), {}};
+            ArquivoLido lido{caminho, r.fonte, std::move(r.lancamentos), {}, {}};
             // O aviso do genérico só cabe quando foi ele quem leu o arquivo.
             if (generico && r.fonte == generico->fonte)
                 lido.avisos.push_back(nome +
@@ -75,7 +110,13 @@ ResultadoAnalise ler_arquivos(const std::vector<std::string>& arquivos, Banco& b
         andamento.dizer("Procurando o que já foi importado antes...");
         andamento.passo(0, 0);
         resultado.duplicados = banco.verificar_duplicatas_import(chaves);
+        // "Cancelar" apertado durante a consulta ainda vale: a tela fica com a análise anterior.
+        if (andamento.cancelado()) {
+            resultado.cancelada = true;
+            return resultado;
+        }
     }
+    marcar_repetidas(resultado);
     return resultado;
 }
 
@@ -94,6 +135,7 @@ ResultadoGravacao gravar_lotes(const std::vector<LoteArquivo>& lotes, Banco& ban
         try {
             resultado.lotes.push_back(
                 banco.gravar_importacao(lote.lancamentos, lote.fonte, lote.arquivo_nome, andamento.progresso()));
+            resultado.indices.push_back(i);
         } catch (const importadores::ImportacaoCancelada&) {
             resultado.falhas.emplace_back(lote.arquivo_nome, nullptr);
             resultado.cancelada = true;

@@ -28,6 +28,9 @@ struct ArquivoLido {
     std::string fonte;
     std::vector<importadores::Lancamento> lancamentos;
     std::vector<std::string> avisos;  // cada um já com "nome do arquivo: " na frente
+    // Chaves que já vieram num arquivo anterior da mesma análise (a mesma fatura escolhida duas
+    // vezes): essas linhas ficam de fora da gravação como as já importadas.
+    std::set<std::string> repetidas;
 };
 
 // O resultado da análise dos arquivos escolhidos.
@@ -48,6 +51,7 @@ struct LoteArquivo {
 // O resultado da gravação dos lotes.
 struct ResultadoGravacao {
     std::vector<ResumoGravacao> lotes;
+    std::vector<std::size_t> indices;                                // de qual lote da lista veio cada resumo de lotes
     std::vector<std::pair<std::string, std::exception_ptr>> falhas;  // erro nulo: gravação cancelada
     bool cancelada = false;
 };
@@ -61,8 +65,9 @@ std::size_t parceladas_sem_anteriores(const std::vector<importadores::Lancamento
 
 // Reads every file through the importer registry, in order, going on after a file that fails; adds
 // the generic-reading notice before the warnings of a file the generic importer read and the
-// missing-instalments warning after them; then asks the store which keys are already stored. Stops
-// (cancelada) when the person cancels.
+// missing-instalments warning after them; then asks the store which keys are already stored and
+// marks, in each file, the keys an earlier file of the same analysis already brought (with a warning
+// in that file naming the earlier ones). Stops (cancelada) when the person cancels.
 ResultadoAnalise ler_arquivos(const std::vector<std::string>& arquivos, Banco& banco, Andamento& andamento);
 
 // Writes one batch per lot, in order; a lot that fails is noted and the next follows; after a cancel

@@ -71,6 +71,14 @@ bool eh_do_extrato(const Lancamento& l) {
     return l.tipo == "movimentacao" && !l.abate_fatura;
 }
 
+// Um arquivo mexe no saldo da conta do extrato quando traz linhas do extrato ou compras no débito
+// já pagas. Uma fatura de cartão não: as compras que os créditos dela quitam ao gravar não saíram
+// da conta.
+bool mexe_no_saldo(const std::vector<Lancamento>& lancamentos) {
+    return std::any_of(lancamentos.begin(), lancamentos.end(),
+                       [](const Lancamento& l) { return eh_do_extrato(l) || (l.tipo == "despesa" && l.pago); });
+}
+
 // O texto de uma falha para uma linha de relatório: a recusa nossa como veio, o resto resumido em
 // português (o detalhe vai para o registro de falhas).
 std::string mensagem_de(QuilloraApp& app, std::string_view acao, std::exception_ptr e) {
@@ -109,8 +117,14 @@ public:
     void montar();
 
     // ---- Operações da tela ----
+    // The files and file label before a new choice, given back when its analysis does not finish.
+    struct Anteriores {
+        std::vector<std::string> arquivos;
+        QString rotulo;
+    };
+
     void escolher_arquivos();
-    void analisar_arquivos();
+    void analisar_arquivos(std::optional<Anteriores> anteriores = std::nullopt);
     void construir_grupos_cartao();
     void renderizar_painel_extrato();
     void confirmar_importacao();
@@ -121,11 +135,17 @@ public:
 
 private:
     void aplicar_analise(ResultadoAnalise r);
-    void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta);
+    // mexem_no_saldo: for each lot given to the writer, whether it moves the statement account's balance.
+    void concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta,
+                           const std::vector<bool>& mexem_no_saldo);
+    void esquecer_lote(std::int64_t id);
     void preencher_tabela();
     void desenhar_resultado();
     std::size_t contar_novos() const;
-    bool eh_novo(const Lancamento& l) const { return duplicados_.count(l.origem_import_id) == 0; }
+    // Novo: nem já gravado na loja nem repetido de um arquivo anterior desta análise.
+    bool eh_novo(const ArquivoLido& a, const Lancamento& l) const {
+        return duplicados_.count(l.origem_import_id) == 0 && a.repetidas.count(l.origem_import_id) == 0;
+    }
     QWidget* caixa(QWidget* pai, const QString& titulo, const char* nome, QVBoxLayout*& corpo);
 
     QuilloraApp& app_;
@@ -329,17 +349,24 @@ void TelaImportar::montar() {
 void TelaImportar::escolher_arquivos() {
     std::vector<std::string> escolhidos = app_.dialogos().abrir_arquivos(
         &app_, "Escolher fatura(s) -- pode selecionar vários de uma vez (ex.: extratos de meses diferentes)",
-        "CSV ou Excel (*.csv *.xlsx);;Todos os arquivos (*.*)");
+        // O primeiro filtro junta todos os formatos reconhecidos, para o extrato OFX aparecer
+        // sem a pessoa precisar trocar de filtro; os filtros de sempre continuam na lista.
+        "CSV, Excel ou OFX (*.csv *.xlsx *.ofx *.qfx);;CSV ou Excel (*.csv *.xlsx);;"
+        "Extrato OFX (*.ofx *.qfx);;Todos os arquivos (*.*)");
     if (escolhidos.empty()) return;
+    // Se a análise dos novos não chegar ao fim (cancelada ou com erro), a tela continua mostrando a
+    // análise anterior: o nome e os arquivos voltam a ser os dela, para que "Analisar de novo" e o
+    // rótulo digam a mesma coisa que a tabela.
+    Anteriores anteriores{arquivos_, rotulo_arquivo_->texto_inteiro()};
     arquivos_ = std::move(escolhidos);
     if (arquivos_.size() == 1)
         rotulo_arquivo_->definir_texto(q(nome_base(arquivos_.front())));
     else
         rotulo_arquivo_->definir_texto(QStringLiteral("%1 arquivos selecionados").arg(arquivos_.size()));
-    analisar_arquivos();
+    analisar_arquivos(std::move(anteriores));
 }
 
-void TelaImportar::analisar_arquivos() {
+void TelaImportar::analisar_arquivos(std::optional<Anteriores> anteriores) {
     if (arquivos_.empty()) return;
     const std::vector<std::string> arquivos = arquivos_;
     Banco* banco = &app_.db();
@@ -349,15 +376,24 @@ void TelaImportar::analisar_arquivos() {
     executar_com_progresso(
         app_, QStringLiteral("Lendo os arquivos..."),
         [arquivos, banco, resultado](Andamento& andamento) { *resultado = ler_arquivos(arquivos, *banco, andamento); },
-        [this, eu, resultado](std::exception_ptr erro) {
+        [this, eu, resultado, anteriores = std::move(anteriores)](std::exception_ptr erro) {
             if (!eu) return;
+            const auto voltar = [&] {
+                if (!anteriores) return;
+                arquivos_ = anteriores->arquivos;
+                rotulo_arquivo_->definir_texto(anteriores->rotulo);
+            };
             if (erro) {
+                voltar();
                 tentar_na_tela(
                     app_, &app_, [&] { std::rethrow_exception(erro); }, "analisar os arquivos");
                 return;
             }
             // Cancelada: a tela fica como estava antes da análise.
-            if (resultado->cancelada) return;
+            if (resultado->cancelada) {
+                voltar();
+                return;
+            }
             aplicar_analise(std::move(*resultado));
         });
 }
@@ -368,7 +404,6 @@ void TelaImportar::aplicar_analise(ResultadoAnalise r) {
         for (const auto& [nome, e] : r.falhas) texto += "\n" + nota_de_leitura(app_, nome, e);
         app_.dialogos().aviso(&app_, "Alguns arquivos não puderam ser lidos", texto);
     }
-    desfazer_->setEnabled(false);
     if (r.lidos.empty()) {
         modelo_de(tabela_)->definir({});
         resumo_->setText(QStringLiteral("Nenhum arquivo pôde ser reconhecido -- escolha manualmente o formato acima."));
@@ -389,12 +424,13 @@ void TelaImportar::aplicar_analise(ResultadoAnalise r) {
     construir_grupos_cartao();
     desenhar_resultado();
     confirmar_->setEnabled(contar_novos() > 0);
+    desfazer_->setEnabled(false);
 }
 
 std::size_t TelaImportar::contar_novos() const {
     std::size_t novos = 0;
     for (const ArquivoLido& a : arquivos_info_)
-        for (const Lancamento& l : a.lancamentos) novos += eh_novo(l) ? 1 : 0;
+        for (const Lancamento& l : a.lancamentos) novos += eh_novo(a, l) ? 1 : 0;
     return novos;
 }
 
@@ -405,7 +441,7 @@ void TelaImportar::desenhar_resultado() {
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
             ++lancamentos;
-            if (eh_novo(l) && l.tipo == "despesa") total += l.valor;
+            if (eh_novo(a, l) && l.tipo == "despesa") total += l.valor;
         }
     }
     resumo_->setText(QStringLiteral("%1 arquivo(s) analisado(s)  |  %2 lançamento(s) encontrado(s)  |  %3 novo(s)  |  "
@@ -436,7 +472,11 @@ void TelaImportar::preencher_tabela() {
     std::int64_t id = 0;
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
-            const bool novo = eh_novo(l);
+            const bool novo = eh_novo(a, l);
+            const QString situacao = novo ? QStringLiteral("Novo")
+                                     : duplicados_.count(l.origem_import_id) != 0
+                                         ? QStringLiteral("Já importado antes (será ignorado)")
+                                         : QStringLiteral("Em outro arquivo (será ignorado)");
             const QString parcela = l.parcelado || l.parcelas_total > 1
                                         ? QStringLiteral("%1/%2").arg(l.parcela_atual).arg(l.parcelas_total)
                                         : QStringLiteral("-");
@@ -444,7 +484,7 @@ void TelaImportar::preencher_tabela() {
                 {id++,
                  {q(l.data), q(l.descricao), l.valor, l.cartao_nome.empty() ? QStringLiteral("-") : q(l.cartao_nome),
                   parcela, l.tipo == "despesa" ? QStringLiteral("Despesa") : QStringLiteral("Pagamento/Movimentação"),
-                  novo ? QStringLiteral("Novo") : QStringLiteral("Já importado antes (será ignorado)")},
+                  situacao},
                  novo ? CorOpcional() : CorOpcional(CINZA_JA_IMPORTADO)});
         }
     }
@@ -503,8 +543,12 @@ void TelaImportar::renderizar_painel_extrato() {
     double variacao = 0.0;
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
-            if (!eh_novo(l)) continue;
-            if (l.tipo == "movimentacao") variacao += l.valor;
+            if (!eh_novo(a, l)) continue;
+            // Só o que mexe no dinheiro da conta, o mesmo que a confirmação soma ao saldo: as linhas
+            // do extrato e as compras no débito já pagas. Os créditos de uma fatura (pagamento
+            // recebido, estorno) abatem o que se deve no cartão; o pagamento em si sai da conta
+            // como linha do extrato, e somá-los aqui contaria duas vezes.
+            if (eh_do_extrato(l)) variacao += l.valor;
             if (l.tipo == "despesa" && l.pago) variacao -= l.valor;
         }
     }
@@ -592,7 +636,7 @@ void TelaImportar::confirmar_importacao() {
     bool precisa_conta = false;
     for (const ArquivoLido& a : arquivos_info_) {
         for (const Lancamento& l : a.lancamentos) {
-            if (!eh_novo(l)) continue;
+            if (!eh_novo(a, l)) continue;
             ++novos;
             if (eh_do_extrato(l) || l.tipo == "investimento") precisa_conta = true;
         }
@@ -638,7 +682,7 @@ void TelaImportar::confirmar_importacao() {
     for (const ArquivoLido& a : arquivos_info_) {
         LoteArquivo lote{a.fonte, nome_base(a.caminho), {}};
         for (const Lancamento& original : a.lancamentos) {
-            if (!eh_novo(original)) continue;
+            if (!eh_novo(a, original)) continue;
             Lancamento l = original;
             if (eh_de_cartao(l)) {
                 if (const auto cartao = cartoes_->cartao_de(original.cartao_nome)) l.cartao_nome = *cartao;
@@ -657,6 +701,8 @@ void TelaImportar::confirmar_importacao() {
         }
         if (!lote.lancamentos.empty()) lotes.push_back(std::move(lote));
     }
+    std::vector<bool> mexem_no_saldo;
+    for (const LoteArquivo& lote : lotes) mexem_no_saldo.push_back(mexe_no_saldo(lote.lancamentos));
 
     Banco* banco = &app_.db();
     auto resultado = std::make_shared<ResultadoGravacao>();
@@ -666,18 +712,19 @@ void TelaImportar::confirmar_importacao() {
         [lotes = std::move(lotes), banco, resultado](Andamento& andamento) {
             *resultado = gravar_lotes(lotes, *banco, andamento);
         },
-        [this, eu, resultado, conta](std::exception_ptr erro) {
+        [this, eu, resultado, conta, mexem_no_saldo = std::move(mexem_no_saldo)](std::exception_ptr erro) {
             if (!eu) return;
             if (erro) {
                 tentar_na_tela(
                     app_, &app_, [&] { std::rethrow_exception(erro); }, "gravar a importação");
                 return;
             }
-            concluir_gravacao(std::move(*resultado), conta);
+            concluir_gravacao(std::move(*resultado), conta, mexem_no_saldo);
         });
 }
 
-void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta) {
+void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Conta>& conta,
+                                     const std::vector<bool>& mexem_no_saldo) {
     Dialogos& d = app_.dialogos();
     std::vector<std::string> falhas;
     for (const auto& [nome, e] : r.falhas) falhas.push_back(nota_de_gravacao(app_, nome, e));
@@ -725,8 +772,15 @@ void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Co
         paragrafos.push_back(std::to_string(reconciliadas) +
                              " parcela(s) que já estavam projetadas foram atualizadas com os dados reais.");
     if (conta && atualizar_saldo_extrato_) {
+        // Só os lotes dos extratos: o saldo soma o que eles gravaram na conta e tira as compras pagas
+        // deles; um lote de fatura gravado junto ficaria com as compras quitadas pelos próprios
+        // estornos contadas como saídas da conta.
+        std::vector<std::int64_t> do_extrato;
+        for (std::size_t i = 0; i < r.lotes.size() && i < r.indices.size(); ++i)
+            if (r.indices[i] < mexem_no_saldo.size() && mexem_no_saldo[r.indices[i]])
+                do_extrato.push_back(r.lotes[i].importacao_id);
         try {
-            const SaldoDoExtrato s = app_.db().atualizar_saldo_pelo_extrato(conta->nome, importacao_ids_);
+            const SaldoDoExtrato s = app_.db().atualizar_saldo_pelo_extrato(conta->nome, do_extrato);
             paragrafos.push_back("Saldo de \"" + conta->nome + "\" atualizado para " + dinheiro(s.novo) + ".");
         } catch (...) {
             paragrafos.push_back("Não consegui atualizar o saldo da conta automaticamente: " +
@@ -746,6 +800,14 @@ void TelaImportar::concluir_gravacao(ResultadoGravacao r, const std::optional<Co
 }
 
 // ---- Desfazer e histórico ----
+
+// Um lote da última confirmação desfeito ou apagado pelo histórico sai da lista de "Desfazer última
+// importação": os outros lotes dela continuam desfazíveis, e o botão não tenta desfazer de novo o
+// que já foi desfeito.
+void TelaImportar::esquecer_lote(std::int64_t id) {
+    importacao_ids_.erase(std::remove(importacao_ids_.begin(), importacao_ids_.end(), id), importacao_ids_.end());
+    if (importacao_ids_.empty()) desfazer_->setEnabled(false);
+}
 
 void TelaImportar::desfazer_ultima() {
     if (importacao_ids_.empty()) return;
@@ -810,6 +872,7 @@ void TelaImportar::desfazer_selecionada() {
         return;
     if (tentar_na_tela(
             app_, &app_, [&] { app_.db().desfazer_importacao(ids.front()); }, "desfazer a importação")) {
+        esquecer_lote(ids.front());
         app_.positivo();
         d.informacao(&app_, "Desfeito", "Importação desfeita -- os lançamentos foram removidos.");
     }
@@ -830,19 +893,17 @@ void TelaImportar::excluir_selecionada_completa() {
     if (!desfeita) pergunta += " e apaga os lançamentos (despesas/movimentações) que ela gravou";
     pergunta += ". Continuar?";
     if (!d.pergunta_sim_nao(&app_, "Excluir importação", pergunta)) return;
+    bool desfez = desfeita;
     if (tentar_na_tela(
             app_, &app_,
             [&] {
                 if (!desfeita) app_.db().desfazer_importacao(id);
+                desfez = true;
                 app_.db().excluir_importacao_historico(id);
             },
             "excluir a importação"))
         app_.positivo();
-    // Os lotes da última confirmação que sumiram do histórico não podem mais ser desfeitos por aqui.
-    if (std::find(importacao_ids_.begin(), importacao_ids_.end(), id) != importacao_ids_.end()) {
-        importacao_ids_.clear();
-        desfazer_->setEnabled(false);
-    }
+    if (desfez) esquecer_lote(id);
     atualizar_lista_importacoes();
 }
 

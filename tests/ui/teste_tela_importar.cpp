@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,9 @@ struct Janela : JanelaSobreLoja {
     bool escolher(const std::vector<std::string>& nomes) {
         std::vector<std::string> caminhos;
         for (const auto& n : nomes) caminhos.push_back(dados(n));
+        return escolher_caminhos(caminhos);
+    }
+    bool escolher_caminhos(const std::vector<std::string>& caminhos) {
         t.dialogos.respostas_arquivos.push_back(caminhos);
         const QString antes = resumo();
         const std::size_t chamadas = t.dialogos.chamadas.size();
@@ -346,6 +351,12 @@ TEST(TelaImportar, DesfazerUltimaRemoveOQueAConfirmacaoGravou) {
     EXPECT_EQ(j.db().listar_importacoes().size(), 2u);
     EXPECT_FALSE(j.db().listar_despesas().empty());
 
+    // Um arquivo que não pôde ser lido depois disso não tira o desfazer da confirmação.
+    ASSERT_TRUE(j.escolher({"zip_minimo.zip"}));
+    QTRY_COMPARE(j.resumo(),
+                 QStringLiteral("Nenhum arquivo pôde ser reconhecido -- escolha manualmente o formato acima."));
+    EXPECT_TRUE(j.w<QPushButton>("importar_desfazer")->isEnabled());
+
     // "Não" não desfaz nada.
     j.w<QPushButton>("importar_desfazer")->click();
     EXPECT_EQ(j.t.dialogos.ultima().titulo, "Desfazer importação");
@@ -516,4 +527,171 @@ TEST(TrabalhoEmFundo, CancelarErroEJanelaFechadaNoMeio) {
     QTRY_VERIFY(dialogo_aberto("popup_progresso") != nullptr);
     j.app.reset();
     EXPECT_FALSE(chamado);
+}
+
+// A mesma fatura baixada duas vezes (o mesmo nome, noutra pasta) e escolhida junto: a cópia aparece
+// toda em cinza, avisada, e só o primeiro arquivo grava; as duas compras iguais do mesmo dia dentro
+// do primeiro arquivo continuam sendo duas.
+TEST(TelaImportar, DuasCopiasDaMesmaFaturaNaoGravamEmDobro) {
+    Janela j;
+    const std::string original = dados("Nubank_2026-09-08.csv");
+    std::filesystem::create_directories(j.t.pasta / "baixados");
+    const std::string copia = texto_utf8(j.t.pasta / "baixados" / "Nubank_2026-09-08.csv");
+    std::filesystem::copy_file(caminho_utf8(original), caminho_utf8(copia));
+
+    ASSERT_TRUE(j.escolher_caminhos({original}));
+    const int linhas = j.lancamentos()->rowCount();
+    ASSERT_GT(linhas, 0);
+    const QString soma_sozinho = j.resumo().section(QStringLiteral("Soma dos novos"), 1);
+
+    ASSERT_TRUE(j.escolher_caminhos({original, copia}));
+    ModeloLinhas* m = j.lancamentos();
+    ASSERT_EQ(m->rowCount(), 2 * linhas);
+    int iguais_no_primeiro = 0;
+    for (int i = 0; i < linhas; ++i) {
+        EXPECT_EQ(m->texto(i, 6), QStringLiteral("Novo")) << i;
+        iguais_no_primeiro += m->texto(i, 1) == QStringLiteral("APP Transporte");
+    }
+    EXPECT_EQ(iguais_no_primeiro, 2);
+    for (int i = linhas; i < 2 * linhas; ++i) {
+        EXPECT_EQ(m->texto(i, 6), QStringLiteral("Em outro arquivo (será ignorado)")) << i;
+        EXPECT_EQ(m->data(m->index(i, 0), Qt::ForegroundRole).value<QColor>(), QColor(0x94, 0xa3, 0xb8)) << i;
+    }
+    EXPECT_TRUE(j.resumo().startsWith(QStringLiteral("2 arquivo(s) analisado(s)  |  %1 lançamento(s) encontrado(s)  |  "
+                                                     "%2 novo(s)  |  0 já importado(s) antes")
+                                          .arg(2 * linhas)
+                                          .arg(linhas)))
+        << j.resumo().toStdString();
+    EXPECT_EQ(j.resumo().section(QStringLiteral("Soma dos novos"), 1), soma_sozinho);
+    const QString avisos = j.w<QLabel>("importar_avisos")->toolTip();
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Nubank_2026-09-08.csv: %1 lançamento(s) repetido(s) de "
+                                               "Nubank_2026-09-08.csv, escolhido(s) junto: fica(m) de fora para não "
+                                               "entrar em dobro.")
+                                    .arg(linhas)))
+        << avisos.toStdString();
+
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    ASSERT_TRUE(j.confirmar());
+    EXPECT_EQ(j.t.dialogos.chamadas[j.t.dialogos.chamadas.size() - 2].texto,
+              "Vai gravar " + std::to_string(linhas) +
+                  " lançamento(s) novo(s), de 2 arquivo(s). Dá pra desfazer logo em seguida se algo estiver errado. "
+                  "Continuar?");
+    const auto lotes = j.db().listar_importacoes();
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_EQ(lotes[0].quantidade_despesas + lotes[0].quantidade_movimentacoes, linhas);
+
+    // Depois de gravado, as duas cópias aparecem como já importadas.
+    j.w<QPushButton>("importar_analisar")->click();
+    QTRY_VERIFY(!dialogo_aberto("popup_progresso") && m->texto(0, 6) == JA_IMPORTADO);
+    for (int i = 0; i < 2 * linhas; ++i) EXPECT_EQ(m->texto(i, 6), JA_IMPORTADO) << i;
+    EXPECT_FALSE(j.w<QPushButton>("importar_confirmar")->isEnabled());
+}
+
+// Um dos dois lotes da última confirmação desfeito (ou apagado) pelo histórico: "Desfazer última
+// importação" continua valendo para o outro, sem tentar desfazer de novo o que já foi desfeito.
+TEST(TelaImportar, LoteDesfeitoPeloHistoricoSaiDaUltimaConfirmacao) {
+    for (const char* botao : {"importar_so_desfazer", "importar_excluir"}) {
+        SCOPED_TRACE(botao);
+        Janela j;
+        ASSERT_TRUE(j.escolher({"NU_extrato_so_debito.csv", "fatura_inter_agosto.csv"}));
+        teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+        ASSERT_TRUE(j.confirmar());
+        ASSERT_EQ(j.historico()->rowCount(), 2);
+        auto* tabela = j.w<QTableView>("importar_historico");
+        tabela->selectRow(0);
+        j.t.dialogos.respostas_sim_nao.push_back(true);
+        j.w<QPushButton>(botao)->click();
+        ASSERT_NE(j.t.dialogos.ultima().titulo, "Erro") << j.t.dialogos.ultima().texto;
+        EXPECT_TRUE(j.w<QPushButton>("importar_desfazer")->isEnabled());
+
+        j.t.dialogos.respostas_sim_nao.push_back(true);
+        j.w<QPushButton>("importar_desfazer")->click();
+        EXPECT_EQ(j.t.dialogos.chamadas[j.t.dialogos.chamadas.size() - 2].texto,
+                  "Isso remove todos os lançamentos gravados pela última confirmação. Se atualizou uma parcela futura "
+                  "que já estava projetada, ela também será removida. Continuar?");
+        EXPECT_EQ(j.t.dialogos.ultima().titulo, "Desfeito") << j.t.dialogos.ultima().texto;
+        EXPECT_TRUE(j.db().listar_despesas().empty());
+        EXPECT_FALSE(j.w<QPushButton>("importar_desfazer")->isEnabled());
+        for (int i = 0; i < j.historico()->rowCount(); ++i)
+            EXPECT_EQ(j.historico()->texto(i, 5), QStringLiteral("Desfeita"));
+    }
+}
+
+// Cancelar na janela de progresso, na leitura e na gravação de um arquivo grande: a leitura
+// cancelada deixa a tela com a análise anterior (o rótulo do arquivo inclusive) e a gravação
+// cancelada não deixa nada na loja.
+TEST(TelaImportar, CancelarLeituraOuGravacaoNaoMudaNada) {
+    Janela j;
+    const std::string grande = texto_utf8(j.t.pasta / "fatura_grande.csv");
+    {
+        std::ofstream f(caminho_utf8(grande), std::ios::binary);
+        f << "date,title,amount\n";
+        for (int i = 0; i < 40000; ++i) f << "2026-08-01,Compra " << i << ",\"1,00\"\n";
+    }
+    const auto cancelar_progresso = [] {
+        QDialog* p = dialogo_aberto("popup_progresso");
+        ASSERT_NE(p, nullptr);
+        filho<QPushButton>(p, "progresso_cancelar")->click();
+    };
+
+    ASSERT_TRUE(j.escolher({"Nubank_2026-09-08.csv"}));
+    const int linhas = j.lancamentos()->rowCount();
+    const QString resumo = j.resumo();
+    j.t.dialogos.respostas_arquivos.push_back({grande});
+    j.w<QPushButton>("importar_escolher")->click();
+    cancelar_progresso();
+    QTRY_VERIFY(!dialogo_aberto("popup_progresso"));
+    EXPECT_EQ(j.w<RotuloValor>("importar_arquivo")->texto_inteiro(), QStringLiteral("Nubank_2026-09-08.csv"));
+    EXPECT_EQ(j.lancamentos()->rowCount(), linhas);
+    EXPECT_EQ(j.resumo(), resumo);
+    // "Analisar de novo" lê o arquivo que a tabela mostra, não o da escolha cancelada.
+    j.w<QPushButton>("importar_analisar")->click();
+    QTRY_VERIFY(!dialogo_aberto("popup_progresso"));
+    EXPECT_EQ(j.lancamentos()->rowCount(), linhas);
+
+    ASSERT_TRUE(j.escolher_caminhos({grande}));
+    ASSERT_EQ(j.lancamentos()->rowCount(), 40000);
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    j.w<QPushButton>("importar_confirmar")->click();
+    cancelar_progresso();
+    QTRY_VERIFY(j.t.dialogos.ultima().titulo == "Importação cancelada");
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Nada foi gravado.");
+    EXPECT_TRUE(j.db().listar_importacoes().empty());
+    EXPECT_TRUE(j.db().listar_despesas().empty());
+    EXPECT_TRUE(j.w<QPushButton>("importar_confirmar")->isEnabled());
+    EXPECT_FALSE(j.w<QPushButton>("importar_desfazer")->isEnabled());
+}
+
+// O extrato da conta e a fatura do cartão escolhidos juntos: o saldo da conta muda só pelo extrato,
+// a variação mostrada é a mesma do extrato sozinho, e as compras da fatura que os estornos dela
+// quitam ao gravar não viram saídas da conta.
+TEST(TelaImportar, FaturaJuntoComOExtratoNaoMexeNoSaldoDaConta) {
+    Janela j;
+    const auto variacao = [&] { return j.w<QLabel>("importar_variacao")->text(); };
+    ASSERT_TRUE(j.escolher({"NU_extrato_agosto.csv"}));
+    const QString so_extrato = variacao();
+    double esperado = 1000.0;
+    for (int i = 0; i < j.lancamentos()->rowCount(); ++i)
+        esperado += j.lancamentos()->texto(i, 5) == QStringLiteral("Despesa") ? -j.lancamentos()->valor(i, 2).toDouble()
+                                                                              : j.lancamentos()->valor(i, 2).toDouble();
+    ASSERT_GT(esperado, 0.0);
+    EXPECT_EQ(so_extrato, QStringLiteral("Variação de saldo nos lançamentos novos (soma de entradas e saídas): %1")
+                              .arg(QString::fromStdString(dinheiro(esperado - 1000.0))));
+
+    ASSERT_TRUE(j.escolher({"NU_extrato_agosto.csv", "Nubank_2026-09-08.csv"}));
+    EXPECT_EQ(variacao(), so_extrato);
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    j.w<QComboBox>("importar_conta")->setEditText(QStringLiteral("Ana - Nubank"));
+    ASSERT_TRUE(j.confirmar());
+    ASSERT_EQ(j.db().listar_importacoes().size(), 2u);
+    // A fatura quitou compras dela mesma com os estornos (senão o teste não mostraria nada).
+    bool quitada_na_fatura = false;
+    for (const auto& d : j.db().listar_despesas())
+        quitada_na_fatura |= d.nome == "Padaria Central" && d.status == "Quitada";
+    EXPECT_TRUE(quitada_na_fatura);
+    EXPECT_NEAR(j.db().obter_saldo_por_nome("Ana - Nubank")->valor, esperado, 0.005);
+    EXPECT_NE(j.t.dialogos.ultima().texto.find("Saldo de \"Ana - Nubank\" atualizado para " + dinheiro(esperado) + "."),
+              std::string::npos)
+        << j.t.dialogos.ultima().texto;
 }
