@@ -238,7 +238,8 @@ public:
                                                                  double total, double pago, std::string_view venc,
                                                                  std::string_view prio, std::string_view cartao,
                                                                  int parcelas, bool permanente = false,
-                                                                 std::string_view conta_vinculada = "");
+                                                                 std::string_view conta_vinculada = "",
+                                                                 std::string_view linha_digitavel = "");
     // Edits an expense (no money moves); raises ErroValidacao for bad input (a paid part above
     // the total included) or card limit.
     void atualizar_despesa(std::int64_t did, const DadosDespesa& dados);

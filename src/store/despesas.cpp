@@ -628,12 +628,10 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     return id;
 }
 
-std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_view nome_txt,
-                                                                    std::string_view categoria, double total,
-                                                                    double pago, std::string_view venc,
-                                                                    std::string_view prio, std::string_view cartao_txt,
-                                                                    int parcelas, bool permanente,
-                                                                    std::string_view conta_vinculada_txt) {
+std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(
+    std::string_view nome_txt, std::string_view categoria, double total, double pago, std::string_view venc,
+    std::string_view prio, std::string_view cartao_txt, int parcelas, bool permanente,
+    std::string_view conta_vinculada_txt, std::string_view linha_digitavel) {
     auto trava = travar();
     const std::string nome = aparar(nome_txt);
     const std::string cartao = aparar(cartao_txt);
@@ -652,7 +650,8 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
                                    .juros = 0,
                                    .cartao = cartao,
                                    .permanente = permanente,
-                                   .conta_vinculada = conta_vinculada})};
+                                   .conta_vinculada = conta_vinculada,
+                                   .linha_digitavel = std::string(linha_digitavel)})};
     }
     const std::string categoria_parcela = categoria.empty() ? std::string("Cartão") : std::string(categoria);
     if (eh_categoria_cartao(categoria_parcela) && cartao.empty())
@@ -715,6 +714,9 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
         d.grupo_parcelamento = grupo;
         d.juros_parcelado_mes = 0;
         d.conta_vinculada = cartao.empty() ? conta_vinculada : std::string();
+        // O boleto colado é o da primeira parcela (é dele o vencimento da série); cada parcela
+        // seguinte terá o seu.
+        if (k == 1) d.linha_digitavel = aparar(linha_digitavel);
         d.criado_em = d.atualizado_em = agora;
         d.criado_por = d.atualizado_por = usuario_atual_;
         ids.push_back(inserir_despesa(d));
