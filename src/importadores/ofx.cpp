@@ -563,12 +563,20 @@ bool eh_linha_de_saldo(std::string_view descricao, std::string& normalizada) {
     return false;
 }
 
-// Quatro dígitos no fim do número da conta do cartão ("5162********4321", "4321").
+// Quatro dígitos no fim do número da conta do cartão ("5162********4321", "5162 XXXX XXXX 4321",
+// "4321"). Há bancos que mandam no ACCTID da fatura o código interno da conta ("5a2f7c1e-...-5678"):
+// um texto com outras letras além do X da máscara não é número de cartão, e os dígitos do fim dele
+// não são o final de cartão nenhum.
 std::string ultimos_digitos(std::string_view conta) {
     const std::string_view t = aparar_ascii(conta);
     if (t.size() < 4) return {};
     const std::string_view fim = t.substr(t.size() - 4);
     if (!std::all_of(fim.begin(), fim.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+    const bool de_cartao = std::all_of(t.begin(), t.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '*' || c == 'x' || c == 'X' || c == ' ' || c == '-' || c == '.' ||
+               static_cast<unsigned char>(c) >= 0x80;  // o "•" das máscaras, em UTF-8
+    });
+    if (!de_cartao) return {};
     return std::string(fim);
 }
 
@@ -638,6 +646,32 @@ const Classe* classe_pelo_tipo(std::string_view tipo, double valor) {
 bool eh_tipo(std::string_view tipo, std::string_view nome) {
     const std::string_view t = aparar_ascii(tipo);
     return t.size() == nome.size() && comeca_sem_caixa(t, nome);
+}
+
+// A direção que o TRNTYPE já diz por si (−1 saída, +1 entrada, 0 nenhuma), para o arquivo que grava
+// tudo positivo. Na fatura, juros (INT) são cobrados e pagamento (PAYMENT) é o que entra; no extrato,
+// o contrário.
+int direcao_pelo_tipo(std::string_view tipo, bool cartao) {
+    for (std::string_view saida : {"FEE", "SRVCHG", "ATM", "CASH", "POS", "CHECK", "DIRECTDEBIT"})
+        if (eh_tipo(tipo, saida)) return -1;
+    if (cartao) {
+        if (eh_tipo(tipo, "INT")) return -1;
+        if (eh_tipo(tipo, "PAYMENT")) return 1;
+        return 0;
+    }
+    if (eh_tipo(tipo, "PAYMENT")) return -1;
+    for (std::string_view entrada : {"INT", "DIV", "DEP", "DIRECTDEP"})
+        if (eh_tipo(tipo, entrada)) return 1;
+    return 0;
+}
+
+// Só o número de um cheque vai para a descrição: vários bancos repetem no CHECKNUM de toda transação
+// o número do documento (às vezes só zeros), que não diz nada a quem lê o extrato.
+bool eh_cheque(std::string_view tipo, std::string_view numero, std::string_view descricao, std::string& normalizada) {
+    if (numero.empty() || numero.find_first_not_of('0') == std::string_view::npos) return false;
+    if (eh_tipo(tipo, "CHECK")) return true;
+    normalizar_em(descricao, normalizada);
+    return normalizada.find("cheque") != std::string::npos;
 }
 
 std::string data_br(std::string_view iso) {
@@ -856,6 +890,8 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                     l.valor = std::fabs(l.valor);
                 } else if (tem_negativo) {
                     l.valor = -l.valor;
+                } else if (const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao); direcao != 0) {
+                    l.valor = direcao * std::fabs(l.valor);
                 }
             }
             saida.avisos.push_back(fmt::format(
@@ -876,7 +912,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
             const std::string& outra = pelo_memo ? nome : memo;
             if (descricao.empty()) descricao = "Lançamento";
             const std::string_view cheque = aparar_ascii(tr.numero_cheque);
-            if (!cheque.empty() && descricao.find(cheque) == std::string::npos)
+            if (eh_cheque(tr.tipo, cheque, descricao, normalizada) && descricao.find(cheque) == std::string::npos)
                 descricao = sanitizar_texto(fmt::format("{} (cheque {})", descricao, cheque));
             // A palavra-chave pode estar só no campo que não virou a descrição ("PIX ENVIADO" no NAME).
             auto classe_das_palavras = [&]() -> const generico_tabela::Classe* {

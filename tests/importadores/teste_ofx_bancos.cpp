@@ -1,0 +1,142 @@
+// Importador OFX diante de arquivos escritos à mão como os bancos brasileiros exportam: cabeçalhos de
+// cada jeito, número do documento em todo CHECKNUM, conta com dígito, cartão identificado por um
+// código interno, extrato todo positivo com tarifas.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comum/pasta_temp.h"
+#include "importadores/apoio.h"
+#include "importadores/ofx.h"
+
+using namespace quillora::importadores;
+using quillora::teste::gravar_arquivo;
+using quillora::teste::PastaTemp;
+
+namespace {
+
+std::string resumo(const Lancamento& l) {
+    std::string s = l.tipo + "|" + l.descricao + "|" + std::to_string(l.valor) + "|" + l.data + "|" + l.categoria;
+    if (!l.cartao_nome.empty()) s += "|cartão " + l.cartao_nome;
+    if (l.parcelado) s += "|parcela " + std::to_string(l.parcela_atual) + "/" + std::to_string(l.parcelas_total);
+    if (l.pago) s += "|pago";
+    if (l.abate_fatura) s += "|abate";
+    return s;
+}
+
+Leitura ler(const std::string& nome, const std::string& bytes) {
+    PastaTemp pasta("ql_ofx_bancos");
+    gravar_arquivo(pasta / nome, bytes);
+    return ofx::importar(pasta / nome);
+}
+
+std::vector<std::string> resumos(const Leitura& l) {
+    std::vector<std::string> r;
+    for (const auto& x : l.lancamentos) r.push_back(resumo(x));
+    return r;
+}
+
+bool chave_calculada(const std::string& chave) {
+    return chave.size() == 24 && chave.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Extrato de conta corrente em SGML, Windows-1252, linhas terminadas em CRLF, com o número do
+// documento repetido no CHECKNUM de toda transação, como fazem vários bancos grandes.
+const std::string EXTRATO_CONTA_CORRENTE =
+    "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+    "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+    "<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n"
+    "<DTSERVER>20261130120000[-3:BRT]\r\n<LANGUAGE>POR\r\n<FI>\r\n<ORG>BANCO\r\n<FID>0341\r\n</FI>\r\n</SONRS>\r\n"
+    "</SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1001\r\n<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n"
+    "</STATUS>\r\n<STMTRS>\r\n<CURDEF>BRL\r\n<BANKACCTFROM>\r\n<BANKID>0341\r\n<BRANCHID>1234\r\n<ACCTID>12345-6\r\n"
+    "<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n<DTSTART>20261101\r\n<DTEND>20261130\r\n"
+    "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>20261102100000[-03:EST]\r\n<TRNAMT>-1234.56\r\n"
+    "<FITID>20261102001\r\n<CHECKNUM>20261102001\r\n<MEMO>PIX ENVIADO JO\xC3O\r\n</STMTTRN>\r\n"
+    "<STMTTRN>\r\n<TRNTYPE>CREDIT\r\n<DTPOSTED>20261103\r\n<TRNAMT>1500,00\r\n<FITID>\r\n<CHECKNUM>7781\r\n"
+    "<MEMO>TED RECEBIDA EMPRESA X\r\n</STMTTRN>\r\n"
+    "<STMTTRN>\r\n<TRNTYPE>FEE\r\n<DTPOSTED>20261105000000[-3:BRT]\r\n<TRNAMT>-12,90\r\n<FITID>20261105001\r\n"
+    "<CHECKNUM>000000\r\n<MEMO>TARIFA PACOTE SERVI\xC7OS\r\n</STMTTRN>\r\n"
+    "<STMTTRN>\r\n<TRNTYPE>CHECK\r\n<DTPOSTED>20261110\r\n<TRNAMT>-300.00\r\n<FITID>20261110001\r\n"
+    "<CHECKNUM>850012\r\n<MEMO>CHEQUE COMPENSADO\r\n</STMTTRN>\r\n"
+    "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>2345.67\r\n<DTASOF>20261130[-3:BRT]\r\n</LEDGERBAL>\r\n"
+    "<AVAILBAL>\r\n<BALAMT>9999.99\r\n<DTASOF>20261130\r\n</AVAILBAL>\r\n"
+    "</STMTRS>\r\n</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n";
+
+TEST(OfxBancos, ChequeSoNoTipoChequeEContaComDigito) {
+    const Leitura l = ler("extrato.ofx", EXTRATO_CONTA_CORRENTE);
+    // O número do documento que o banco põe em todo CHECKNUM não entra na descrição; só o do cheque.
+    EXPECT_EQ(resumos(l), (std::vector<std::string>{
+                              "movimentacao|PIX ENVIADO JOÃO|-1234.560000|2026-11-02|Pix enviado",
+                              "movimentacao|TED RECEBIDA EMPRESA X|1500.000000|2026-11-03|Transferência recebida",
+                              "despesa|TARIFA PACOTE SERVIÇOS|12.900000|2026-11-05|Cartão|pago",
+                              "despesa|CHEQUE COMPENSADO (cheque 850012)|300.000000|2026-11-10|Diversos|pago",
+                          }));
+    ASSERT_EQ(l.lancamentos.size(), 4u);
+    EXPECT_EQ(l.lancamentos[0].origem_import_id, "ofx:12345-6:20261102001");
+    EXPECT_TRUE(chave_calculada(l.lancamentos[1].origem_import_id));
+    EXPECT_EQ(l.lancamentos[3].origem_import_id, "ofx:12345-6:20261110001");
+    // O saldo disponível (AVAILBAL) não é o saldo final.
+    ASSERT_FALSE(l.avisos.empty());
+    EXPECT_EQ(l.avisos.front(), "Saldo final do extrato em 30/11/2026: R$ 2.345,67.");
+    EXPECT_EQ(l.avisos.size(), 3u);  // e os da linha sem FITID e do cheque sem categoria
+}
+
+// Fatura de cartão cujo ACCTID é o código interno da conta (um identificador com letras), não o
+// número do cartão: os quatro dígitos do fim não são o final do cartão.
+TEST(OfxBancos, FinalDoCartaoSoDeNumeroDeCartao) {
+    struct Caso {
+        const char* conta;
+        const char* final_esperado;
+    };
+    const std::vector<Caso> casos{
+        {"5a2f7c1e-3b4d-4e8f-9a0b-1c2d3e4f5678", ""},
+        {"c0ffee1234", ""},
+        {"5162 **** **** 4321", "4321"},
+        {"XXXXXXXXXXXX4321", "4321"},
+        {"5162.xxxx.xxxx.4321", "4321"},
+        {"4111111111119876", "9876"},
+        {"4321", "4321"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.conta);
+        const Leitura l =
+            ler("fatura.ofx", std::string("OFXHEADER:100\n<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS>"
+                                          "<CCACCTFROM><ACCTID>") +
+                                  c.conta +
+                                  "</CCACCTFROM><BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT"
+                                  "<DTPOSTED>20261105<TRNAMT>-89.90<FITID>a1<MEMO>Loja - Parcela 3/10"
+                                  "</STMTTRN></BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>"
+                                  "</CREDITCARDMSGSRSV1></OFX>");
+        ASSERT_EQ(l.lancamentos.size(), 1u);
+        EXPECT_EQ(l.lancamentos[0].cartao_nome, c.final_esperado);
+        EXPECT_EQ(l.lancamentos[0].parcela_atual, 3);
+        EXPECT_EQ(l.lancamentos[0].parcelas_total, 10);
+    }
+}
+
+// Extrato com todos os valores positivos e a direção só no TRNTYPE: a tarifa, o saque e a compra
+// no débito são saídas mesmo sem nenhum valor negativo no arquivo; o rendimento é entrada.
+TEST(OfxBancos, ExtratoTodoPositivoComTiposDeSaida) {
+    const std::string texto =
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+        "<BANKACCTFROM><BRANCHID>0001<ACCTID>1300099-1</BANKACCTFROM><BANKTRANLIST>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261101<TRNAMT>100.00<FITID>1<MEMO>PADARIA</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261102<TRNAMT>50.00<FITID>2<MEMO>MERCADO</STMTTRN>"
+        "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20261103<TRNAMT>900.00<FITID>3<MEMO>SALARIO</STMTTRN>"
+        "<STMTTRN><TRNTYPE>FEE<DTPOSTED>20261104<TRNAMT>19.90<FITID>4<MEMO>CESTA B</STMTTRN>"
+        "<STMTTRN><TRNTYPE>ATM<DTPOSTED>20261105<TRNAMT>200.00<FITID>5<MEMO>24H</STMTTRN>"
+        "<STMTTRN><TRNTYPE>INT<DTPOSTED>20261106<TRNAMT>3.21<FITID>6<MEMO>REMUN</STMTTRN>"
+        "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    const Leitura l = ler("extrato.ofx", texto);
+    EXPECT_EQ(resumos(l), (std::vector<std::string>{
+                              "despesa|PADARIA|100.000000|2026-11-01|Diversos|pago",
+                              "despesa|MERCADO|50.000000|2026-11-02|Diversos|pago",
+                              "movimentacao|SALARIO|900.000000|2026-11-03|Lançamento não identificado",
+                              "despesa|CESTA B|19.900000|2026-11-04|Cartão|pago",
+                              "despesa|24H|200.000000|2026-11-05|Cartão|pago",
+                              "movimentacao|REMUN|3.210000|2026-11-06|Rendimento",
+                          }));
+}
+
+}  // namespace
