@@ -599,11 +599,26 @@ std::string mascarar_cartao(std::string_view conta) {
     return s;
 }
 
-// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10" vira "LOJA - PARC 03/10");
-// sem ela, um número como "24/7" no fim do nome não é parcela, e extrair_parcela continua exigindo o
-// separador.
+// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10", "LOJA PARCELA 2 DE 6"
+// viram "LOJA - PARC 03/10"), e há bancos que escrevem só "LOJA 03/10": o par de números com dois
+// dígitos cada no fim do nome também é parcela. Sem uma coisa nem outra, um número como "24/7" no fim
+// do nome não é parcela, e extrair_parcela continua exigindo o separador.
 void separar_parcela(std::string& d) {
-    if (d.empty() || d.back() < '0' || d.back() > '9' || d.find('/') == std::string::npos) return;
+    auto digito = [&](std::size_t i) { return d[i] >= '0' && d[i] <= '9'; };
+    if (d.empty() || !digito(d.size() - 1)) return;
+    const std::size_t n = d.size();
+    if (n >= 7 && d[n - 3] == '/' && digito(n - 1) && digito(n - 2) && digito(n - 4) && digito(n - 5) &&
+        (d[n - 6] == ' ' || d[n - 6] == '\t')) {
+        std::size_t fim_nome = n - 6;
+        while (fim_nome > 0 && (d[fim_nome - 1] == ' ' || d[fim_nome - 1] == '\t')) --fim_nome;
+        // Com separador ("LOJA - 03/10") ou a palavra ("PARC 03/10"), quem decide é o que vem abaixo.
+        const char antes = fim_nome > 0 ? d[fim_nome - 1] : '\0';
+        if (fim_nome > 0 && antes != '-' && antes != '|' && !(antes >= '0' && antes <= '9') &&
+            !(fim_nome >= 4 && minusculas(d.substr(fim_nome - 4, 4)) == "parc")) {
+            d = d.substr(0, fim_nome) + " - " + d.substr(n - 5);
+            return;
+        }
+    }
     const bool tem_parc = std::search(d.begin(), d.end(), std::begin("parc"), std::end("parc") - 1, [](char a, char b) {
                               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
                           }) != d.end();
@@ -930,8 +945,12 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
             if (extrato.cartao) {
                 if (l.valor < 0) {
-                    separar_parcela(descricao);
-                    auto [titulo, atual, total_parcelas] = extrair_parcela(descricao);
+                    // O separador posto para a leitura da parcela não fica na descrição que não é parcela.
+                    std::string separada = descricao;
+                    separar_parcela(separada);
+                    auto parcela = extrair_parcela(separada);
+                    if (std::get<2>(parcela) < 2) parcela = extrair_parcela(descricao);
+                    auto [titulo, atual, total_parcelas] = std::move(parcela);
                     saida.lancamentos.emplace_back(CamposLancamento{.tipo = "despesa",
                                                                     .descricao = std::move(titulo),
                                                                     .valor = -l.valor,

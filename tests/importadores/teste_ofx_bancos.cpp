@@ -140,3 +140,87 @@ TEST(OfxBancos, ExtratoTodoPositivoComTiposDeSaida) {
 }
 
 }  // namespace
+
+// OFX 2 em XML com marca de ordem de bytes, declarações, STATUS fechado, o mesmo FITID em duas
+// transações diferentes e o mesmo FITID em duas transações idênticas, NAME curto que classifica e
+// MEMO longo que descreve.
+TEST(OfxBancos, Xml2ComFitidRepetidoEBom) {
+    const std::string texto =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+        "<?OFX OFXHEADER=\"200\" VERSION=\"220\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\r\n"
+        "<OFX>\r\n  <SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>"
+        "<DTSERVER>20261130</DTSERVER><LANGUAGE>POR</LANGUAGE></SONRS></SIGNONMSGSRSV1>\r\n"
+        "  <BANKMSGSRSV1><STMTTRNRS><TRNUID>1</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>\r\n"
+        "    <STMTRS><CURDEF>BRL</CURDEF><BANKACCTFROM><BANKID>077</BANKID><BRANCHID>0001-9</BRANCHID>"
+        "<ACCTID>1234567-8</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>\r\n"
+        "      <BANKTRANLIST><DTSTART>20261101</DTSTART><DTEND>20261130</DTEND>\r\n"
+        "        <STMTTRN><TRNTYPE>PAYMENT</TRNTYPE><DTPOSTED>20261105235959.000[-3:BRT]</DTPOSTED>"
+        "<TRNAMT>-45.00</TRNAMT><FITID>pix-77</FITID><NAME>Pix enviado</NAME>"
+        "<MEMO>Maria das Graças Fonseca</MEMO></STMTTRN>\r\n"
+        "        <STMTTRN><TRNTYPE>PAYMENT</TRNTYPE><DTPOSTED>20261106</DTPOSTED><TRNAMT>-60.00</TRNAMT>"
+        "<FITID>pix-77</FITID><NAME>Pix enviado</NAME><MEMO>Maria das Graças Fonseca</MEMO></STMTTRN>\r\n"
+        "        <STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20261107</DTPOSTED><TRNAMT>-9.90</TRNAMT>"
+        "<FITID>x</FITID><MEMO>CAFE DA ESQUINA</MEMO></STMTTRN>\r\n"
+        "        <STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20261107</DTPOSTED><TRNAMT>-9.90</TRNAMT>"
+        "<FITID>x</FITID><MEMO>CAFE DA ESQUINA</MEMO></STMTTRN>\r\n"
+        "      </BANKTRANLIST>\r\n"
+        "      <LEDGERBAL><BALAMT>-15.30</BALAMT><DTASOF>20261130120000[-3:BRT]</DTASOF></LEDGERBAL>\r\n"
+        "    </STMTRS></STMTTRNRS></BANKMSGSRSV1>\r\n</OFX>\r\n";
+    const Leitura l = ler("extrato.ofx", texto);
+    EXPECT_EQ(resumos(l), (std::vector<std::string>{
+                              "movimentacao|Maria das Graças Fonseca|-45.000000|2026-11-05|Pix enviado",
+                              "movimentacao|Maria das Graças Fonseca|-60.000000|2026-11-06|Pix enviado",
+                              "despesa|CAFE DA ESQUINA|9.900000|2026-11-07|Diversos|pago",
+                              "despesa|CAFE DA ESQUINA|9.900000|2026-11-07|Diversos|pago",
+                          }));
+    ASSERT_EQ(l.lancamentos.size(), 4u);
+    // Nenhum FITID repetido vira chave do banco; as duas compras idênticas não colidem.
+    for (const auto& r : l.lancamentos) EXPECT_EQ(r.origem_import_id.find("ofx:"), std::string::npos);
+    EXPECT_NE(l.lancamentos[0].origem_import_id, l.lancamentos[1].origem_import_id);
+    EXPECT_EQ(l.lancamentos[3].origem_import_id, l.lancamentos[2].origem_import_id + "#2");
+    ASSERT_FALSE(l.avisos.empty());
+    EXPECT_EQ(l.avisos.front(), "Saldo final do extrato em 30/11/2026: R$ -15,30.");
+    EXPECT_TRUE(l.avisos.at(1).starts_with("4 lançamento(s) sem FITID único")) << l.avisos.at(1);
+}
+
+// As formas de parcela que as faturas de cartão escrevem, com e sem separador; o que não é parcela
+// fica como veio.
+TEST(OfxBancos, ParcelasNaFaturaDeCartao) {
+    struct Caso {
+        const char* memo;
+        const char* descricao;
+        int atual, total;
+    };
+    const std::vector<Caso> casos{
+        {"MAGAZINE PARC 03/10", "MAGAZINE", 3, 10},
+        {"MAGAZINE PARC03/10", "MAGAZINE", 3, 10},
+        {"MAGAZINE 03/10", "MAGAZINE", 3, 10},
+        {"MAGAZINE - 3/10", "MAGAZINE", 3, 10},
+        {"Loja Parcela 2 de 6", "Loja", 2, 6},
+        {"ANUIDADE DIFERENCIADA 04/12", "ANUIDADE DIFERENCIADA", 4, 12},
+        {"POSTO 24/7", "POSTO 24/7", 1, 1},
+        {"LOJA 03/01", "LOJA 03/01", 1, 1},
+        {"LOJA PARC 00/05", "LOJA PARC 00/05", 1, 1},
+        {"CURSO 01/01", "CURSO 01/01", 1, 1},
+        {"03/10", "03/10", 1, 1},
+    };
+    std::string trs;
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        trs += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261105<TRNAMT>-10.00<FITID>" + std::to_string(i) + "<MEMO>" +
+               casos[i].memo + "</STMTTRN>";
+    const Leitura l = ler("fatura.ofx",
+                          "OFXHEADER:100\n<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>4321"
+                          "</CCACCTFROM><BANKTRANLIST>" +
+                              trs + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>");
+    ASSERT_EQ(l.lancamentos.size(), casos.size());
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].memo);
+        const Lancamento& r = l.lancamentos[i];
+        EXPECT_EQ(r.descricao, casos[i].descricao);
+        EXPECT_EQ(r.parcela_atual, casos[i].atual);
+        EXPECT_EQ(r.parcelas_total, casos[i].total);
+        EXPECT_EQ(r.parcelado, casos[i].total > 1);
+    }
+    // Parcelas da mesma compra em faturas seguintes se acham pelo grupo, que não depende da forma.
+    EXPECT_EQ(l.lancamentos[0].grupo_parcelamento, l.lancamentos[2].grupo_parcelamento);
+}
