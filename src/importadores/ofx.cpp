@@ -664,9 +664,11 @@ bool eh_tipo(std::string_view tipo, std::string_view nome) {
 }
 
 // A direção que o TRNTYPE já diz por si (−1 saída, +1 entrada, 0 nenhuma), para o arquivo que grava
-// tudo positivo. Na fatura, juros (INT) são cobrados e pagamento (PAYMENT) é o que entra; no extrato,
+// sem o sinal do formato. Na fatura, juros (INT) são cobrados e pagamento (PAYMENT) é o que entra; no extrato,
 // o contrário.
 int direcao_pelo_tipo(std::string_view tipo, bool cartao) {
+    if (eh_tipo(tipo, "DEBIT")) return -1;
+    if (eh_tipo(tipo, "CREDIT")) return 1;
     for (std::string_view saida : {"FEE", "SRVCHG", "ATM", "CASH", "POS", "CHECK", "DIRECTDEBIT"})
         if (eh_tipo(tipo, saida)) return -1;
     if (cartao) {
@@ -889,24 +891,31 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
         // No formato, negativo é dinheiro que sai (ou compra, na fatura). Há bancos que gravam tudo
         // positivo e dizem a direção só pelo TRNTYPE, e faturas com o sinal trocado (compras
-        // positivas, pagamento negativo): quando a maioria dos DEBIT vem positiva, vale o TRNTYPE
-        // (DEBIT sai, CREDIT entra) e, se o arquivo tem negativos, os outros tipos trocam de sinal.
-        std::size_t debitos_positivos = 0, debitos_negativos = 0;
+        // positivas, pagamento negativo). O sinal do arquivo só é deixado de lado quando o arquivo
+        // inteiro o desmente: nenhum valor negativo e algum tipo de saída (tudo positivo), ou os tipos
+        // de saída positivos e os de entrada negativos (sinal trocado; sem tipo de entrada, os de
+        // saída precisam ser a maioria das linhas e nunca negativos). Um banco que marca toda linha
+        // como DEBIT, com o sinal certo, não tem o extrato virado do avesso.
+        std::size_t saida_pos = 0, saida_neg = 0, entrada_pos = 0, entrada_neg = 0, sem_direcao = 0;
         bool tem_negativo = false;
         for (const Lida& l : lidas) {
             if (l.valor < 0) tem_negativo = true;
-            if (eh_tipo(l.origem->tipo, "DEBIT")) ++(l.valor > 0 ? debitos_positivos : debitos_negativos);
+            const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao);
+            if (direcao < 0) ++(l.valor > 0 ? saida_pos : saida_neg);
+            if (direcao > 0) ++(l.valor > 0 ? entrada_pos : entrada_neg);
+            if (direcao == 0) ++sem_direcao;
         }
-        if (debitos_positivos > debitos_negativos) {
+        const bool tudo_positivo = !tem_negativo && saida_pos > 0;
+        const bool trocado = tem_negativo && saida_pos > saida_neg &&
+                             (entrada_neg > entrada_pos ||
+                              (entrada_pos + entrada_neg == 0 && saida_neg == 0 && saida_pos > sem_direcao));
+        if (tudo_positivo || trocado) {
             for (Lida& l : lidas) {
-                if (eh_tipo(l.origem->tipo, "DEBIT")) {
-                    l.valor = -std::fabs(l.valor);
-                } else if (eh_tipo(l.origem->tipo, "CREDIT")) {
-                    l.valor = std::fabs(l.valor);
-                } else if (tem_negativo) {
-                    l.valor = -l.valor;
-                } else if (const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao); direcao != 0) {
+                const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao);
+                if (direcao != 0) {
                     l.valor = direcao * std::fabs(l.valor);
+                } else if (trocado) {
+                    l.valor = -l.valor;
                 }
             }
             saida.avisos.push_back(fmt::format(

@@ -3,7 +3,9 @@
 // código interno, extrato todo positivo com tarifas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comum/pasta_temp.h"
@@ -223,4 +225,70 @@ TEST(OfxBancos, ParcelasNaFaturaDeCartao) {
     }
     // Parcelas da mesma compra em faturas seguintes se acham pelo grupo, que não depende da forma.
     EXPECT_EQ(l.lancamentos[0].grupo_parcelamento, l.lancamentos[2].grupo_parcelamento);
+}
+
+// Quando o sinal do arquivo vale e quando o tipo manda: cada extrato dá os valores com sinal que
+// saem dele, na ordem.
+TEST(OfxBancos, SinalDoArquivoOuDoTipo) {
+    struct Caso {
+        const char* nome;
+        bool cartao;
+        std::vector<std::pair<std::string, std::string>> linhas;  // TRNTYPE, TRNAMT
+        std::vector<double> esperado;  // extrato: com sinal; fatura: negativo = crédito que abate
+        bool aviso;
+    };
+    const std::vector<Caso> casos{
+        {"banco que marca tudo como DEBIT, com o sinal certo e mais entradas que saídas",
+         false,
+         {{"DEBIT", "100.00"}, {"DEBIT", "80.00"}, {"DEBIT", "-30.00"}},
+         {100, 80, -30},
+         false},
+        {"um DEBIT positivo perdido entre linhas sem tipo",
+         false,
+         {{"DEBIT", "20.00"}, {"OTHER", "-50.00"}, {"OTHER", "-30.00"}, {"OTHER", "1000.00"}},
+         {20, -50, -30, 1000},
+         false},
+        {"extrato todo positivo",
+         false,
+         {{"DEBIT", "10.00"}, {"CREDIT", "20.00"}, {"OTHER", "5.00"}},
+         {-10, 20, 5},
+         true},
+        {"fatura com o sinal trocado e pagamento CREDIT negativo",
+         true,
+         {{"DEBIT", "50.00"}, {"OTHER", "12.00"}, {"CREDIT", "-80.00"}},
+         {50, 12, -80},
+         true},
+        {"fatura com o sinal trocado e pagamento sem tipo",
+         true,
+         {{"DEBIT", "50.00"}, {"DEBIT", "30.00"}, {"OTHER", "-80.00"}},
+         {50, 30, -80},
+         true},
+        {"fatura no formato", true, {{"DEBIT", "-50.00"}, {"CREDIT", "80.00"}}, {50, -80}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string trs;
+        for (std::size_t i = 0; i < c.linhas.size(); ++i)
+            trs += "<STMTTRN><TRNTYPE>" + c.linhas[i].first + "<DTPOSTED>20261105<TRNAMT>" + c.linhas[i].second +
+                   "<FITID>" + std::to_string(i) + "<MEMO>LINHA " + std::to_string(i) + "</STMTTRN>";
+        const std::string bloco = c.cartao ? "CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM"
+                                           : "BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM";
+        const std::string fim =
+            c.cartao ? "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1>" : "</STMTRS></STMTTRNRS></BANKMSGSRSV1>";
+        const Leitura l =
+            ler("x.ofx", "OFXHEADER:100\n<OFX><" + bloco + "><ACCTID>4321</" + bloco.substr(bloco.rfind('<') + 1) +
+                             "><BANKTRANLIST>" + trs + "</BANKTRANLIST>" + fim + "</OFX>");
+        std::vector<double> valores;
+        for (const auto& r : l.lancamentos) {
+            if (c.cartao)
+                valores.push_back(r.abate_fatura ? -r.valor : r.valor);
+            else
+                valores.push_back(r.tipo == "despesa" ? -r.valor : r.valor);
+        }
+        EXPECT_EQ(valores, c.esperado);
+        const bool avisou = std::any_of(l.avisos.begin(), l.avisos.end(), [](const std::string& a) {
+            return a.find("sem o sinal do formato") != a.npos;
+        });
+        EXPECT_EQ(avisou, c.aviso);
+    }
 }
