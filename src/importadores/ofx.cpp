@@ -510,6 +510,68 @@ bool so_ascii(std::string_view t) {
     return (alto & 0x8080808080808080ULL) == 0;
 }
 
+// Tamanho da sequência UTF-8 válida que começa em `i` (byte não ASCII), ou 0 quando ela não é válida.
+std::size_t sequencia_utf8(std::string_view b, std::size_t i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    std::size_t extra = 0;
+    char32_t cp = 0, minimo = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1, minimo = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, minimo = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, minimo = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + extra >= b.size()) return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto d = static_cast<unsigned char>(b[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
+// O texto do arquivo em UTF-8. O CHARSET do cabeçalho não é confiável (há bancos que declaram 1252 e
+// gravam UTF-8, e o contrário): vale o que os bytes são. Texto em Windows-1252 com acento quase nunca
+// forma sequências UTF-8 válidas; um arquivo UTF-8 pode ter algumas quebradas, porque os bancos cortam
+// o NAME em 32 bytes sem olhar se partiram um "ç" ao meio. Quando as sequências válidas são a maioria,
+// o arquivo é UTF-8 e só os bytes quebrados saem; senão é Windows-1252, que cobre o Latin-1.
+std::string decodificar_ofx(std::string texto) {
+    if (so_ascii(texto)) return texto;
+    if (texto.size() >= 2 &&
+        (static_cast<unsigned char>(texto[0]) == 0xFF || static_cast<unsigned char>(texto[0]) == 0xFE))
+        return decodificar(texto, Codificacao::utf8_ou_windows1252);  // UTF-16 com marca
+    std::string_view b = texto;
+    if (b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
+    std::size_t validas = 0, quebradas = 0;
+    for (std::size_t i = 0; i < b.size();) {
+        if (static_cast<unsigned char>(b[i]) < 0x80) {
+            ++i;
+        } else if (const std::size_t n = sequencia_utf8(b, i); n > 0) {
+            ++validas, i += n;
+        } else {
+            ++quebradas, ++i;
+        }
+    }
+    if (quebradas == 0) return std::string(b);
+    if (validas <= quebradas) return windows1252_para_utf8(b);
+    std::string s;
+    s.reserve(b.size());
+    for (std::size_t i = 0; i < b.size();) {
+        if (static_cast<unsigned char>(b[i]) < 0x80) {
+            s.push_back(b[i++]);
+        } else if (const std::size_t n = sequencia_utf8(b, i); n > 0) {
+            s.append(b.substr(i, n)), i += n;
+        } else {
+            ++i;
+        }
+    }
+    return s;
+}
+
 // Quantos caracteres (não bytes) o texto UTF-8 tem.
 std::size_t caracteres(std::string_view t) {
     return static_cast<std::size_t>(
@@ -787,11 +849,7 @@ bool detectar(const std::filesystem::path& caminho) {
 
 Leitura importar(const std::filesystem::path& caminho, const Progresso& progresso) {
     validar_arquivo_generico(caminho, EXTENSOES_PERMITIDAS);
-    // O CHARSET do cabeçalho não é confiável (há bancos que declaram 1252 e gravam UTF-8, e o
-    // contrário): vale o que os bytes são. Texto em Windows-1252 com acento quase nunca forma UTF-8
-    // válido, então UTF-8 válido é lido como UTF-8 e o resto como Windows-1252, que cobre o Latin-1.
-    std::string texto = ler_bytes(caminho);
-    if (!so_ascii(texto)) texto = decodificar(texto, Codificacao::utf8_ou_windows1252);
+    const std::string texto = decodificar_ofx(ler_bytes(caminho));
     const DocumentoOfx doc = _ler_documento(texto);
     if (doc.extratos.empty()) {
         throw ArquivoInvalido(

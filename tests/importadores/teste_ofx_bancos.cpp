@@ -292,3 +292,24 @@ TEST(OfxBancos, SinalDoArquivoOuDoTipo) {
         EXPECT_EQ(avisou, c.aviso);
     }
 }
+
+// Arquivo UTF-8 em que o banco cortou o NAME em 32 bytes no meio de um "Ç": o resto do arquivo
+// continua lido como UTF-8 (sem "Ã§" no lugar dos acentos), só o pedaço quebrado sai.
+TEST(OfxBancos, Utf8ComNomeCortadoNoMeioDeUmCaractere) {
+    const std::string nome_cortado = "PANIFICADORA E CONFEITARIA BRA\xC3";  // 31 bytes + meio "Ç"
+    const std::string texto =
+        "OFXHEADER:100\nDATA:OFXSGML\nENCODING:UTF-8\nCHARSET:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+        "<BANKACCTFROM><ACCTID>55-1</BANKACCTFROM><BANKTRANLIST>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261101<TRNAMT>-8.50<FITID>1<NAME>" +
+        nome_cortado +
+        "</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20261102<TRNAMT>-20.00<FITID>2<NAME>FARM\xC3\x81"
+        "CIA S\xC3\x83O JO\xC3\x83O</STMTTRN>"
+        "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20261103<TRNAMT>10.00<FITID>3<NAME>PIX RECEBIDO JOS\xC3\x89</STMTTRN>"
+        "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    const Leitura l = ler("extrato.ofx", texto);
+    ASSERT_EQ(l.lancamentos.size(), 3u);
+    EXPECT_EQ(l.lancamentos[0].descricao, "PANIFICADORA E CONFEITARIA BRA");
+    EXPECT_EQ(l.lancamentos[1].descricao, "FARMÁCIA SÃO JOÃO");
+    EXPECT_EQ(l.lancamentos[2].descricao, "PIX RECEBIDO JOSÉ");
+}
