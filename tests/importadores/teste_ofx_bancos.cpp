@@ -141,8 +141,6 @@ TEST(OfxBancos, ExtratoTodoPositivoComTiposDeSaida) {
                           }));
 }
 
-}  // namespace
-
 // OFX 2 em XML com marca de ordem de bytes, declarações, STATUS fechado, o mesmo FITID em duas
 // transações diferentes e o mesmo FITID em duas transações idênticas, NAME curto que classifica e
 // MEMO longo que descreve.
@@ -313,3 +311,5 @@ TEST(OfxBancos, Utf8ComNomeCortadoNoMeioDeUmCaractere) {
     EXPECT_EQ(l.lancamentos[1].descricao, "FARMÁCIA SÃO JOÃO");
     EXPECT_EQ(l.lancamentos[2].descricao, "PIX RECEBIDO JOSÉ");
 }
+
+}  // namespace
