@@ -625,27 +625,32 @@ bool eh_linha_de_saldo(std::string_view descricao, std::string& normalizada) {
     return false;
 }
 
-// Quatro dígitos no fim do número da conta do cartão ("5162********4321", "5162 XXXX XXXX 4321",
-// "4321"). Há bancos que mandam no ACCTID da fatura o código interno da conta ("5a2f7c1e-...-5678"):
-// um texto com outras letras além do X da máscara não é número de cartão, e os dígitos do fim dele
-// não são o final de cartão nenhum.
-std::string ultimos_digitos(std::string_view conta) {
-    const std::string_view t = aparar_ascii(conta);
-    if (t.size() < 4) return {};
-    const std::string_view fim = t.substr(t.size() - 4);
-    if (!std::all_of(fim.begin(), fim.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
-    const bool de_cartao = std::all_of(t.begin(), t.end(), [](char c) {
+// O ACCTID da fatura é o número do cartão, inteiro ou mascarado ("5162********4321",
+// "5162 XXXX XXXX 4321", "4321"), mas há bancos que mandam ali o código interno da conta
+// ("5a2f7c1e-...-5678"): um texto com outras letras além do X da máscara não é número de cartão.
+bool parece_numero_de_cartao(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == '*' || c == 'x' || c == 'X' || c == ' ' || c == '-' || c == '.' ||
                static_cast<unsigned char>(c) >= 0x80;  // o "•" das máscaras, em UTF-8
     });
-    if (!de_cartao) return {};
+}
+
+// Os quatro dígitos do fim do número do cartão; os do fim de um código de conta não são o final de
+// cartão nenhum.
+std::string ultimos_digitos(std::string_view conta) {
+    const std::string_view t = aparar_ascii(conta);
+    if (t.size() < 4 || !parece_numero_de_cartao(t)) return {};
+    const std::string_view fim = t.substr(t.size() - 4);
+    if (!std::all_of(fim.begin(), fim.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
     return std::string(fim);
 }
 
 // O número do cartão com só os quatro últimos dígitos à vista ("4111111111119876" vira
-// "************9876"), quando o banco o mandou inteiro; já mascarado ou curto, fica como veio.
+// "************9876"), quando o banco o mandou inteiro; já mascarado, curto ou código de conta, fica
+// como veio.
 std::string mascarar_cartao(std::string_view conta) {
     std::string s(aparar_ascii(conta));
+    if (!parece_numero_de_cartao(s)) return s;
     const auto digitos =
         static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
     if (digitos < 12) return s;

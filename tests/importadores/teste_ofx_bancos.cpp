@@ -90,15 +90,17 @@ TEST(OfxBancos, FinalDoCartaoSoDeNumeroDeCartao) {
     struct Caso {
         const char* conta;
         const char* final_esperado;
+        const char* chave_conta;
     };
     const std::vector<Caso> casos{
-        {"5a2f7c1e-3b4d-4e8f-9a0b-1c2d3e4f5678", ""},
-        {"c0ffee1234", ""},
-        {"5162 **** **** 4321", "4321"},
-        {"XXXXXXXXXXXX4321", "4321"},
-        {"5162.xxxx.xxxx.4321", "4321"},
-        {"4111111111119876", "9876"},
-        {"4321", "4321"},
+        {"5a2f7c1e-3b4d-4e8f-9a0b-1c2d3e4f5678", "", "5a2f7c1e-3b4d-4e8f-9a0b-1c2d3e4f5678"},
+        {"c0ffee1234", "", "c0ffee1234"},
+        {"5162 **** **** 4321", "4321", "5162 **** **** 4321"},
+        {"XXXXXXXXXXXX4321", "4321", "XXXXXXXXXXXX4321"},
+        {"5162.xxxx.xxxx.4321", "4321", "5162.xxxx.xxxx.4321"},
+        {"4111111111119876", "9876", "************9876"},
+        {"4111 1111 1111 9876", "9876", "**** **** **** 9876"},
+        {"4321", "4321", "4321"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.conta);
@@ -112,6 +114,7 @@ TEST(OfxBancos, FinalDoCartaoSoDeNumeroDeCartao) {
                                   "</CREDITCARDMSGSRSV1></OFX>");
         ASSERT_EQ(l.lancamentos.size(), 1u);
         EXPECT_EQ(l.lancamentos[0].cartao_nome, c.final_esperado);
+        EXPECT_EQ(l.lancamentos[0].origem_import_id, std::string("ofx:") + c.chave_conta + ":a1");
         EXPECT_EQ(l.lancamentos[0].parcela_atual, 3);
         EXPECT_EQ(l.lancamentos[0].parcelas_total, 10);
     }
