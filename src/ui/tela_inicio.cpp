@@ -13,12 +13,14 @@
 #include "core/valores.h"
 #include "store/banco.h"
 #include "ui/dialogos.h"
+#include "ui/popup_planilha_quillora.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
 #include "ui/tela_importar.h"
 #include "ui/tela_investimentos.h"
 #include "ui/tela_movimentacoes.h"
+#include "ui/tela_relatorios.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
@@ -427,10 +429,11 @@ void QuilloraApp::mostrar_movimentacoes() {
     mostrar_tela_movimentacoes(*this);
 }
 void QuilloraApp::mostrar_importar_fatura() {
+    definir_reimportacao_planilha([](QuilloraApp& app) { popup_importar_planilha_quillora(app); });
     mostrar_tela_importar(*this);
 }
 void QuilloraApp::mostrar_relatorios() {
-    tela_em_construcao(QStringLiteral("Relatórios"), QStringLiteral("Relatórios BETA"));
+    mostrar_tela_relatorios(*this);
 }
 void QuilloraApp::mostrar_investimentos() {
     mostrar_tela_investimentos(*this);

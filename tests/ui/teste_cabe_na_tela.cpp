@@ -26,8 +26,10 @@
 #include "comum/cobrancas_teste.h"
 #include "core/relogio.h"
 #include "store/banco.h"
+#include "store/planilha_quillora.h"
 #include "teste_comum_ui.h"
 #include "ui/busca_em_fundo.h"
+#include "ui/popup_planilha_quillora.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"
 #include "ui/tela_despesas.h"
@@ -84,6 +86,7 @@ struct Janela {
             Banco b(caminho_utf8(pessoa.db_path));
             b.set_config("app_version_instalada", APP_VERSION);
             b.set_config("tutorial_1_0_final_visto", "1");
+            b.set_config("tutorial_relatorios_v1_07_visto", "1");
             semear(b);
         }
         app = std::make_unique<QuilloraApp>(pessoa, t.amb);
@@ -142,6 +145,24 @@ QWidget* progresso_importacao(QuilloraApp& app) {
         [](std::exception_ptr) {});
 }
 
+// The reports screen in one of its workbook modes (the period box shown).
+QWidget* relatorios_no_modo(QuilloraApp& app) {
+    app.mostrar_relatorios();
+    app.conteudo()->findChild<QPushButton*>(QStringLiteral("relatorios_modo_investimentos"))->click();
+    return nullptr;
+}
+
+// The re-import popup of a workbook with a long file name and accounts that already exist.
+QWidget* popup_planilha(QuilloraApp& app) {
+    AnalisePlanilha a;
+    a.saldos_novos.push_back({.titular = "Beto", .banco = "Inter", .nome = "Beto - Inter"});
+    for (int i = 0; i < 3; ++i)
+        a.saldos_existentes.push_back({.titular = "Ana", .banco = BANCO_LONGO, .nome = CONTA_LONGA});
+    a.despesas.resize(1234);
+    return abrir_popup_planilha_quillora(
+        app, "quillora_geral_todas_contas_2023-03-01_a_2027-09-30_1435h_copia_da_familia_inteira.xlsx", a);
+}
+
 std::int64_t id_conta_longa(QuilloraApp& app) {
     return app.db().obter_saldo_por_nome(CONTA_LONGA)->id;
 }
@@ -196,6 +217,8 @@ const std::vector<Abertura>& aberturas() {
         {"Importar fatura com arquivos lidos", importacao_analisada},
         {"Progresso da importação", progresso_importacao, true},
         {"Relatórios", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_relatorios); }},
+        {"Relatórios com período", relatorios_no_modo},
+        {"Importar planilha Quillora", popup_planilha},
         {"Investimentos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_investimentos); }},
         {"Adicionar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app); }},
         {"Editar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app, {}, id_conta_longa(app)); }},
@@ -243,6 +266,12 @@ const std::vector<Abertura>& aberturas() {
          true},
         {"Tutorial de investimentos",
          [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
+        {"Tutorial de relatórios",
+         [](QuilloraApp& app) -> QWidget* {
+             app.db().set_config("tutorial_relatorios_v1_07_visto", "0");
+             return app.mostrar_tutorial_relatorios_contextual();
+         },
+         true},
         {"Notas da versão", [](QuilloraApp& app) -> QWidget* { return app.mostrar_notas_atualizacao(false); }},
         {"Ajuda", [](QuilloraApp& app) -> QWidget* { return app.ajuda_uso(); }, true},
         {"Seletor de data", [](QuilloraApp& app) -> QWidget* { return app.fabrica().abrir_calendario(nullptr); }, true},

@@ -115,8 +115,8 @@ TEST(JanelaPrincipal, MenuAtivoTrocaDeTelaComUmaSoFaixa) {
     EXPECT_EQ(app.menu_ativo(), QStringLiteral("Relatórios"));
     EXPECT_TRUE(filho<QPushButton>(&app, "menu_Relatórios BETA")->property("q_ativo").toBool());
     EXPECT_FALSE(filho<QPushButton>(&app, "menu_Saldos")->property("q_ativo").toBool());
-    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Relatórios BETA"));
-    EXPECT_EQ(filho<QLabel>(app.conteudo(), "em_construcao")->text(), QStringLiteral("Em construção"));
+    EXPECT_EQ(filho<QLabel>(app.conteudo(), "titulo_tela")->text(), QStringLiteral("Relatórios • BETA"));
+    EXPECT_TRUE(filho<QWidget>(app.conteudo(), "tela_relatorios"));
     // A faixa da primeira troca some no passo seguinte: nunca há duas na tela, até a última acabar.
     int mais_faixas = 0;
     QTRY_VERIFY(((mais_faixas = std::max(mais_faixas, faixas(app.conteudo()))), faixas(app.conteudo()) == 0));
