@@ -985,6 +985,21 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 "O {} da conta {} traz os valores sem o sinal do formato: a direção de cada lançamento veio do tipo "
                 "(DEBIT saída, CREDIT entrada). Confira os lançamentos antes de confirmar.",
                 extrato.cartao ? "extrato do cartão" : "extrato", sanitizar_texto(conta, 40)));
+        } else if (extrato.cartao && !tem_negativo && sem_direcao == lidas.size() && lidas.size() >= 2) {
+            // Fatura toda positiva e sem tipo que diga a direção: lida como o formato mandaria, cada
+            // compra do mês viraria um crédito abatendo a fatura. Só o que a descrição diz ser
+            // pagamento ou estorno fica como crédito; o resto é compra.
+            for (Lida& l : lidas) {
+                const generico_tabela::Classe* c = classificar(l.origem->memo);
+                if (!c) c = classificar(l.origem->nome);
+                const bool credito = c && (c->categoria == "Pagamento de fatura" || c->categoria == "Crédito/estorno");
+                if (!credito) l.valor = -l.valor;
+            }
+            saida.avisos.push_back(fmt::format(
+                "A fatura do cartão {} traz todos os valores positivos e sem o tipo de cada lançamento: pagamentos "
+                "e estornos (pela descrição) entraram como créditos e o resto como compras. Confira os lançamentos "
+                "antes de confirmar.",
+                sanitizar_texto(conta, 40)));
         }
 
         const std::string cartao = extrato.cartao ? ultimos_digitos(extrato.conta) : std::string();

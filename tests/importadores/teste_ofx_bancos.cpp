@@ -315,4 +315,27 @@ TEST(OfxBancos, Utf8ComNomeCortadoNoMeioDeUmCaractere) {
     EXPECT_EQ(l.lancamentos[2].descricao, "PIX RECEBIDO JOSÉ");
 }
 
+// Fatura toda positiva e com todo TRNTYPE OTHER: compras não viram créditos; o pagamento e o
+// estorno, que a descrição identifica, continuam abatendo a fatura.
+TEST(OfxBancos, FaturaTodaPositivaSemTipo) {
+    std::string trs;
+    int i = 0;
+    for (const char* m : {"SUPERMERCADO DIA", "FARMACIA POPULAR", "PAGAMENTO RECEBIDO", "ESTORNO FARMACIA POPULAR"})
+        trs += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20261105<TRNAMT>25.00<FITID>" + std::to_string(++i) + "<MEMO>" + m +
+               "</STMTTRN>";
+    const Leitura l = ler("fatura.ofx",
+                          "OFXHEADER:100\n<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>4321"
+                          "</CCACCTFROM><BANKTRANLIST>" +
+                              trs + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>");
+    EXPECT_EQ(resumos(l),
+              (std::vector<std::string>{
+                  "despesa|SUPERMERCADO DIA|25.000000|2026-11-05|Cartão|cartão 4321",
+                  "despesa|FARMACIA POPULAR|25.000000|2026-11-05|Cartão|cartão 4321",
+                  "movimentacao|PAGAMENTO RECEBIDO|25.000000|2026-11-05|Pagamento de fatura|cartão 4321|abate",
+                  "movimentacao|ESTORNO FARMACIA POPULAR|25.000000|2026-11-05|Crédito/estorno|cartão 4321|abate",
+              }));
+    ASSERT_EQ(l.avisos.size(), 1u);
+    EXPECT_TRUE(l.avisos[0].starts_with("A fatura do cartão 4321 traz todos os valores positivos")) << l.avisos[0];
+}
+
 }  // namespace
