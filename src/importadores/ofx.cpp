@@ -172,24 +172,6 @@ bool comeca_sem_caixa(std::string_view t, std::string_view prefixo) {
     return true;
 }
 
-void anexar_codigo(std::string& s, char32_t cp) {
-    if (cp < 0x80) {
-        s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // O código de uma referência "&#233;" ou "&#xE9;" (sem o "&#" e o ";"), ou nada.
 std::optional<char32_t> referencia_numerica(std::string_view r) {
     int base = 10;
@@ -235,7 +217,7 @@ std::string decodificar_entidades(std::string_view t) {
             i = amp + 1;
             continue;
         }
-        anexar_codigo(s, *cp);
+        anexar_utf8(s, *cp);
         i = pv + 1;
     }
     s.append(t.substr(i));

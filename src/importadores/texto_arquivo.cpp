@@ -20,24 +20,6 @@ constexpr char16_t CP1252_ALTO[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void anexar_utf8(std::string& saida, char32_t cp) {
-    if (cp < 0x80) {
-        saida.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        saida.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        saida.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        saida.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        saida.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Posição do primeiro byte que não forma UTF-8 válido, ou npos.
 std::size_t primeiro_invalido(std::string_view b) {
     std::size_t i = 0;
@@ -108,6 +90,24 @@ std::string utf16_para_utf8(std::string_view b, bool little_endian, bool estrito
 }
 
 }  // namespace
+
+void anexar_utf8(std::string& saida, char32_t cp) {
+    if (cp < 0x80) {
+        saida.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        saida.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        saida.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        saida.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        saida.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 std::string ler_bytes(const std::filesystem::path& caminho) {
     errno = 0;

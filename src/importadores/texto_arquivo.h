@@ -44,6 +44,9 @@ std::optional<std::string> ler_texto_inicial(const std::filesystem::path& caminh
 // Raises ErroCodificacao when `codificacao` is utf8 and the bytes are not valid.
 std::string decodificar(std::string_view bytes, Codificacao codificacao);
 
+// Appends the code point to the text as UTF-8 (the caller guarantees a valid code point).
+void anexar_utf8(std::string& saida, char32_t cp);
+
 // Returns the Windows-1252 bytes as UTF-8 text.
 std::string windows1252_para_utf8(std::string_view bytes);
 
