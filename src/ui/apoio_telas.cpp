@@ -1,5 +1,7 @@
 #include "ui/apoio_telas.h"
 
+#include <QLayout>
+
 #include "core/caminhos.h"
 #include "core/erros.h"
 #include "core/registro_falhas.h"
@@ -77,6 +79,18 @@ bool passo_opcional_da_tela(QuilloraApp& app, std::string_view etapa, const std:
         registrar_falha(log_da_janela(app), "tela: " + std::string(etapa), descrever_excecao(std::current_exception()));
     }
     return false;
+}
+
+void esvaziar_layout(QLayout* l) {
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* filho = item->layout()) {
+            esvaziar_layout(filho);
+        }
+        delete item;
+    }
 }
 
 }  // namespace quillora

@@ -22,6 +22,7 @@
 #include "ui/fabrica.h"
 #include "ui/tema.h"
 
+class QLayout;
 class QWidget;
 
 namespace quillora {
@@ -55,6 +56,11 @@ bool passo_opcional_da_tela(QuilloraApp& app, std::string_view etapa, const std:
 // gravado." unless falha is given) and, when there is a log, a line saying the detail is there.
 std::string mensagem_falha_inesperada(std::string_view acao, std::string_view falha,
                                       const std::string& nome_arquivo_log);
+
+// Empties a layout that a panel rebuilds: its widgets are hidden at once and deleted on the next
+// turn of the event loop (one of them may be the sender of the click being handled); inner layouts
+// are emptied the same way.
+void esvaziar_layout(QLayout* l);
 
 }  // namespace quillora
 

@@ -28,18 +28,6 @@ namespace {
 
 const QString CRIAR_CARTAO = QStringLiteral("+ Criar cartão novo...");
 
-void esvaziar(QLayout* l) {
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* filho = item->layout()) {
-            esvaziar(filho);
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 PainelCartoesImportacao::PainelCartoesImportacao(QuilloraApp& app, QWidget* caixa, QVBoxLayout* corpo,
@@ -86,7 +74,7 @@ QStringList PainelCartoesImportacao::opcoes_cartoes() {
 }
 
 void PainelCartoesImportacao::renderizar() {
-    esvaziar(corpo_);
+    esvaziar_layout(corpo_);
     QWidget* pai = caixa_;
     if (grupos_.empty()) {
         auto* vazio =

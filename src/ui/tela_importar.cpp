@@ -523,22 +523,10 @@ void TelaImportar::construir_grupos_cartao() {
     }
 }
 
-void esvaziar(QLayout* l) {
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* filho = item->layout()) {
-            esvaziar(filho);
-        }
-        delete item;
-    }
-}
-
 // ---- Conta do extrato ----
 
 void TelaImportar::renderizar_painel_extrato() {
-    esvaziar(corpo_conta_);
+    esvaziar_layout(corpo_conta_);
     QWidget* pai = caixa_conta_;
     double variacao = 0.0;
     for (const ArquivoLido& a : arquivos_info_) {
