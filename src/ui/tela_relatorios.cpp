@@ -450,8 +450,18 @@ void TelaRelatorios::render_recibo() {
                                   : fab.entry(form, rotulo, c.linha * 2, c.coluna, c.largura);
         e->setObjectName(QStringLiteral("relatorios_") + QString::fromUtf8(c.nome));
         e->setText(campos_[c.nome]);
+        // A largura em caracteres é a que o campo ganha com espaço; numa tela de notebook ele
+        // pode encolher até a metade, em vez de o formulário passar da rolagem e ser cortado.
+        e->setMinimumWidth(e->minimumWidth() / 2);
         entradas_[c.nome] = e;
     }
+    // A observação, sozinha na última linha, usa as três colunas: os 60 caracteres dela não
+    // alargam a primeira coluna inteira.
+    if (QLineEdit* obs = entradas_["observacao"]) {
+        g->removeWidget(obs);
+        g->addWidget(obs, 11, 0, 1, 3);
+    }
+    for (int coluna = 0; coluna < 3; ++coluna) g->setColumnStretch(coluna, 1);
     vias_ = fab.combo(form, QStringLiteral("Vias"), {QStringLiteral("1"), QStringLiteral("2")}, 6, 2, 8);
     vias_->setObjectName(QStringLiteral("relatorios_vias"));
     vias_->setCurrentIndex(campos_["vias"] == QLatin1String("1") ? 0 : 1);
