@@ -226,6 +226,22 @@ void BM_listar_despesas_leitura_crua(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(leitura_crua(db->getHandle(), SELECT_DESPESAS));
 }
 
+// O que qualquer leitura que devolva a lista de registros paga além do SQLite: um vetor novo de
+// registros Despesa, cada um preenchido em sequência com os textos de uma despesa de verdade (das
+// primeiras mil, que cabem no cache, para não medir a leitura da origem) e depois liberado, como
+// faz quem chama listar_despesas.
+void BM_listar_despesas_so_registros(benchmark::State& state) {
+    Banco b(loja_gerada(static_cast<int>(state.range(0))));
+    std::vector<Despesa> modelos = b.listar_despesas();
+    const std::size_t n = modelos.size();
+    modelos.resize(1000);
+    for (auto _ : state) {
+        std::vector<Despesa> lista(n);
+        for (std::size_t i = 0; i < n; ++i) lista[i] = modelos[i % modelos.size()];
+        benchmark::DoNotOptimize(lista.data());
+    }
+}
+
 // Com uma escrita antes de cada lista (fora do tempo): a ordem guardada não serve e a lista lê
 // tudo de novo.
 void BM_listar_despesas_depois_de_mudar(benchmark::State& state) {
@@ -343,6 +359,7 @@ BENCHMARK(BM_abrir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_listar_despesas_leitura_crua)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_listar_despesas_so_registros)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_totais)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_totais_depois_de_mudar)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_serie_historica_1825)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -84,6 +85,31 @@ void BM_tela_despesas(benchmark::State& state) {
 }
 BENCHMARK(BM_tela_despesas)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// A mesma tela logo depois de uma escrita (fora do tempo): nada do que a loja guardou serve, e a
+// tela relê todas as despesas.
+void BM_tela_despesas_depois_de_mudar(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    QuilloraApp app(a.pessoa, a.amb);
+    app.resize(1280, 760);
+    QImage tela(1280, 760, QImage::Format_ARGB32_Premultiplied);
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.db().set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        app.mostrar_despesas();
+        pintar_conteudo(app, tela);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_tela_despesas_depois_de_mudar)
+    ->ArgName("despesas")
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
 // Só a leitura que a tela faz da loja (listar_despesas), para separar o custo da loja do da tela.
 void BM_leitura_da_loja(benchmark::State& state) {
     Ambiente& a = ambiente(state.range(0));
@@ -91,6 +117,56 @@ void BM_leitura_da_loja(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.listar_despesas("", "Todas", "Todos"));
 }
 BENCHMARK(BM_leitura_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A leitura enxuta que a tela faz hoje (listar_despesas_leve): as colunas que ela mostra, em ordem
+// de urgência, com os textos num bloco só. Com uma escrita antes de cada leitura (fora do tempo),
+// para medir a leitura e não a lista guardada; a ordem de urgência também é refeita.
+void BM_leitura_leve_da_loja(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    Banco b(caminho_utf8(a.pessoa.db_path));
+    long long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.set_config("bench_mudanca", ++i);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.listar_despesas_leve());
+    }
+}
+BENCHMARK(BM_leitura_leve_da_loja)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// O piso da leitura enxuta: o SELECT das mesmas 12 colunas direto no sqlite3_stmt, lendo cada
+// coluna (ponteiro e tamanho dos textos, números) sem guardar nada, numa conexão com o mesmo cache
+// da loja.
+void BM_leitura_crua_da_tela(benchmark::State& state) {
+    Ambiente& a = ambiente(state.range(0));
+    SQLite::Database db(a.pessoa.db_path, SQLite::OPEN_READONLY);
+    db.exec("PRAGMA cache_size = -32000");
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.getHandle(),
+                           "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, "
+                           "cartao_nome, data_pagamento, atualizado_em, conta_vinculada FROM despesas ORDER BY id",
+                           -1, &st, nullptr);
+        double soma = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < 12; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_TEXT:
+                        soma += static_cast<double>(sqlite3_column_bytes(st, i)) +
+                                static_cast<unsigned char>(sqlite3_column_text(st, i)[0]);
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default:
+                        soma += sqlite3_column_double(st, i);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(soma);
+    }
+}
+BENCHMARK(BM_leitura_crua_da_tela)->ArgName("despesas")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Memória que a tela de despesas desenhada ocupa além da janela vazia, por despesa: a medida é a
 // memória residente do processo antes e depois da tela, com a memória livre devolvida ao sistema

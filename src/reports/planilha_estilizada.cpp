@@ -101,11 +101,11 @@ std::size_t comprimento_medido(const ValorCelula& valor, bool moeda) {
     if (const auto* s = std::get_if<std::string>(&valor)) return pontos_de_codigo(*s);
     const double v = std::holds_alternative<std::int64_t>(valor) ? static_cast<double>(std::get<std::int64_t>(valor))
                                                                  : std::get<double>(valor);
+    if (!std::isfinite(v)) return 0;  // a célula sai vazia
     if (!moeda) {
         if (const auto* i = std::get_if<std::int64_t>(&valor)) return fmt::format("{}", *i).size();
         return texto_simples(v).size();
     }
-    if (!std::isfinite(v)) return 3 + texto_simples(v).size();
     // "R$ " + sinal + dígitos com vírgula a cada três + ".00".
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -180,6 +180,12 @@ void letra_de_titulo(lxw_format* f) {
 
 void conferir(lxw_error e) {
     if (e != LXW_NO_ERROR) falha_da_biblioteca();
+}
+
+// A biblioteca escreve um número infinito ou indefinido como "INF"/"NAN", que nenhum leitor
+// aceita (o Excel "repara" a pasta, outros recusam o arquivo): a célula sai vazia, com o estilo.
+void escrever_numero(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, double v, lxw_format* f) {
+    conferir(std::isfinite(v) ? worksheet_write_number(ws, r, c, v, f) : worksheet_write_blank(ws, r, c, f));
 }
 
 }  // namespace
@@ -311,11 +317,11 @@ void PastaEstilizada::nova_aba_estilizada(const TabelaAba& tabela,
             if (const auto* s = std::get_if<std::string>(&v)) {
                 conferir(worksheet_write_string(ws, r, c, texto_da_celula(*s, reserva), fmt_celula));
             } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
-                conferir(worksheet_write_number(ws, r, c, static_cast<double>(*i), fmt_celula));
+                escrever_numero(ws, r, c, static_cast<double>(*i), fmt_celula);
                 if (eh_moeda) somas[c] += static_cast<double>(*i);
             } else if (const auto* d = std::get_if<double>(&v)) {
-                conferir(worksheet_write_number(ws, r, c, *d, fmt_celula));
-                if (eh_moeda) somas[c] += *d;
+                escrever_numero(ws, r, c, *d, fmt_celula);
+                if (eh_moeda && std::isfinite(*d)) somas[c] += *d;
             } else {
                 conferir(worksheet_write_blank(ws, r, c, fmt_celula));
             }
@@ -330,7 +336,7 @@ void PastaEstilizada::nova_aba_estilizada(const TabelaAba& tabela,
     conferir(worksheet_write_string(ws, r, 0, "TOTAL", f.total_rotulo));
     for (lxw_col_t c = 1; c < ncol; ++c) {
         if (moeda[c])
-            conferir(worksheet_write_number(ws, r, c, somas[c], f.total_moeda));
+            escrever_numero(ws, r, c, somas[c], f.total_moeda);
         else
             conferir(worksheet_write_blank(ws, r, c, f.total_fundo));
     }

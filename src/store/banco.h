@@ -211,11 +211,17 @@ public:
     static FigurasDespesa calcular_despesa(const Despesa& despesa);
     // Returns the status from amounts and due date only (interest ignored; status unused).
     static std::string status_calculado(double total, double pago, std::string_view venc, std::string_view status = "");
+    // Returns what is owed on a row of the light list, counted on the day the list was read.
+    static FigurasDespesa calcular_despesa(const ListaDespesasLeve& lista, const ListaDespesasLeve::Linha& linha);
     // Refreshes the stored statuses (paid ones to "Quitada", past ones to "Atrasada").
     void atualizar_status();
     // Refreshes the statuses and returns the matching expenses in urgency order.
     std::vector<Despesa> listar_despesas(std::string_view busca = "", std::string_view categoria = "Todas",
                                          std::string_view status = "Todos");
+    // Refreshes the statuses and returns every expense in the order of listar_despesas(), with only
+    // the columns the expenses screen shows and one block for all their texts (one read, no
+    // allocation per expense). While nothing changes (data, day) the same list is returned.
+    std::shared_ptr<const ListaDespesasLeve> listar_despesas_leve();
     // Building block (no commit): takes the already-paid part of a new expense from an account
     // (logging "Pagamento de despesa") or a card; raises ErroValidacao when the source is
     // missing or short of money or limit.
@@ -232,7 +238,8 @@ public:
                                                                  double total, double pago, std::string_view venc,
                                                                  std::string_view prio, std::string_view cartao,
                                                                  int parcelas, bool permanente = false,
-                                                                 std::string_view conta_vinculada = "");
+                                                                 std::string_view conta_vinculada = "",
+                                                                 std::string_view linha_digitavel = "");
     // Edits an expense (no money moves); raises ErroValidacao for bad input (a paid part above
     // the total included) or card limit.
     void atualizar_despesa(std::int64_t did, const DadosDespesa& dados);
@@ -603,6 +610,9 @@ private:
     // (definido em despesas.cpp).
     struct OrdemDoEstado;
     std::shared_ptr<const OrdemDoEstado> cache_ordem_;
+    // A última lista leve de despesas (a da tela), com o estado em que foi lida: reabrir a tela
+    // sem mudança nenhuma não relê as linhas.
+    std::optional<std::pair<EstadoDados, std::shared_ptr<const ListaDespesasLeve>>> cache_leve_;
     // As despesas com algo a pagar já com o grupo do gráfico de dívidas, guardadas do mesmo jeito
     // (definido em totais.cpp).
     // Os totais de agora, com o estado em que foram somados: o painel os pede a cada troca de

@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
@@ -31,25 +32,36 @@ using namespace interno;
 
 namespace interno {
 
-FigurasDespesa figuras_em(const Despesa& d, std::int32_t hoje_dia) {
+namespace {
+
+// Sem vencimento (NULL ou vazio) a despesa não tem dias contados.
+FigurasDespesa figuras_de(double total, double pago, std::string_view vencimento, double juros_dia,
+                          std::int32_t hoje_dia) {
     FigurasDespesa f;
-    f.base_aberta = std::max(0.0, d.valor_total - d.valor_pago);
-    if (d.vencimento && !d.vencimento->empty()) {
-        if (auto dv = dia_de(*d.vencimento)) f.dias = *dv - hoje_dia;
+    f.base_aberta = std::max(0.0, total - pago);
+    if (!vencimento.empty()) {
+        if (auto dv = dia_de(vencimento)) f.dias = *dv - hoje_dia;
     }
     f.dias_atraso = (f.dias && *f.dias < 0 && f.base_aberta > 0) ? -*f.dias : 0;
-    f.juros_dia = d.juros_dia;
+    f.juros_dia = juros_dia;
     f.juros = f.base_aberta * f.juros_dia / 100.0 * f.dias_atraso;
     f.a_pagar = std::max(0.0, f.base_aberta + f.juros);
     if (f.a_pagar <= 0)
         f.status = "Quitada";
     else if (f.dias && *f.dias < 0)
         f.status = "Atrasada";
-    else if (d.valor_pago > 0)
+    else if (pago > 0)
         f.status = "Parcial";
     else
         f.status = "Pendente";
     return f;
+}
+
+}  // namespace
+
+FigurasDespesa figuras_em(const Despesa& d, std::int32_t hoje_dia) {
+    return figuras_de(d.valor_total, d.valor_pago, d.vencimento ? std::string_view(*d.vencimento) : std::string_view(),
+                      d.juros_dia, hoje_dia);
 }
 
 FigurasRapidas figuras_rapidas(double total, double pago, std::string_view vencimento, double juros_dia,
@@ -71,6 +83,11 @@ double Banco::juros_dia_despesa(const Despesa& despesa) {
 
 FigurasDespesa Banco::calcular_despesa(const Despesa& despesa) {
     return figuras_em(despesa, dia_hoje());
+}
+
+FigurasDespesa Banco::calcular_despesa(const ListaDespesasLeve& lista, const ListaDespesasLeve::Linha& linha) {
+    return figuras_de(linha.valor_total, linha.valor_pago, lista.texto(linha.vencimento), linha.juros_dia,
+                      lista.hoje_dia);
 }
 
 std::string Banco::status_calculado(double total, double pago, std::string_view venc, std::string_view) {
@@ -292,6 +309,34 @@ void antecipar_escrita(const Despesa* d) {
     }
 }
 
+// Chave da ordem de urgência de uma despesa: atrasadas, as que vencem em até 10 dias, as outras
+// em aberto e as quitadas; em cada grupo, pelo dia do vencimento (sem vencimento legível no fim) e
+// pelo id.
+struct ChaveUrgencia {
+    int grupo;
+    std::int32_t venc;
+    std::int64_t id;
+    size_t linha;  // posição da linha na ordem dos ids
+
+    static ChaveUrgencia de(const FigurasRapidas& f, std::int32_t hoje_dia, std::int64_t id, size_t linha) {
+        int grupo = 2;
+        if (f.a_pagar <= 0)
+            grupo = 3;
+        else if (f.dias && *f.dias < 0)
+            grupo = 0;
+        else if (f.dias && *f.dias <= 10)
+            grupo = 1;
+        const std::int32_t venc = f.dias ? hoje_dia + *f.dias : std::numeric_limits<std::int32_t>::max();
+        return {grupo, venc, id, linha};
+    }
+    bool operator<(const ChaveUrgencia& b) const { return std::tie(grupo, venc, id) < std::tie(b.grupo, b.venc, b.id); }
+};
+
+// O status guardado que a atualização dos status mudaria.
+bool status_desatualizado(std::string_view guardado, const FigurasRapidas& f) {
+    return guardado != "Quitada" && (f.a_pagar <= 0 || (f.dias && *f.dias < 0 && guardado != "Atrasada"));
+}
+
 }  // namespace
 
 struct Banco::OrdemDoEstado {
@@ -323,13 +368,7 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
     // data guardada AAAA-MM-DD ordena como o dia; sem vencimento (ou ilegível) vai para o fim do
     // grupo, como 9999-12-31.
     const auto hoje_dia = dia_hoje();
-    struct Chave {
-        int grupo;
-        std::int32_t venc;
-        std::int64_t id;
-        size_t linha;
-    };
-    std::vector<Chave> chaves;
+    std::vector<ChaveUrgencia> chaves;
     // Returns false when a stored status is out of date (only checked when conferir is true).
     auto ler_chaves = [&](bool conferir) {
         chaves.clear();
@@ -337,20 +376,8 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         ligar_filtro(st);
         while (st.passo()) {
             const auto f = figuras_rapidas(st.numero(1), st.numero(2), st.vista(3), st.numero(4), hoje_dia);
-            if (conferir) {
-                const auto guardado = st.vista(5);
-                if (guardado != "Quitada" && (f.a_pagar <= 0 || (f.dias && *f.dias < 0 && guardado != "Atrasada")))
-                    return false;
-            }
-            int grupo = 2;
-            if (f.a_pagar <= 0)
-                grupo = 3;
-            else if (f.dias && *f.dias < 0)
-                grupo = 0;
-            else if (f.dias && *f.dias <= 10)
-                grupo = 1;
-            const std::int32_t venc = f.dias ? hoje_dia + *f.dias : std::numeric_limits<std::int32_t>::max();
-            chaves.push_back({grupo, venc, st.inteiro(0), chaves.size()});
+            if (conferir && status_desatualizado(st.vista(5), f)) return false;
+            chaves.push_back(ChaveUrgencia::de(f, hoje_dia, st.inteiro(0), chaves.size()));
         }
         return true;
     };
@@ -364,9 +391,7 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
             atualizar_status();
             ler_chaves(false);
         }
-        std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
-            return std::tie(a.grupo, a.venc, a.id) < std::tie(b.grupo, b.venc, b.id);
-        });
+        std::sort(chaves.begin(), chaves.end());
         auto nova = std::make_shared<OrdemDoEstado>();
         nova->posicao.resize(chaves.size());
         for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
@@ -396,6 +421,105 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
     }
     leitura.confirmar();
     return lista;
+}
+
+std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
+    auto trava = travar();
+    Transacao leitura(*this);
+    if (cache_leve_ && cache_leve_->first == estado_dos_dados()) {
+        leitura.confirmar();
+        return cache_leve_->second;
+    }
+    cache_leve_.reset();  // a lista antiga não serve mais: o espaço volta antes da nova leitura
+    auto nova_lista = std::make_shared<ListaDespesasLeve>();
+    ListaDespesasLeve& lista = *nova_lista;
+    lista.hoje_dia = dia_hoje();
+    // Os ids são renumerados sem buracos: o maior dá o tamanho, e os vetores crescem uma vez só.
+    std::size_t previstas = 0;
+    {
+        Consulta st(db(), "SELECT COALESCE(MAX(id), 0) FROM despesas");
+        if (st.passo()) previstas = static_cast<std::size_t>(std::max<std::int64_t>(0, st.inteiro_ou_zero(0)));
+    }
+    // Com a ordem de urgência guardada ainda valendo (nada mudou desde a última lista) basta ler;
+    // sem ela, as chaves saem da mesma leitura, que confere também os status guardados.
+    std::shared_ptr<const OrdemDoEstado> ordem;
+    if (cache_ordem_ && cache_ordem_->estado == estado_dos_dados()) ordem = cache_ordem_;
+    std::vector<ChaveUrgencia> chaves;
+    std::vector<ListaDespesasLeve::Linha> lidas;
+    auto ler = [&](bool conferir) {
+        lidas.clear();
+        chaves.clear();
+        lista.textos.clear();
+        lidas.reserve(previstas);
+        if (!ordem) chaves.reserve(previstas);
+        lista.textos.reserve(previstas * 96);
+        Consulta st(db(),
+                    "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, cartao_nome, "
+                    "data_pagamento, atualizado_em, conta_vinculada FROM despesas ORDER BY id");
+        // Um texto NULL vem como ponteiro nulo (um vazio, como ""): basta pedir o texto, sem
+        // perguntar antes o tipo da coluna.
+        auto guardar = [&](int coluna) {
+            ListaDespesasLeve::Texto t;
+            const auto v = st.vista_ou_nulo(coluna);
+            if (!v) return t;
+            if (lista.textos.size() + v->size() > std::numeric_limits<std::uint32_t>::max())
+                throw std::length_error("textos das despesas além de 4 GB");
+            t.inicio = static_cast<std::uint32_t>(lista.textos.size());
+            t.tamanho = static_cast<std::uint32_t>(v->size());
+            t.nulo = false;
+            lista.textos.append(*v);
+            return t;
+        };
+        while (st.passo()) {
+            ListaDespesasLeve::Linha& l = lidas.emplace_back();
+            l.id = st.inteiro_ou_zero(0);
+            l.valor_total = st.numero(1);
+            l.valor_pago = st.numero(2);
+            l.juros_dia = st.numero(4);
+            l.vencimento = guardar(3);
+            l.status = guardar(5);
+            if (!ordem) {
+                const auto f = figuras_rapidas(l.valor_total, l.valor_pago, lista.texto(l.vencimento), l.juros_dia,
+                                               lista.hoje_dia);
+                if (conferir && status_desatualizado(lista.texto(l.status), f)) return false;
+                chaves.push_back(ChaveUrgencia::de(f, lista.hoje_dia, l.id, chaves.size()));
+            }
+            l.nome = guardar(6);
+            l.categoria = guardar(7);
+            l.cartao_nome = guardar(8);
+            l.data_pagamento = guardar(9);
+            l.atualizado_em = guardar(10);
+            l.conta_vinculada = guardar(11);
+        }
+        return true;
+    };
+    bool atualizados = ler(!ordem);
+    if (ordem && ordem->posicao.size() != lidas.size()) {
+        ordem.reset();  // não deveria acontecer com o mesmo estado; a ordem é refeita
+        atualizados = ler(true);
+    }
+    if (!atualizados) {
+        atualizar_status();
+        ler(false);
+    }
+    if (!ordem) {
+        std::sort(chaves.begin(), chaves.end());
+        auto nova = std::make_shared<OrdemDoEstado>();
+        nova->posicao.resize(chaves.size());
+        for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
+        if (profundidade_transacao_ == 1) {
+            nova->estado = estado_dos_dados();
+            cache_ordem_ = nova;
+        }
+        ordem = std::move(nova);
+    }
+    lista.linhas.resize(lidas.size());
+    for (size_t i = 0; i < lidas.size(); ++i) lista.linhas[ordem->posicao[i]] = lidas[i];
+    lidas = {};
+    // Como a ordem, só se guarda fora de transações maiores, que ainda podem ser desfeitas.
+    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados(), nova_lista);
+    leitura.confirmar();
+    return nova_lista;
 }
 
 std::int64_t Banco::lancar_pagamento_no_cartao(std::string_view nome_despesa, std::string_view categoria, double valor,
@@ -504,12 +628,10 @@ std::int64_t Banco::adicionar_despesa(const DadosDespesa& dados) {
     return id;
 }
 
-std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_view nome_txt,
-                                                                    std::string_view categoria, double total,
-                                                                    double pago, std::string_view venc,
-                                                                    std::string_view prio, std::string_view cartao_txt,
-                                                                    int parcelas, bool permanente,
-                                                                    std::string_view conta_vinculada_txt) {
+std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(
+    std::string_view nome_txt, std::string_view categoria, double total, double pago, std::string_view venc,
+    std::string_view prio, std::string_view cartao_txt, int parcelas, bool permanente,
+    std::string_view conta_vinculada_txt, std::string_view linha_digitavel) {
     auto trava = travar();
     const std::string nome = aparar(nome_txt);
     const std::string cartao = aparar(cartao_txt);
@@ -528,7 +650,8 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
                                    .juros = 0,
                                    .cartao = cartao,
                                    .permanente = permanente,
-                                   .conta_vinculada = conta_vinculada})};
+                                   .conta_vinculada = conta_vinculada,
+                                   .linha_digitavel = std::string(linha_digitavel)})};
     }
     const std::string categoria_parcela = categoria.empty() ? std::string("Cartão") : std::string(categoria);
     if (eh_categoria_cartao(categoria_parcela) && cartao.empty())
@@ -591,6 +714,9 @@ std::vector<std::int64_t> Banco::adicionar_despesa_parcelada_cartao(std::string_
         d.grupo_parcelamento = grupo;
         d.juros_parcelado_mes = 0;
         d.conta_vinculada = cartao.empty() ? conta_vinculada : std::string();
+        // O boleto colado é o da primeira parcela (é dele o vencimento da série); cada parcela
+        // seguinte terá o seu.
+        if (k == 1) d.linha_digitavel = aparar(linha_digitavel);
         d.criado_em = d.atualizado_em = agora;
         d.criado_por = d.atualizado_por = usuario_atual_;
         ids.push_back(inserir_despesa(d));

@@ -1,12 +1,14 @@
-// Registros das despesas: a linha da tabela despesas, o que se deve dela hoje e os dados de uma
-// despesa ao adicionar ou editar. As operações ficam na seção de despesas de store/banco.h.
-// Colunas sem valor padrão que podem ser NULL viram std::optional; colunas com padrão leem NULL
-// como o padrão.
+// Registros das despesas: a linha da tabela despesas, a lista leve que a tela de despesas lê, o que
+// se deve de uma despesa hoje e os dados de uma despesa ao adicionar ou editar. As operações ficam
+// na seção de despesas de store/banco.h. Colunas sem valor padrão que podem ser NULL viram
+// std::optional; colunas com padrão leem NULL como o padrão.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillora {
 
@@ -39,6 +41,31 @@ struct Despesa {
     std::optional<std::int64_t> importacao_id;
     // Linha digitável do boleto (ou código Pix) de onde a conta veio, para copiar na hora de pagar.
     std::string linha_digitavel;
+};
+
+// Todas as despesas em ordem de urgência com só as colunas que a tela de despesas mostra. Os textos
+// de todas ficam num só bloco e cada linha guarda onde estão os seus: duzentas mil despesas não
+// custam um texto alocado cada uma, como custariam em registros Despesa.
+struct ListaDespesasLeve {
+    // Onde um texto da linha está em `textos`; nulo para NULL no arquivo.
+    struct Texto {
+        std::uint32_t inicio = 0;
+        std::uint32_t tamanho = 0;
+        bool nulo = true;
+    };
+    struct Linha {
+        std::int64_t id = 0;
+        double valor_total = 0.0;
+        double valor_pago = 0.0;
+        double juros_dia = 0.0;
+        Texto nome, categoria, vencimento, status, cartao_nome, data_pagamento, atualizado_em, conta_vinculada;
+    };
+    std::vector<Linha> linhas;  // em ordem de urgência, a mesma de listar_despesas()
+    std::string textos;
+    std::int32_t hoje_dia = 0;  // o dia da leitura (número do dia), em que a ordem e as contas valem
+
+    // Returns a text of a row (valid while the list lives; "" for NULL).
+    std::string_view texto(const Texto& t) const { return std::string_view(textos).substr(t.inicio, t.tamanho); }
 };
 
 // O que se deve de uma despesa hoje.

@@ -48,6 +48,12 @@ std::string_view Consulta::vista(int i) const {
     return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i))};
 }
 
+std::optional<std::string_view> Consulta::vista_ou_nulo(int i) const {
+    const auto* p = sqlite3_column_text(st_, i);
+    if (!p) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, i)));
+}
+
 std::string Consulta::texto(int i) const {
     return std::string(vista(i));
 }

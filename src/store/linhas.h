@@ -72,6 +72,8 @@ public:
     std::int64_t inteiro_ou_zero(int i) const;  // NULL dá 0
     std::int64_t inteiro(int i, std::int64_t padrao = 0) const;
     std::optional<std::int64_t> inteiro_opcional(int i) const;
+    // O texto sem cópia, ou nada para NULL (um texto vazio vem como ""); válido até o próximo passo().
+    std::optional<std::string_view> vista_ou_nulo(int i) const;
 
 private:
     sqlite3* db_;

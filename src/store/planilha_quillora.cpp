@@ -204,6 +204,18 @@ private:
     std::vector<std::size_t> dados_;
 };
 
+// Linhas de dados que uma aba pode ter: uma exportação geral de uma loja grande cabe com folga.
+constexpr std::size_t MAX_LINHAS_ABA = 200'000;
+
+constexpr std::string_view ABAS_LIDAS[] = {"Saldos", "Despesas", "Investimentos", "Movimentações"};
+
+// Returns whether the workbook has a sheet whose trimmed name equals nome ignoring case.
+bool tem_aba(const LeitorXlsx& leitor, std::string_view nome) {
+    const std::string procurado = minusculas(nome);
+    return std::any_of(leitor.abas().begin(), leitor.abas().end(),
+                       [&](const std::string& a) { return minusculas(aparar(a)) == procurado; });
+}
+
 // Returns the sheet whose trimmed name equals nome ignoring case, or an empty sheet.
 AbaLida ler_aba_planilha(LeitorXlsx& leitor, std::string_view nome) {
     const std::string procurado = minusculas(nome);
@@ -213,9 +225,9 @@ AbaLida ler_aba_planilha(LeitorXlsx& leitor, std::string_view nome) {
         PlanilhaXlsx p = leitor.ler_aba(i);
         if (p.truncada)
             throw ErroValidacao(
-                fmt::format("A aba \"{}\" tem linhas demais para importar de uma vez. Nada foi "
-                            "importado.",
-                            std::string(nome)));
+                fmt::format("A aba \"{}\" passa de {} mil linhas, mais do que dá para importar de uma vez. "
+                            "Divida a planilha e importe as partes. Nada foi importado.",
+                            std::string(nome), MAX_LINHAS_ABA / 1000));
         return AbaLida(std::move(p), std::string(nome));
     }
     return {};
@@ -242,71 +254,89 @@ AnalisePlanilha Banco::analisar_planilha_quillora(const std::filesystem::path& c
     AnalisePlanilha r;
     try {
         // Uma exportação geral de uma loja grande passa das 50 mil linhas do padrão de um banco;
-        // o teto de células continua limitando a memória de um arquivo hostil (uns 100 MB).
+        // o teto de células continua limitando a memória de um arquivo hostil (uns 200 MB por aba,
+        // lida uma de cada vez).
         LimitesXlsx limites;
-        limites.linhas = 200'001;
+        limites.linhas = MAX_LINHAS_ABA + 1;  // mais a linha de títulos
         limites.celulas = 4'000'000;
         LeitorXlsx leitor(texto_utf8(caminho), limites);
-        const AbaLida saldos = ler_aba_planilha(leitor, "Saldos");
-        const AbaLida despesas = ler_aba_planilha(leitor, "Despesas");
-        const AbaLida investimentos = ler_aba_planilha(leitor, "Investimentos");
-        const AbaLida movimentacoes = ler_aba_planilha(leitor, "Movimentações");
+        // Uma pasta sem nenhuma das abas é outra planilha qualquer (escolhida por engano): dizer
+        // que ela não tem nada para importar seria pior do que recusar.
+        if (std::none_of(std::begin(ABAS_LIDAS), std::end(ABAS_LIDAS),
+                         [&](std::string_view nome) { return tem_aba(leitor, nome); }))
+            throw ErroValidacao(
+                "Essa planilha não parece uma exportação geral do Quillora: não tem nenhuma das abas "
+                "\"Saldos\", \"Despesas\", \"Investimentos\" e \"Movimentações\". Nada foi importado.");
 
-        auto trava = travar();
-        for (const auto l : saldos.linhas()) {
-            ContaPlanilha c;
-            c.titular = aparar(saldos.texto(l, "Titular"));
-            c.banco = aparar(saldos.texto(l, "Banco"));
-            c.tipo = aparar(saldos.texto(l, "Tipo"));
-            if (c.tipo.empty()) c.tipo = "Banco";
-            if (c.banco.empty()) continue;
-            c.valor = saldos.numero(l, "Valor");
-            c.nome = texto_titulo_conta(c.titular, c.banco, c.tipo);
-            (conta_existe(c.nome) ? r.saldos_existentes : r.saldos_novos).push_back(std::move(c));
+        // Uma aba de cada vez: as células lidas de uma aba saem da memória antes da próxima (quatro
+        // abas no teto de células somariam perto de 2 GB num arquivo de 1 MB).
+        {
+            const AbaLida saldos = ler_aba_planilha(leitor, "Saldos");
+            auto trava = travar();  // só as contas consultam a loja
+            for (const auto l : saldos.linhas()) {
+                ContaPlanilha c;
+                c.titular = aparar(saldos.texto(l, "Titular"));
+                c.banco = aparar(saldos.texto(l, "Banco"));
+                c.tipo = aparar(saldos.texto(l, "Tipo"));
+                if (c.tipo.empty()) c.tipo = "Banco";
+                if (c.banco.empty()) continue;
+                c.valor = saldos.numero(l, "Valor");
+                c.nome = texto_titulo_conta(c.titular, c.banco, c.tipo);
+                (conta_existe(c.nome) ? r.saldos_existentes : r.saldos_novos).push_back(std::move(c));
+            }
         }
-        const bool com_titular = despesas.tem_coluna("Titular da conta");
-        const bool com_banco = despesas.tem_coluna("Banco da conta");
-        for (const auto l : despesas.linhas()) {
-            DespesaPlanilha d;
-            d.linha = static_cast<int>(l + 1);
-            d.nome = despesas.texto(l, "Nome");
-            d.categoria = despesas.texto(l, "Categoria");
-            d.valor_total = despesas.numero(l, "Valor total");
-            d.valor_pago = despesas.numero(l, "Valor pago");
-            d.vencimento = despesas.texto(l, "Vencimento");
-            d.status = despesas.texto(l, "Status");
-            d.cartao = despesas.texto(l, "Cartão");
-            d.ultimos_digitos = despesas.texto(l, "Últimos dígitos");
-            d.parcelado = despesas.texto(l, "Parcelado");
-            d.parcela_atual = despesas.texto(l, "Parcela atual");
-            d.parcelas_total = despesas.texto(l, "Parcelas total");
-            d.criado_por = despesas.texto(l, "Criado por");
-            d.conta = despesas.texto(l, "Conta");
-            if (com_titular) d.titular_conta = despesas.texto(l, "Titular da conta");
-            if (com_banco) d.banco_conta = despesas.texto(l, "Banco da conta");
-            r.despesas.push_back(std::move(d));
+        {
+            const AbaLida despesas = ler_aba_planilha(leitor, "Despesas");
+            const bool com_titular = despesas.tem_coluna("Titular da conta");
+            const bool com_banco = despesas.tem_coluna("Banco da conta");
+            for (const auto l : despesas.linhas()) {
+                DespesaPlanilha d;
+                d.linha = static_cast<int>(l + 1);
+                d.nome = despesas.texto(l, "Nome");
+                d.categoria = despesas.texto(l, "Categoria");
+                d.valor_total = despesas.numero(l, "Valor total");
+                d.valor_pago = despesas.numero(l, "Valor pago");
+                d.vencimento = despesas.texto(l, "Vencimento");
+                d.status = despesas.texto(l, "Status");
+                d.cartao = despesas.texto(l, "Cartão");
+                d.ultimos_digitos = despesas.texto(l, "Últimos dígitos");
+                d.parcelado = despesas.texto(l, "Parcelado");
+                d.parcela_atual = despesas.texto(l, "Parcela atual");
+                d.parcelas_total = despesas.texto(l, "Parcelas total");
+                d.criado_por = despesas.texto(l, "Criado por");
+                d.conta = despesas.texto(l, "Conta");
+                if (com_titular) d.titular_conta = despesas.texto(l, "Titular da conta");
+                if (com_banco) d.banco_conta = despesas.texto(l, "Banco da conta");
+                r.despesas.push_back(std::move(d));
+            }
         }
-        for (const auto l : investimentos.linhas()) {
-            InvestimentoPlanilha i;
-            i.linha = static_cast<int>(l + 1);
-            i.nome = investimentos.texto(l, "Nome");
-            i.ticker = investimentos.texto(l, "Ticker");
-            i.tipo = investimentos.texto(l, "Tipo");
-            i.conta_vinculada = investimentos.texto(l, "Conta vinculada");
-            i.aplicado = investimentos.numero(l, "Aplicado");
-            r.investimentos.push_back(std::move(i));
+        {
+            const AbaLida investimentos = ler_aba_planilha(leitor, "Investimentos");
+            for (const auto l : investimentos.linhas()) {
+                InvestimentoPlanilha i;
+                i.linha = static_cast<int>(l + 1);
+                i.nome = investimentos.texto(l, "Nome");
+                i.ticker = investimentos.texto(l, "Ticker");
+                i.tipo = investimentos.texto(l, "Tipo");
+                i.conta_vinculada = investimentos.texto(l, "Conta vinculada");
+                i.aplicado = investimentos.numero(l, "Aplicado");
+                r.investimentos.push_back(std::move(i));
+            }
         }
-        for (const auto l : movimentacoes.linhas()) {
-            MovimentacaoPlanilha m;
-            m.linha = static_cast<int>(l + 1);
-            m.data = movimentacoes.texto(l, "Data");
-            m.tipo = movimentacoes.texto(l, "Tipo");
-            m.descricao = movimentacoes.texto(l, "Descrição");
-            m.valor = movimentacoes.numero(l, "Valor");
-            m.origem = movimentacoes.texto(l, "Origem");
-            m.destino = movimentacoes.texto(l, "Destino");
-            m.criado_por = movimentacoes.texto(l, "Criado por");
-            r.movimentacoes.push_back(std::move(m));
+        {
+            const AbaLida movimentacoes = ler_aba_planilha(leitor, "Movimentações");
+            for (const auto l : movimentacoes.linhas()) {
+                MovimentacaoPlanilha m;
+                m.linha = static_cast<int>(l + 1);
+                m.data = movimentacoes.texto(l, "Data");
+                m.tipo = movimentacoes.texto(l, "Tipo");
+                m.descricao = movimentacoes.texto(l, "Descrição");
+                m.valor = movimentacoes.numero(l, "Valor");
+                m.origem = movimentacoes.texto(l, "Origem");
+                m.destino = movimentacoes.texto(l, "Destino");
+                m.criado_por = movimentacoes.texto(l, "Criado por");
+                r.movimentacoes.push_back(std::move(m));
+            }
         }
     } catch (const ErroXlsx& e) {
         throw ErroValidacao(

@@ -215,7 +215,12 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
                 });
             }
         } catch (...) {
-            dialogos.erro(pj, "Erro", texto_da_falha(log, "abrir o tutorial novamente", std::current_exception()));
+            // O motivo vem depois dos dois-pontos: a recusa nossa como é; uma falha inesperada, em
+            // português, com o detalhe no registro.
+            dialogos.erro(pj, "Erro",
+                          "Não consegui abrir o tutorial novamente:\n" +
+                              texto_da_falha(log, "abrir o tutorial novamente", std::current_exception(),
+                                             "Erro inesperado; nada foi alterado."));
         }
     });
     j->show();
@@ -300,9 +305,10 @@ QDialog* abrir_notas_atualizacao(QWidget* dono, Dialogos& dialogos, bool automat
     } catch (...) {
         delete j;
         const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
-        dialogos.informacao(dono, "Notas da atualização",
-                            "Quillora " + std::string(APP_VERSION) + "\n\n" +
-                                texto_da_falha(log, "abrir a janela completa de notas", std::current_exception()));
+        dialogos.informacao(
+            dono, "Notas da atualização",
+            "Quillora " + std::string(APP_VERSION) + "\n\nNão consegui abrir a janela completa de notas.\n" +
+                texto_da_falha(log, "abrir a janela completa de notas", std::current_exception(), "Erro inesperado."));
         return nullptr;
     }
 }

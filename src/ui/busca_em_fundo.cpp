@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
@@ -51,6 +52,27 @@ void postar(std::function<void()> passo) {
     const std::lock_guard<std::mutex> t(mutex_receptor);
     if (receptor) QMetaObject::invokeMethod(receptor, std::move(passo), Qt::QueuedConnection);
 }
+
+// Holds back every close request while a short wait runs on a nested event loop: the keyboard
+// and the mouse are already excluded there, but a window-system close (the X of the main window)
+// is not user input, and closing the window would destroy the screen whose action is still on
+// the stack below the wait.
+class SegurarFechamento final : public QObject {
+public:
+    SegurarFechamento() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SegurarFechamento() override { QCoreApplication::instance()->removeEventFilter(this); }
+    SegurarFechamento(const SegurarFechamento&) = delete;
+    SegurarFechamento& operator=(const SegurarFechamento&) = delete;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::Close && alvo->isWidgetType()) {
+            evento->ignore();
+            return true;
+        }
+        return QObject::eventFilter(alvo, evento);
+    }
+};
 
 QProgressBar* barra_movel(QWidget* pai) {
     auto* barra = new QProgressBar(pai);
@@ -116,12 +138,14 @@ QDialog* executar_em_fundo(QWidget* dono, const QString& titulo, std::function<v
         } catch (...) {
             erro = std::current_exception();
         }
+        // A contagem cai antes de a entrega ser postada: quem já viu a entrega chegar vê a tarefa
+        // terminada.
+        --ativas;
         postar([concluir = std::move(concluir), cancelado, pj, barra, erro] {
             ++recebidas;
             if (cancelado->load() || !pj) return;
             concluir(erro, pj, barra);
         });
-        --ativas;
     }).detach();
     return janela;
 }
@@ -153,6 +177,7 @@ void esperar_em_fundo(QWidget* dono, const QString& titulo, const QString& linha
     janela.show();
 
     QEventLoop laco;
+    const SegurarFechamento segurar;
     std::exception_ptr erro;
     std::atomic<bool> pronto{false};
     std::thread trabalho([&] {

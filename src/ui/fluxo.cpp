@@ -89,7 +89,7 @@ void FluxoInterface::trocar_pessoa(const RegistroPessoa& pessoa) {
             nullptr, "Erro",
             texto_da_falha(ambiente_.caminhos.migration_log, "abrir a conta", std::current_exception()));
         trava_conta_.reset();
-        mostrar_login(false);
+        abrir_login_ou_sair();
     }
 }
 
@@ -109,7 +109,29 @@ void FluxoInterface::voltar_ao_login() {
     // A janela principal e a sua loja saem antes de o login abrir; depois, em qualquer caso, o login.
     fechar_janela_principal();
     trava_conta_.reset();
-    mostrar_login(false);
+    abrir_login_ou_sair();
+}
+
+void FluxoInterface::abrir_login_ou_sair() {
+    // Sem a loja de usuários não há janela de login a abrir. A exceção não pode escapar para o laço
+    // de eventos (que derrubaria o programa), e sem janela nenhuma o programa não pode ficar vivo e
+    // invisível: a pessoa lê o que houve e o programa termina, com os dados como estavam.
+    try {
+        mostrar_login(false);
+    } catch (...) {
+        if (ambiente_.registrar_falha) {
+            try {
+                ambiente_.registrar_falha(std::current_exception());
+            } catch (...) {
+            }
+        }
+        ambiente_.dialogos->erro(
+            nullptr, "Erro",
+            "Não consegui abrir a janela de login; o Quillora vai fechar.\n" +
+                texto_da_falha(ambiente_.caminhos.migration_log, "abrir a janela de login", std::current_exception(),
+                               "Erro inesperado; nenhum dado foi perdido."));
+        sair();
+    }
 }
 
 void FluxoInterface::sair() {

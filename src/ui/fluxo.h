@@ -48,6 +48,8 @@ private:
     void ligar(QuilloraApp* app);
     void entrar(const RegistroPessoa& pessoa);
     void voltar_ao_login();
+    // Opens the login window; when it cannot be built, says so and ends the program.
+    void abrir_login_ou_sair();
     // Hides and destroys the main window (with its store) at once; the caller must not be inside
     // one of its event handlers.
     void fechar_janela_principal();

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -80,9 +81,18 @@ fs::path copiar_foto(const Caminhos& caminhos, const std::string& username, cons
     criar_pasta_privada(caminhos.profile_dir);
     const fs::path destino =
         caminhos.profile_dir / caminho_utf8(limpar_nome_arquivo(username) + "_perfil" + extensao_da_foto(origem));
-    if (fs::exists(destino) && fs::equivalent(origem, destino)) return destino;
+    if (!fs::exists(origem))
+        throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::no_such_file_or_directory));
     if (fs::is_directory(origem))
         throw fs::filesystem_error("copiar foto", origem, std::make_error_code(std::errc::is_a_directory));
+    // Um item especial (um pipe, um dispositivo) deixaria a leitura esperando para sempre.
+    if (!fs::is_regular_file(origem)) throw ErroValidacao("o item escolhido não é um arquivo de imagem.");
+    if (fs::exists(destino) && fs::equivalent(origem, destino)) return destino;
+    // "Todos os arquivos" deixa escolher qualquer coisa: o que não abre como imagem não entra na
+    // pasta de perfis nem vira a foto (a prévia e o cabeçalho mostrariam só as iniciais, sem dizer
+    // por quê).
+    if (!QImageReader(q(texto_utf8(origem))).canRead())
+        throw ErroValidacao("o arquivo escolhido não é uma imagem que o Quillora consiga abrir.");
     fs::path temp = destino;
     temp += ".copiando";
     std::error_code ignorado;
@@ -157,6 +167,9 @@ public:
           ao_terminar_(std::move(ao_terminar)) {
         setObjectName(QStringLiteral("transicao_troca"));
         setAttribute(Qt::WA_DeleteOnClose);
+        // Nada da janela velha recebe clique ou tecla enquanto ela sai: uma pergunta aberta por
+        // ela agora ainda estaria na tela (com o seu laço de eventos) quando a janela fosse destruída.
+        setWindowModality(Qt::ApplicationModal);
         setWindowOpacity(0.0);
         // Só encolhe: um logo menor que 150 x 150 fica do seu tamanho.
         logo_ = logo;
@@ -642,7 +655,9 @@ QDialog* QuilloraApp::popup_trocar_perfil() {
         rotulo_nome->setAttribute(Qt::WA_TransparentForMouseEvents);
         rotulo_nome->setFont(fonte(11, true));
         rotulo_nome->setWordWrap(true);
-        rotulo_nome->setMaximumWidth(140);
+        // Quebra aos 140 px, como pede o cartão: sem a largura fixa, o rótulo quebrável fica com a
+        // largura que o layout estima e parte até um nome curto como "Beto Souza".
+        rotulo_nome->setFixedWidth(140);
         rotulo_nome->setAlignment(Qt::AlignCenter);
         rotulo_nome->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qcor(COR_TEXTO)));
         v->addWidget(rotulo_nome, 0, Qt::AlignHCenter);
@@ -692,6 +707,13 @@ void QuilloraApp::transicao_troca(const RegistroPessoa& novo) {
         if (!eu || eu->saindo_para_outra_janela_) return;
         eu->saindo_para_outra_janela_ = true;
         emit eu->pediu_troca_de_pessoa(novo);
+        // O fluxo destrói esta janela ao trocar. Se ela ainda existe, a troca foi recusada (a conta
+        // da outra pessoa presa por outra instância, por exemplo) e a pessoa atual continua: fechar
+        // a janela volta a encerrar o programa e uma nova troca volta a pedir a senha.
+        if (eu) {
+            eu->saindo_para_outra_janela_ = false;
+            eu->trocando_pessoa_ = false;
+        }
     };
     TransicaoTroca* tela = nullptr;
     try {

@@ -172,7 +172,10 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                                "quando possível."));
         } else if (eh_tesouro(tp)) {
             rent->setCurrentText(QStringLiteral("Tesouro Direto online"));
-            if (taxa->text().trimmed().isEmpty()) taxa->setText(QStringLiteral("0"));
+            // O "100" do CDB não passa por taxa contratada de 100% a.a. (sem o título achado, o lote
+            // renderia isso em vez de a aplicação pedir a taxa).
+            const QString tx = taxa->text().trimmed();
+            if (tx.isEmpty() || tx == QStringLiteral("100")) taxa->setText(QStringLiteral("0"));
             dica->setText(
                 QStringLiteral("Tesouro: informe o título ou ano, valor e data. O app tenta buscar taxa "
                                "contratada; se não encontrar, digite a taxa manualmente. IOF até 30 dias e "
@@ -243,14 +246,17 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                 std::string d = data_iso(data->text(), "Data da aplicação");
                 if (d.empty()) d = hoje_iso();
                 if (d > hoje_iso()) throw ErroValidacao("A data da aplicação não pode ser maior que hoje.");
-                std::string vencimento = data_iso(venc->text(), "Vencimento");
+                // Um campo que o tipo desligou não entra no lote: o que sobrou nele de outro tipo
+                // (o ticker de um FII, as cotas digitadas, um vencimento) fica de fora.
                 const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
+                const bool variavel = eh_renda_variavel(tp);
+                std::string vencimento = tp == "CDB" || eh_tesouro(tp) ? data_iso(venc->text(), "Vencimento") : "";
                 std::string n = aparar(t(nome->text()));
-                std::string c = codigo_normalizado(t(ticker->currentText()));
-                double quantidade = numero(qtd->text(), "Quantidade/cotas");
+                std::string c = variavel ? codigo_normalizado(t(ticker->currentText())) : "";
+                double quantidade = variavel ? numero(qtd->text(), "Quantidade/cotas") : 0.0;
                 std::string rt;
                 double tx = 0;
-                if (eh_renda_variavel(tp)) {
+                if (variavel) {
                     if (c.empty()) c = codigo_normalizado(n);
                     if (c.empty()) throw ErroValidacao("Selecione ou digite o ticker/código do ativo.");
                     if (n.empty()) n = c;
@@ -258,13 +264,11 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                         throw ErroValidacao("Para bolsa/FII/ETF/BDR/cripto, informe a quantidade/cotas.");
                     rt = "Cotação online";
                 } else if (tp == "CDB") {
-                    c.clear();
                     if (n.empty()) n = "CDB";
                     if (!(quantidade > 0)) quantidade = 1;
                     rt = rentabilidade_de_cdb(rent->currentText()) ? t(rent->currentText()) : "% do CDI";
                     tx = numero(taxa->text(), "Taxa/percentual");
                 } else if (eh_tesouro(tp)) {
-                    c.clear();
                     const std::string venc_texto = aparar(t(venc->text()));
                     if (n.empty()) n = venc_texto.empty() ? "Tesouro" : venc_texto;
                     quantidade = 0;

@@ -82,6 +82,15 @@ private:
     QLineEdit* linha_ = nullptr;
     QLabel* resumo_linha_ = nullptr;
     QString nome_sugerido_;  // o último nome que a linha pôs no campo
+    // O valor e o vencimento que a última linha lida pôs nos campos, e o que eles tinham antes.
+    struct PostoPelaLinha {
+        QString posto;
+        QString antes;
+        bool ativo = false;
+    };
+    void por_da_linha(QLineEdit* campo, const std::optional<QString>& novo, PostoPelaLinha& p);
+    PostoPelaLinha total_da_linha_;
+    PostoPelaLinha venc_da_linha_;
     QLineEdit* nome_ = nullptr;
     QComboBox* categoria_ = nullptr;
     QLineEdit* total_ = nullptr;
@@ -320,14 +329,37 @@ void FormDespesa::ler_linha(bool preencher) {
         if (atual.isEmpty() || atual == nome_sugerido_) nome_->setText(q(c.nome_sugerido));
         nome_sugerido_ = q(c.nome_sugerido);
         categoria_->setCurrentText(q(c.categoria));
-        if (c.valor_centavos) total_->setText(texto_virgula(static_cast<double>(*c.valor_centavos) / 100.0));
-        if (c.vencimento) venc_->setText(q(iso_para_br(formatar_iso(*c.vencimento))));
+        por_da_linha(total_,
+                     c.valor_centavos
+                         ? std::optional<QString>(texto_virgula(static_cast<double>(*c.valor_centavos) / 100.0))
+                         : std::nullopt,
+                     total_da_linha_);
+        por_da_linha(venc_,
+                     c.vencimento ? std::optional<QString>(q(iso_para_br(formatar_iso(*c.vencimento)))) : std::nullopt,
+                     venc_da_linha_);
     } catch (...) {
         // Enquanto os números ainda estão sendo digitados a mensagem só conta quantos há.
         const bool digitando = linha_incompleta(s(linha_->text()));
         linha(resumo_linha_, q(texto_da_falha(app_, "ler a linha digitável", std::current_exception())),
               digitando ? COR_TEXTO_FRACO : COR_VERMELHO);
     }
+}
+
+// Uma linha sem valor (ou sem vencimento) não deixa no campo o que uma linha anterior pôs ali: a
+// pessoa que cola outro boleto, ou digita a linha e passa pelos 44 números que por acaso formam um
+// código de barras, não pode salvar o valor de outra cobrança. O campo volta ao que tinha antes da
+// linha; o que a pessoa digitou depois fica.
+void FormDespesa::por_da_linha(QLineEdit* campo, const std::optional<QString>& novo, PostoPelaLinha& p) {
+    const bool ainda_da_linha = p.ativo && campo->text() == p.posto;
+    if (!ainda_da_linha) p.antes = campo->text();
+    if (novo) {
+        campo->setText(*novo);
+        p.posto = *novo;
+        p.ativo = true;
+        return;
+    }
+    if (ainda_da_linha) campo->setText(p.antes);
+    p.ativo = false;
 }
 
 void FormDespesa::atualizar_categoria() {
@@ -489,7 +521,7 @@ void FormDespesa::salvar() {
                 if (!cartao.empty()) db.validar_limite_para_despesa(total, pago, cartao);
                 db.adicionar_despesa_parcelada_cartao(nome, categoria.empty() ? "Cartão" : categoria, total, pago, venc,
                                                       "Média", cartao, parcelas, permanente_->isChecked(),
-                                                      conta_vinculada);
+                                                      conta_vinculada, linha_digitavel);
             } else if (despesa_) {
                 const double juros = parse_valor(s(juros_->text()));
                 db.atualizar_despesa(despesa_->id,

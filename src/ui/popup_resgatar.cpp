@@ -173,7 +173,12 @@ QDialog* TelaInvestimentos::resgatar() {
         if (!ok || !perguntou || !sim) return;
         app->positivo();
         pj->close();
-        if (tela) tela->carregar();
+        if (tela) {
+            // O resgate apaga os lotes zerados e renumera os ids: o lote em edição pode ter mudado de
+            // id, e salvar depois gravaria por cima de outro lote. A edição é desfeita.
+            if (tela->editando_) tela->limpar_form();
+            tela->carregar();
+        }
         app->dialogos().informacao(app, "Resgate concluído",
                                    "Resgate registrado com sucesso.\n\nBruto: " + dinheiro(r.bruto) +
                                        "\nCapital/aplicado consumido: " + dinheiro(r.aplicado) +

@@ -89,7 +89,8 @@ public:
     QDialog* mostrar_notas_atualizacao(bool automatico, const std::string& versao_anterior = {});
     // Opens the first-use tutorial unless seen (switches screens as it goes); returns it or null.
     QDialog* mostrar_tutorial_inicial();
-    // Opens a one-time tutorial unless chave reads "1" (or cannot be read); returns it or null.
+    // Opens a one-time tutorial unless chave reads "1" (or cannot be read); returns it, the one of
+    // that title already open, or null.
     QDialog* mostrar_tutorial_contextual(const std::string& chave, const QString& titulo_janela,
                                          const std::vector<std::pair<QString, QString>>& passos);
     QDialog* mostrar_tutorial_investimentos_contextual();

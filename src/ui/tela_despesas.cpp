@@ -1,8 +1,8 @@
 // A tela das despesas: filtros, prévia do mês que vem, a tabela em ordem de urgência e as ações
 // sobre as linhas escolhidas. A loja é lida uma vez por recarga (ao abrir a tela e depois de cada
-// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. As linhas guardam
-// valores crus (números, datas, textos compartilhados) e o texto de cada célula só é montado
-// quando a tabela a pinta.
+// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. A loja entrega só
+// as colunas que a tela usa, com os textos num bloco só, e o valor e o texto de cada célula só são
+// montados quando a tabela os pede.
 #include "ui/tela_despesas.h"
 
 #include <QApplication>
@@ -13,6 +13,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "core/datas.h"
@@ -106,6 +110,153 @@ bool nome_corresponde(const QString& nome, const QString& busca) {
     return p == padrao.size();
 }
 
+// As despesas lidas, como a tabela as mostra. A loja entrega os textos de todas num bloco só; o
+// texto de cada célula, a situação e as cores de uma linha só são montados quando a tabela os pede
+// (as linhas à vista), então duzentas mil despesas custam a leitura e pouco mais.
+class FonteDespesas final : public FonteLinhas {
+public:
+    FonteDespesas(std::shared_ptr<const ListaDespesasLeve> lista,
+                  std::map<std::string, std::string, std::less<>> conta_do_cartao, std::string hoje_txt,
+                  std::string mes_seguinte)
+        : guardada_(std::move(lista)),
+          lista_(*guardada_),
+          conta_do_cartao_(std::move(conta_do_cartao)),
+          hoje_txt_(std::move(hoje_txt)) {
+        previas_.reserve(lista_.linhas.size());
+        for (const auto& l : lista_.linhas) {
+            const bool do_mes = !l.vencimento.nulo && lista_.texto(l.status) != "Quitada" &&
+                                lista_.texto(l.vencimento).substr(0, 7) == mes_seguinte;
+            previas_.push_back(do_mes ? std::max(0.0, l.valor_total - l.valor_pago) : 0.0);
+        }
+    }
+
+    std::size_t quantidade() const override { return lista_.linhas.size(); }
+    std::int64_t id(std::size_t k) const override { return lista_.linhas[k].id; }
+    QVariant valor(std::size_t k, int coluna) const override;
+    CorOpcional cor_texto(std::size_t k) const override { return situacao(k).cores->texto; }
+    CorOpcional cor_fundo(std::size_t k) const override { return situacao(k).cores->fundo; }
+
+    // Texts the filters compare, as stored (UTF-8), without building cells.
+    std::string_view nome(std::size_t k) const { return texto(k, &ListaDespesasLeve::Linha::nome); }
+    std::string_view categoria(std::size_t k) const { return texto(k, &ListaDespesasLeve::Linha::categoria); }
+    std::string_view cartao(std::size_t k) const { return texto(k, &ListaDespesasLeve::Linha::cartao_nome); }
+    // The account shown: the one of the card, or else the one linked to the expense.
+    std::string_view conta(std::size_t k) const {
+        const auto& l = lista_.linhas[k];
+        if (!l.cartao_nome.nulo) {
+            const auto it = conta_do_cartao_.find(lista_.texto(l.cartao_nome));
+            if (it != conta_do_cartao_.end() && !it->second.empty()) return it->second;
+        }
+        return lista_.texto(l.conta_vinculada);
+    }
+    // The same for the account filter, which goes through every row: worked out for all of them
+    // at the first call and kept.
+    std::string_view conta_para_filtro(std::size_t k) const {
+        if (contas_.size() != lista_.linhas.size()) {
+            contas_.clear();
+            contas_.reserve(lista_.linhas.size());
+            for (std::size_t i = 0; i < lista_.linhas.size(); ++i) contas_.push_back(conta(i));
+        }
+        return contas_[k];
+    }
+    // What the row adds to next month's preview (0 when paid or due another month).
+    double previa(std::size_t k) const { return previas_[k]; }
+
+private:
+    struct CoresQt {
+        QColor texto;
+        QColor fundo;
+    };
+    struct Situacao {
+        const QString* texto;
+        const CoresQt* cores;
+        FigurasDespesa figuras;
+    };
+
+    std::string_view texto(std::size_t k, ListaDespesasLeve::Texto ListaDespesasLeve::Linha::*campo) const {
+        return lista_.texto(lista_.linhas[k].*campo);
+    }
+    Situacao situacao(std::size_t k) const;
+    const QString& dias_em_texto(int dias) const;
+
+    std::shared_ptr<const ListaDespesasLeve> guardada_;  // shared with the store while nothing changes
+    const ListaDespesasLeve& lista_;
+    std::map<std::string, std::string, std::less<>> conta_do_cartao_;
+    std::string hoje_txt_;
+    std::vector<double> previas_;
+    mutable std::vector<std::string_view> contas_;
+    static CoresQt cores_de(const Cores& c) { return {QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))}; }
+    const CoresQt cor_paga_ = cores_de(COR_PAGA), cor_atrasada_ = cores_de(COR_ATRASADA),
+                  cor_10_dias_ = cores_de(COR_10_DIAS), cor_20_dias_ = cores_de(COR_20_DIAS),
+                  cor_longe_ = cores_de(COR_LONGE);
+    const QString paga_ = QStringLiteral("Paga"), longe_ = QStringLiteral("Longe");
+    // "Atrasada 3 dia(s)" e "Vence em 3 dia(s)" se repetem de linha em linha: um texto por número.
+    mutable std::unordered_map<int, QString> textos_dias_;
+};
+
+const QString& FonteDespesas::dias_em_texto(int dias) const {
+    auto it = textos_dias_.find(dias);
+    if (it == textos_dias_.end())
+        it = textos_dias_
+                 .emplace(dias, dias < 0 ? QStringLiteral("Atrasada %1 dia(s)").arg(-dias)
+                                         : QStringLiteral("Vence em %1 dia(s)").arg(dias))
+                 .first;
+    return it->second;
+}
+
+FonteDespesas::Situacao FonteDespesas::situacao(std::size_t k) const {
+    Situacao r{&longe_, &cor_longe_, Banco::calcular_despesa(lista_, lista_.linhas[k])};
+    const FigurasDespesa& fig = r.figuras;
+    if (fig.status == "Quitada") {
+        r.texto = &paga_;
+        r.cores = &cor_paga_;
+    } else if (fig.dias && *fig.dias < 0) {
+        r.texto = &dias_em_texto(*fig.dias);
+        r.cores = &cor_atrasada_;
+    } else if (fig.dias && *fig.dias <= 20) {
+        r.texto = &dias_em_texto(*fig.dias);
+        r.cores = *fig.dias <= 10 ? &cor_10_dias_ : &cor_20_dias_;
+    }
+    return r;
+}
+
+QVariant FonteDespesas::valor(std::size_t k, int coluna) const {
+    const ListaDespesasLeve::Linha& l = lista_.linhas[k];
+    switch (coluna) {
+        case C_ID:
+            return QVariant::fromValue<qlonglong>(l.id);
+        case C_NOME:
+            return q(lista_.texto(l.nome));
+        case C_CATEGORIA:
+            return q(lista_.texto(l.categoria));
+        case C_TOTAL:
+            return l.valor_total;
+        case C_PAGO:
+            return l.valor_pago;
+        case C_JUROS:
+            return situacao(k).figuras.juros;
+        case C_A_PAGAR:
+            return situacao(k).figuras.a_pagar;
+        case C_VENCIMENTO:
+            return l.vencimento.nulo ? QVariant() : valor_data(lista_.texto(l.vencimento));
+        case C_PAGAMENTO: {
+            if (situacao(k).figuras.status != "Quitada") return {};
+            std::string_view data = lista_.texto(l.data_pagamento);
+            if (data.empty()) data = lista_.texto(l.atualizado_em);
+            if (data.empty()) data = hoje_txt_;
+            return valor_data(data.substr(0, 10));
+        }
+        case C_SITUACAO:
+            return *situacao(k).texto;
+        case C_CONTA:
+            return q(conta(k));
+        case C_CARTAO:
+            return l.cartao_nome.nulo ? QString() : q(lista_.texto(l.cartao_nome));
+        default:
+            return {};
+    }
+}
+
 class TelaDespesas final : public QObject {
 public:
     TelaDespesas(QuilloraApp& app, QWidget* pai) : QObject(pai), app_(app) {}
@@ -115,8 +266,9 @@ public:
 
 private:
     void filtrar();
-    // Applies the filters to the rows held, or to novas (which then replace them, in one reset).
-    void aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas);
+    // Applies the filters to the rows shown; with novas, the table takes the rows just read
+    // (one reset either way).
+    void aplicar_filtros(bool novas);
     void atualizar_filtro_extra();
     std::vector<std::int64_t> ids_selecionados();
     std::optional<std::int64_t> primeiro_selecionado();
@@ -137,8 +289,7 @@ private:
     QLabel* previa_ = nullptr;
     QTableView* tabela_ = nullptr;
     ModeloLinhas* modelo_ = nullptr;
-    // What each row held adds to next month's preview (0 when paid or due another month).
-    std::vector<double> previa_linha_;
+    std::shared_ptr<const FonteDespesas> fonte_;  // the rows read last
     QString rotulo_mes_seguinte_;
 };
 
@@ -310,155 +461,69 @@ void TelaDespesas::atualizar_filtro_extra() {
 
 void TelaDespesas::carregar() {
     Banco& db = app_.db();
-    std::vector<ModeloLinhas::Linha> linhas;
-    std::vector<double> previas;
+    std::shared_ptr<const FonteDespesas> fonte;
     const bool ok = tentar_na_tela(
         app_, &app_,
         [&] {
-            std::unordered_map<std::string, std::string> conta_do_cartao;
+            std::map<std::string, std::string, std::less<>> conta_do_cartao;
             for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
-            const std::vector<Despesa> despesas = db.listar_despesas("", "Todas", "Todos");
             const std::string hoje_txt = hoje_iso();
-            const std::string mes_seguinte = somar_um_mes(hoje_txt).substr(0, 7);
             rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
-
-            // Categorias, contas, cartões e situações se repetem de linha em linha: cada texto é
-            // convertido uma vez e as células compartilham a mesma cópia.
-            std::unordered_map<std::string, QString> textos;
-            const auto texto = [&textos](const std::string& t) -> const QString& {
-                auto it = textos.find(t);
-                if (it == textos.end()) it = textos.emplace(t, q(t)).first;
-                return it->second;
-            };
-            const QString paga = QStringLiteral("Paga");
-            const QString vazio = texto({});
-            struct CoresQt {
-                QColor texto;
-                QColor fundo;
-            };
-            const auto qt = [](const Cores& c) {
-                return CoresQt{QColor(QLatin1String(c.texto)), QColor(QLatin1String(c.fundo))};
-            };
-            const CoresQt cor_paga = qt(COR_PAGA), cor_atrasada = qt(COR_ATRASADA), cor_10_dias = qt(COR_10_DIAS),
-                          cor_20_dias = qt(COR_20_DIAS), cor_longe = qt(COR_LONGE);
-            const QString longe = QStringLiteral("Longe");
-            std::unordered_map<int, QString> situacoes;
-            const auto situacao_em = [&situacoes](int dias) -> const QString& {
-                auto it = situacoes.find(dias);
-                if (it == situacoes.end())
-                    it = situacoes
-                             .emplace(dias, dias < 0 ? QStringLiteral("Atrasada %1 dia(s)").arg(-dias)
-                                                     : QStringLiteral("Vence em %1 dia(s)").arg(dias))
-                             .first;
-                return it->second;
-            };
-
-            linhas.reserve(despesas.size());
-            previas.reserve(despesas.size());
-            for (const Despesa& d : despesas) {
-                const std::string* conta = nullptr;
-                if (d.cartao_nome) {
-                    const auto it = conta_do_cartao.find(*d.cartao_nome);
-                    if (it != conta_do_cartao.end()) conta = &it->second;
-                }
-                if (!conta || conta->empty()) conta = &d.conta_vinculada;
-
-                const FigurasDespesa fig = Banco::calcular_despesa(d);
-                const QString* situacao = &longe;
-                const CoresQt* cor = &cor_longe;
-                const bool quitada = fig.status == "Quitada";
-                if (quitada) {
-                    situacao = &paga;
-                    cor = &cor_paga;
-                } else if (fig.dias && *fig.dias < 0) {
-                    situacao = &situacao_em(*fig.dias);
-                    cor = &cor_atrasada;
-                } else if (fig.dias && *fig.dias <= 20) {
-                    situacao = &situacao_em(*fig.dias);
-                    cor = *fig.dias <= 10 ? &cor_10_dias : &cor_20_dias;
-                }
-                QVariant pagamento;
-                if (quitada) {
-                    std::string data = d.data_pagamento.value_or("");
-                    if (data.empty()) data = d.atualizado_em;
-                    if (data.empty()) data = hoje_txt;
-                    pagamento = valor_data(data.substr(0, 10));
-                }
-                previas.push_back(d.status != "Quitada" && d.vencimento && d.vencimento->substr(0, 7) == mes_seguinte
-                                      ? std::max(0.0, d.valor_total - d.valor_pago)
-                                      : 0.0);
-                // Células postas uma a uma, no lugar: uma lista entre chaves copiaria cada valor.
-                std::vector<QVariant> v;
-                v.reserve(12);
-                v.emplace_back(QVariant::fromValue<qlonglong>(d.id));
-                v.emplace_back(q(d.nome));
-                v.emplace_back(texto(d.categoria));
-                v.emplace_back(d.valor_total);
-                v.emplace_back(d.valor_pago);
-                v.emplace_back(fig.juros);
-                v.emplace_back(fig.a_pagar);
-                v.emplace_back(d.vencimento ? valor_data(*d.vencimento) : QVariant());
-                v.emplace_back(std::move(pagamento));
-                v.emplace_back(*situacao);
-                v.emplace_back(texto(*conta));
-                v.emplace_back(d.cartao_nome ? texto(*d.cartao_nome) : vazio);
-                linhas.push_back({d.id, std::move(v), cor->texto, cor->fundo});
-            }
+            fonte = std::make_shared<FonteDespesas>(db.listar_despesas_leve(), std::move(conta_do_cartao), hoje_txt,
+                                                    somar_um_mes(hoje_txt).substr(0, 7));
         },
         "ler as despesas");
     if (!ok) return;
-    previa_linha_ = std::move(previas);
-    aplicar_filtros(&linhas);
+    fonte_ = fonte;
+    aplicar_filtros(true);
 }
 
 // Shows the rows read that pass the search, account, group and card/type filters, and sums next
 // month's preview over the rows that pass the search and the account (the group does not narrow
 // the preview).
 void TelaDespesas::filtrar() {
-    aplicar_filtros(nullptr);
+    aplicar_filtros(false);
 }
 
-void TelaDespesas::aplicar_filtros(std::vector<ModeloLinhas::Linha>* novas) {
+void TelaDespesas::aplicar_filtros(bool novas) {
+    if (!fonte_) return;
     const QString busca = q(aparar(s(busca_->text())));
     const QString filtro_conta = conta_->currentText();
     const bool com_conta = filtro_conta != QStringLiteral("Todas");
-    const QString grupo = grupo_->currentText();
-    const QString extra = extra_->currentText();
-    const bool todos_extra = extra == QStringLiteral("Todos");
-    const QString cartao = QStringLiteral("Cartão");
-    const QString diversos = QStringLiteral("Diversos");
+    const std::string conta = s(filtro_conta);
+    const std::string grupo = s(grupo_->currentText());
+    const std::string extra = s(extra_->currentText());
+    const bool todos_extra = extra == "Todos";
+    const FonteDespesas& f = *fonte_;
     double previa = 0.0;
-    std::size_t i = 0;
-    const auto mostrar = [&](const ModeloLinhas::Linha& l) {
-        const double da_linha = previa_linha_[i++];
-        const auto celula = [&l](int c) { return l.valores[static_cast<std::size_t>(c)].toString(); };
-        if (com_conta && celula(C_CONTA) != filtro_conta) return false;
-        if (!nome_corresponde(celula(C_NOME), busca)) return false;
-        previa += da_linha;
-        const QString categoria = celula(C_CATEGORIA);
-        if (grupo == cartao) {
-            if (categoria != cartao) return false;
-            if (!todos_extra && celula(C_CARTAO) != extra) return false;
-        } else if (grupo == QStringLiteral("Boleto")) {
-            if (categoria == cartao || categoria == diversos) return false;
+    const auto mostrar = [&](std::size_t k) {
+        if (com_conta && f.conta_para_filtro(k) != conta) return false;
+        if (!busca.isEmpty() && !nome_corresponde(q(f.nome(k)), busca)) return false;
+        previa += f.previa(k);
+        const std::string_view categoria = f.categoria(k);
+        if (grupo == "Cartão") {
+            if (categoria != "Cartão") return false;
+            if (!todos_extra && f.cartao(k) != extra) return false;
+        } else if (grupo == "Boleto") {
+            if (categoria == "Cartão" || categoria == "Diversos") return false;
             if (!todos_extra && categoria != extra) return false;
-        } else if (grupo == QStringLiteral("Outros")) {
-            if (categoria != diversos) return false;
+        } else if (grupo == "Outros") {
+            if (categoria != "Diversos") return false;
         }
         return true;
     };
     // Sem filtro nenhum a tabela mostra tudo sem guardar um índice por linha.
-    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == QStringLiteral("Todas");
-    std::function<bool(const ModeloLinhas::Linha&)> escolha;
+    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == "Todas";
+    std::function<bool(std::size_t)> escolha;
     if (sem_filtro) {
-        for (const double v : previa_linha_) previa += v;
+        for (std::size_t k = 0; k < f.quantidade(); ++k) previa += f.previa(k);
     } else {
         escolha = mostrar;
     }
     if (novas)
-        modelo_->definir(std::move(*novas), escolha);
+        modelo_->definir_fonte(fonte_, escolha);
     else
-        modelo_->filtrar(escolha);
+        modelo_->filtrar_por_numero(escolha);
     QString texto = QStringLiteral("Prévia de gastos de ") + rotulo_mes_seguinte_;
     if (com_conta) texto += QStringLiteral(" (%1)").arg(filtro_conta);
     previa_->setText(texto + QStringLiteral(": ") + qd(previa));

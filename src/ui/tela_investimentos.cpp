@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,19 @@ QString cor_do_tipo(const std::string& tipo, std::size_t posicao) {
 // A percentage with two decimals and a decimal point, as the table shows rates.
 QString pct(double v) {
     return QString::number(std::isfinite(v) ? v : 0.0, 'f', 2) + QLatin1Char('%');
+}
+
+// A quantity with up to 8 significant digits and never in exponent form: 0.00005 BTC reads
+// "0.00005", not "5e-05".
+QString quantidade_texto(double v) {
+    if (!std::isfinite(v) || v == 0.0) return QStringLiteral("0");
+    const int inteiros = static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1;
+    QString texto = QString::number(v, 'f', std::clamp(8 - inteiros, 0, 15));
+    if (texto.contains(QLatin1Char('.'))) {
+        while (texto.endsWith(QLatin1Char('0'))) texto.chop(1);
+        if (texto.endsWith(QLatin1Char('.'))) texto.chop(1);
+    }
+    return texto == QStringLiteral("-0") ? QStringLiteral("0") : texto;
 }
 
 // A stored number as the form shows it for editing: no trailing ".0" noise for whole numbers.
@@ -538,6 +552,11 @@ void TelaInvestimentos::montar() {
     limpar_form();
     carregar();
     mostrar_modo_investimentos(false);
+
+    // O tutorial da tela aparece um instante depois de ela estar desenhada. Agendado só agora, com o
+    // termo já respondido: a pergunta do termo roda o laço de eventos, e o tutorial não pode abrir
+    // por cima dela. Se a pessoa já foi para outra tela, o temporizador sai junto com esta e nada abre.
+    QTimer::singleShot(450, this, [this] { app_.mostrar_tutorial_investimentos_contextual(); });
 }
 
 QLabel* TelaInvestimentos::rotulo_de(QWidget* campo) const {
@@ -647,7 +666,10 @@ void TelaInvestimentos::atualizar_dica() {
         if (novo) {
             ticker_->setEditText({});
             qtd_->setText(QStringLiteral("0"));
-            if (aparar(t(taxa_->text())).empty()) taxa_->setText(QStringLiteral("0"));
+            // O "100" que sobra do CDB (100% do CDI) não vira uma taxa contratada de 100% a.a.: sem o
+            // título achado, o lote seria gravado rendendo 100% ao ano em vez de pedir a taxa.
+            const QString tx = taxa_->text().trimmed();
+            if (tx.isEmpty() || tx == QStringLiteral("100")) taxa_->setText(QStringLiteral("0"));
         }
         dica_->setText(QStringLiteral(
             "Tesouro: informe valor aplicado e a conta de origem. Use o nome/vencimento com o ano, ex.: 2029. O app "
@@ -729,7 +751,10 @@ void TelaInvestimentos::salvar() {
         app, &app,
         [&] {
             Banco& b = app.db();
-            const std::string vencimento = ler_data(venc_->text(), "Vencimento");
+            // Na renda variável o vencimento fica desligado ("não usado"): um texto que sobrou dele de
+            // outro tipo não trava o salvamento com um erro num campo que não se pode corrigir.
+            const bool sem_vencimento = eh_renda_variavel(normalizar_tipo_investimento(t(tipo_->currentText())));
+            const std::string vencimento = sem_vencimento ? std::string() : ler_data(venc_->text(), "Vencimento");
             const bool data_vazia = aparar(t(data_->text())).empty();
             std::string data = ler_data(data_->text(), "Data da aplicação");
             if (data.empty()) data = hoje_iso();
@@ -1000,9 +1025,9 @@ void TelaInvestimentos::carregar() {
         const double taxa = g->peso > 0 ? g->taxa_peso / g->peso : 0.0;
         ModeloLinhas::Linha l{
             p.id,
-            {QVariant::fromValue<qlonglong>(p.id), q(tp), nome, q(p.ticker), contas, data,
-             QString::number(g->qtd, 'g', 8), g->aplicado, g->bruto, g->liquido, resultado, pct(rentab), pct(taxa),
-             g->ir, g->iof, p.vencimento.empty() ? QVariant() : QVariant(q(p.vencimento))}};
+            {QVariant::fromValue<qlonglong>(p.id), q(tp), nome, q(p.ticker), contas, data, quantidade_texto(g->qtd),
+             g->aplicado, g->bruto, g->liquido, resultado, pct(rentab), pct(taxa), g->ir, g->iof,
+             p.vencimento.empty() ? QVariant() : QVariant(q(p.vencimento))}};
         l.fundo = QColor(QLatin1String(fundo_do_tipo(tp)));
         l.texto = QColor(QLatin1String(COR_TEXTO_ESCURO.data(), static_cast<qsizetype>(COR_TEXTO_ESCURO.size())));
         linhas.push_back(std::move(l));
@@ -1140,7 +1165,7 @@ void TelaInvestimentos::ver_aplicacoes() {
         const double rentab = i.valor_aplicado > 0 ? (liquido - i.valor_aplicado) / i.valor_aplicado * 100.0 : 0.0;
         linhas.push_back({i.id,
                           {i.data_aplicacao ? QVariant(q(*i.data_aplicacao).left(10)) : QVariant(),
-                           QString::number(i.quantidade, 'g', 8), i.valor_aplicado, valores[k][0], liquido, pct(rentab),
+                           quantidade_texto(i.quantidade), i.valor_aplicado, valores[k][0], liquido, pct(rentab),
                            i.imposto_estimado, i.iof_estimado, q(i.observacao)}});
     }
     modelo_de(tabela)->definir(std::move(linhas));

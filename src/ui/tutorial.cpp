@@ -228,6 +228,10 @@ QDialog* QuilloraApp::mostrar_tutorial_contextual(const std::string& chave, cons
     } catch (...) {
         return nullptr;
     }
+    // A tela agenda o tutorial a cada vez que é desenhada: desenhada duas vezes seguidas, o
+    // segundo pedido encontra o primeiro ainda aberto e não empilha outra janela igual.
+    for (QDialog* aberto : findChildren<QDialog*>(QStringLiteral("janela_tutorial")))
+        if (aberto->isVisible() && aberto->windowTitle() == titulo_janela) return aberto;
     std::vector<PassoTutorial> lista;
     for (const auto& [titulo, texto] : passos) lista.push_back({titulo, texto});
     OpcoesTutorial opcoes;

@@ -60,6 +60,10 @@ TEST(Cobranca, BoletoBancarioLeValorVencimentoEBancoNasDuasFormas) {
         {"último dia antes do recomeço", "001", 9999, 100, ymd(2025, 2, 10), ymd(2025, 2, 21), "Banco do Brasil"},
         {"fator 1000 depois do recomeço", "237", 1000, 99999, ymd(2025, 3, 1), ymd(2025, 2, 22), "Bradesco"},
         {"recomeço, fator comum", "104", 1234, 123456, ymd(2025, 10, 1), ymd(2025, 10, 14), "Caixa"},
+        {"boleto de antes do recomeço que vence depois dele", "422", 1010, 30000, ymd(2025, 1, 15), ymd(2025, 3, 4),
+         "Safra"},
+        {"boleto vencido pouco antes do recomeço, lido depois", "422", 9990, 30000, ymd(2025, 3, 10), ymd(2025, 2, 12),
+         "Safra"},
         {"boleto vencido não pula para o ciclo seguinte", "260", 9999, 5000, HOJE, ymd(2025, 2, 21), "Nubank"},
         {"a data mais perto de hoje, antiga", "077", 4567, 1, ymd(2022, 1, 1), ymd(2010, 4, 9), "Inter"},
         {"a data mais perto de hoje, futura", "077", 4567, 1, HOJE, ymd(2034, 11, 29), "Inter"},
@@ -282,4 +286,93 @@ TEST(Cobranca, LinhaIncompletaEhSoAQueAindaEstaSendoDigitada) {
     EXPECT_FALSE(linha_incompleta(l.substr(0, 45)));
     EXPECT_FALSE(linha_incompleta(l.substr(0, 10) + "x"));
     EXPECT_FALSE(linha_incompleta(pix_simples("1.00").substr(0, 30)));
+}
+
+// Linhas calculadas à parte, por um roteiro que só conhece as posições e os pesos do padrão dos
+// bancos e das empresas (nada do montador de comum/cobrancas_teste.h nem do leitor), e coladas
+// aqui prontas: um engano igual no montador e no leitor não passa por elas. Entre os casos estão
+// os restos do módulo 11 que têm regra própria: 0 e 1 no dígito geral do boleto (dão 1) e 0, 1 e
+// 10 nas contas (0, 0 e 1).
+TEST(Cobranca, LinhasCalculadasForaDoProgramaSaoLidasComoEsperado) {
+    struct Caso {
+        const char* entrada;
+        TipoCobranca tipo;
+        std::optional<std::int64_t> centavos;
+        std::optional<year_month_day> vencimento;
+        const char* nome;
+        const char* linha;  // o que a despesa guarda; nullptr: a própria entrada
+    };
+    using T = TipoCobranca;
+    const Caso casos[] = {
+        // Boletos: último dia do primeiro ciclo de fatores, primeiro do segundo, datas comuns.
+        {"00190000090000000000000000000000199990000000001", T::boleto_bancario, 1, ymd(2025, 2, 21),
+         "Boleto Banco do Brasil", nullptr},
+        {"00191999900000000010000000000000000000000000", T::boleto_bancario, 1, ymd(2025, 2, 21),
+         "Boleto Banco do Brasil", "00190000090000000000000000000000199990000000001"},
+        {"34191090080000000000000000000018210000000000100", T::boleto_bancario, 100, ymd(2025, 2, 22), "Boleto Itaú",
+         nullptr},
+        {"34192100000000001001090000000000000000000001", T::boleto_bancario, 100, ymd(2025, 2, 22), "Boleto Itaú",
+         "34191090080000000000000000000018210000000000100"},
+        {"23795555566666677777788888999997113430000123456", T::boleto_bancario, 123456, ymd(2026, 1, 31),
+         "Boleto Bradesco", nullptr},
+        {"10490123455678901234356789012343100000000000000", T::boleto_bancario, std::nullopt, std::nullopt,
+         "Boleto Caixa", nullptr},
+        {"75699999939999999999099999999990117519999999999", T::boleto_bancario, 9999999999, ymd(2027, 3, 15),
+         "Boleto Sicoob", nullptr},
+        {"03391111141111111111511111111115199470000000005", T::boleto_bancario, 5, ymd(2024, 12, 31),
+         "Boleto Santander", nullptr},
+        {"42290000150000200003200004000055114780000000003", T::boleto_bancario, 3, ymd(2026, 6, 15), "Boleto Safra",
+         nullptr},
+        {"42291147800000000070000100002000030000400005", T::boleto_bancario, 7, ymd(2026, 6, 15), "Boleto Safra",
+         "42290000150000200003200004000055114780000000007"},
+        {"42290000150000200003200004000055914780000000016", T::boleto_bancario, 16, ymd(2026, 6, 15), "Boleto Safra",
+         nullptr},
+        // Contas: cada identificador de valor, valor zero e o maior valor de 11 dígitos.
+        {"816200000015234500420018234567890129345678901231", T::arrecadacao, 12345, std::nullopt, "Prefeitura",
+         nullptr},
+        {"828400000009000700420010234567890128345678901235", T::arrecadacao, 7, std::nullopt, "Água e saneamento",
+         nullptr},
+        {"83820000010000000420012345678901234567890123", T::arrecadacao, 100000, std::nullopt, "Energia elétrica e gás",
+         "838200000100000000420018234567890128345678901235"},
+        {"846000000006000000420018234567890129345678901231", T::arrecadacao, std::nullopt, std::nullopt,
+         "Telecomunicações", nullptr},
+        {"869500000008050000420014234567890128345678901235", T::arrecadacao, std::nullopt, std::nullopt, "Carnê",
+         nullptr},
+        {"857899999992999900420012234567890129345678901231", T::arrecadacao, std::nullopt, std::nullopt,
+         "Órgão governamental", nullptr},
+        {"828000000001000600420019234567890128345678901235", T::arrecadacao, 6, std::nullopt, "Água e saneamento",
+         nullptr},
+        {"82800000000000300420012345678901234567890123", T::arrecadacao, 3, std::nullopt, "Água e saneamento",
+         "828000000001000300420013234567890128345678901235"},
+        {"828100000003000900420014234567890128345678901235", T::arrecadacao, 9, std::nullopt, "Água e saneamento",
+         nullptr},
+        // Pix: GUI em maiúsculas e centavo; sem valor e sem identificador; sem o campo 01 e com zeros
+        // à esquerda no valor.
+        {"00020101021226330014BR.GOV.BCB.PIX01111234567890152040000530398654040.015802BR5913FULANO DE TAL6008BRASILIA"
+         "62100506ABC1236304DE9C",
+         T::pix, 1, std::nullopt, "Pix FULANO DE TAL", nullptr},
+        {"00020101021126340014br.gov.bcb.pix0112chave@ex.com5204000053039865802BR5904Joao6006Recife62070503***630452C7",
+         T::pix, std::nullopt, std::nullopt, "Pix Joao", nullptr},
+        {"00020126230014br.gov.bcb.pix0101k53039865409001234.505802BR5901A6001B63048D78", T::pix, 123450, std::nullopt,
+         "Pix A", nullptr},
+        // Tamanhos contados em bytes, como alguns geradores fazem, com acentos no nome, na cidade e no
+        // identificador.
+        {"00020101021126360014br.gov.bcb.pix0114+5541999990000520400005303986540525.005802BR5919Padaria Pão Quente6010"
+         "São José62130509PEDIDOÇ16304D74A",
+         T::pix, 2500, std::nullopt, "Pix Padaria Pão Quente", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        const Cobranca r = ler_cobranca(c.entrada, HOJE);
+        EXPECT_EQ(r.tipo, c.tipo);
+        EXPECT_EQ(r.valor_centavos, c.centavos);
+        EXPECT_EQ(r.vencimento, c.vencimento);
+        EXPECT_EQ(r.nome_sugerido, c.nome);
+        EXPECT_EQ(r.linha, c.linha ? c.linha : c.entrada);
+        if (c.tipo == T::pix && r.recebedor.starts_with("Padaria")) {
+            EXPECT_EQ(r.cidade, "São José");
+            EXPECT_EQ(r.txid, "PEDIDOÇ1");
+            EXPECT_EQ(r.chave, "+5541999990000");
+        }
+    }
 }

@@ -299,6 +299,43 @@ TEST_F(ReleituraPlanilha, ArquivoRuimOuNumeroInvalidoNaoGravaNada) {
                      "Nada foi importado.");
     }
     EXPECT_EQ(contar("saldos"), 0);
+
+    // Uma aba com mais linhas do que a releitura aceita é recusada inteira, não lida pela metade.
+    const auto grande = pasta / "grande.xlsx";
+    {
+        PastaEstilizada p(grande);
+        TabelaAba t{.nome = "Movimentações", .cabecalhos = {"Data"}, .linha_total = false};
+        t.linhas.assign(200'001, LinhaTabela{std::string("2026-03-01")});
+        p.nova_aba_estilizada(t);
+        p.fechar();
+    }
+    try {
+        banco->analisar_planilha_quillora(grande);
+        ADD_FAILURE() << "aceitou uma aba acima do teto de linhas";
+    } catch (const ErroValidacao& e) {
+        EXPECT_STREQ(e.what(),
+                     "A aba \"Movimentações\" passa de 200 mil linhas, mais do que dá para importar de uma vez. "
+                     "Divida a planilha e importe as partes. Nada foi importado.");
+    }
+
+    // Uma planilha qualquer, sem nenhuma das abas da exportação, é recusada em vez de "importar nada".
+    const auto outra = pasta / "outra.xlsx";
+    {
+        PastaEstilizada p(outra);
+        p.escrever_resumo("Outra coisa", "", "", {});
+        p.nova_aba_estilizada({.nome = "Planilha1",
+                               .cabecalhos = {"Nome", "Valor"},
+                               .linhas = {{std::string("Luz"), 10.0}},
+                               .colunas_moeda = {1}});
+        p.fechar();
+    }
+    try {
+        banco->analisar_planilha_quillora(outra);
+        ADD_FAILURE() << "aceitou uma planilha sem as abas da exportação";
+    } catch (const ErroValidacao& e) {
+        EXPECT_NE(std::string(e.what()).find("não parece uma exportação geral do Quillora"), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(ReleituraPlanilha, FalhaNoMeioDesfazTudo) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,33 @@ TEST(PastaEstilizada, EstiloDasAbasDeTabelaEDoResumo) {
     EXPECT_EQ(largura(t, 1), 52);
     EXPECT_EQ(largura(t, 2), 14);
     EXPECT_EQ(largura(t, 4), 8);
+}
+
+// Um número infinito ou indefinido (uma conta de rentabilidade sobre quase nada, um dado estragado
+// na loja) não pode estragar a pasta: o leitor independente abre o arquivo, a célula fica vazia e
+// o total soma só o resto.
+TEST(PastaEstilizada, NumeroNaoFinitoSaiVazioSemEstragarAPasta) {
+    PastaTemp pasta("ql_nao_finito");
+    const auto arquivo = pasta / "nao_finito.xlsx";
+    {
+        PastaEstilizada p(arquivo);
+        p.nova_aba_estilizada({.nome = "T",
+                               .cabecalhos = {"Nome", "Valor", "Taxa"},
+                               .linhas = {{std::string("a"), std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN()},
+                                          {std::string("b"), 5.0, -std::numeric_limits<double>::infinity()}},
+                               .colunas_moeda = {1}});
+        p.fechar();
+    }
+    const Json d = descrever_planilha(arquivo);
+    ASSERT_TRUE(d.contains("abas"));
+    const Json& t = *aba(d, "T");
+    EXPECT_EQ(valor(t, 2, 2), "");
+    EXPECT_EQ(valor(t, 2, 3), "");
+    EXPECT_EQ(valor(t, 3, 3), "");
+    EXPECT_EQ((*celula(t, 2, 2))["formato"], "R$ #,##0.00");
+    EXPECT_EQ(valor(t, 4, 1), "TOTAL");
+    EXPECT_EQ((*celula(t, 4, 2))["valor"], 5.0);
 }
 
 TEST(PastaEstilizada, MedidaDasLarguras) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "comum/cobrancas_teste.h"
 #include "core/erros.h"
 #include "store/loja_teste.h"
 
@@ -565,12 +566,26 @@ TEST_F(Despesas, LinhaDigitavelFicaNaDespesaMasNaoPassaParaCopiaNemProximaOcorre
     EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "");
 
     auto d = *banco->obter_despesa(copia);
+    const std::string conta = teste::linha_arrecadacao(teste::barras_arrecadacao(6, '7', 14359));
     banco->atualizar_despesa(copia, {.nome = d.nome,
                                      .categoria = d.categoria,
                                      .total = d.valor_total,
                                      .venc = *d.vencimento,
-                                     .linha_digitavel = "846700000017435900240209024050002435842210108119"});
-    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "846700000017435900240209024050002435842210108119");
+                                     .linha_digitavel = conta});
+    EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, conta);
     banco->atualizar_despesa(copia, {.nome = d.nome, .categoria = d.categoria, .total = 1, .venc = *d.vencimento});
     EXPECT_EQ(banco->obter_despesa(copia)->linha_digitavel, "") << "apagar a linha no formulário apaga na loja";
+
+    // Um carnê parcelado: o boleto colado é o da primeira parcela, e as outras terão os seus.
+    const std::string carne = teste::linha_arrecadacao(teste::barras_arrecadacao(6, '6', 10000));
+    const auto serie = banco->adicionar_despesa_parcelada_cartao("Carnê da loja", "Boleto", 300, 0, "2026-05-10",
+                                                                 "Média", "", 3, false, "", " " + carne + "\n");
+    ASSERT_EQ(serie.size(), 3u);
+    EXPECT_EQ(banco->obter_despesa(serie[0])->linha_digitavel, carne);
+    EXPECT_EQ(banco->obter_despesa(serie[1])->linha_digitavel, "");
+    EXPECT_EQ(banco->obter_despesa(serie[2])->linha_digitavel, "");
+    const auto sozinha = banco->adicionar_despesa_parcelada_cartao("Carnê à vista", "Boleto", 100, 0, "2026-05-10",
+                                                                   "Média", "", 1, false, "", carne);
+    ASSERT_EQ(sozinha.size(), 1u);
+    EXPECT_EQ(banco->obter_despesa(sozinha[0])->linha_digitavel, carne);
 }

@@ -59,8 +59,8 @@ TEST(Ajuda, RepetirTutorialSobreOLoginSoFechaEFalhaViraErro) {
     ASSERT_EQ(dialogos.contar("erro"), 1u);
     EXPECT_EQ(dialogos.ultima().titulo, "Erro");
     EXPECT_EQ(dialogos.ultima().texto,
-              "Não foi possível abrir o tutorial novamente. Nada foi gravado.\nO detalhe técnico foi anotado no "
-              "registro de falhas (quillora_migracao.log, na pasta de dados).");
+              "Não consegui abrir o tutorial novamente:\nErro inesperado; nada foi alterado.\nO detalhe técnico foi "
+              "anotado no registro de falhas (quillora_migracao.log, na pasta de dados).");
     std::ifstream f(caminhos.migration_log, std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     EXPECT_NE(log.find("database is locked"), std::string::npos) << log;
@@ -72,7 +72,7 @@ TEST(Ajuda, RepetirTutorialSobreOLoginSoFechaEFalhaViraErro) {
                            &caminhos);
     QTest::mouseClick(j->findChild<QPushButton*>(QStringLiteral("ajuda_repetir_tutorial")), Qt::LeftButton);
     ASSERT_EQ(dialogos.contar("erro"), 2u);
-    EXPECT_EQ(dialogos.ultima().texto, "Conta sem tutorial.");
+    EXPECT_EQ(dialogos.ultima().texto, "Não consegui abrir o tutorial novamente:\nConta sem tutorial.");
     j->close();
 }
 

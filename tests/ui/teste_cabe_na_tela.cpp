@@ -87,6 +87,7 @@ struct Janela {
             Banco b(caminho_utf8(pessoa.db_path));
             b.set_config("app_version_instalada", APP_VERSION);
             b.set_config("tutorial_1_0_final_visto", "1");
+            b.set_config("tutorial_investimentos_v1_07_visto", "1");
             b.set_config("tutorial_relatorios_v1_07_visto", "1");
             semear(b);
         }
@@ -266,7 +267,11 @@ const std::vector<Abertura>& aberturas() {
          },
          true},
         {"Tutorial de investimentos",
-         [](QuilloraApp& app) -> QWidget* { return app.mostrar_tutorial_investimentos_contextual(); }, true},
+         [](QuilloraApp& app) -> QWidget* {
+             app.db().set_config("tutorial_investimentos_v1_07_visto", "0");
+             return app.mostrar_tutorial_investimentos_contextual();
+         },
+         true},
         {"Tutorial de relatórios",
          [](QuilloraApp& app) -> QWidget* {
              app.db().set_config("tutorial_relatorios_v1_07_visto", "0");

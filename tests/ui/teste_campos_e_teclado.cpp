@@ -41,6 +41,7 @@ struct Janela {
             Banco b(caminho_utf8(pessoa.db_path));
             b.set_config("app_version_instalada", APP_VERSION);
             b.set_config("tutorial_1_0_final_visto", "1");
+            b.set_config("tutorial_investimentos_v1_07_visto", "1");
             if (preparar) preparar(b);
         }
         app = std::make_unique<QuilloraApp>(pessoa, t.amb);

@@ -1,6 +1,7 @@
 // O modelo de tabela das telas: o teste de consistência do próprio Qt sobre linhas, filtros e
 // recargas; o texto de cada formato de coluna; os valores crus e os ids pelos papéis próprios, que
-// seguem a linha certa quando um filtro esconde outras; e a seleção lida pela fábrica.
+// seguem a linha certa quando um filtro esconde outras; as linhas guardadas por uma fonte da tela,
+// pedidas só quando a vista precisa; e a seleção lida pela fábrica.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -9,6 +10,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QWidget>
+#include <memory>
+#include <stdexcept>
 
 #include "comum/espera_qt.h"
 #include "ui/fabrica.h"
@@ -47,6 +50,28 @@ std::vector<ModeloLinhas::Linha> tres_linhas() {
             {12, {QStringLiteral("Escola"), -15.25, QVariant(), 10}}};
 }
 
+// Three rows kept outside the model; counts the cells asked for.
+class FonteContada final : public FonteLinhas {
+public:
+    mutable int pedidos = 0;
+    std::size_t quantidade() const override { return 3; }
+    std::int64_t id(std::size_t k) const override { return 100 + static_cast<std::int64_t>(k); }
+    QVariant valor(std::size_t k, int coluna) const override {
+        ++pedidos;
+        switch (coluna) {
+            case 0:
+                return QStringLiteral("Linha %1").arg(k);
+            case 1:
+                return 10.0 * static_cast<double>(k);
+            case 2:
+                return k == 2 ? QVariant() : QVariant(QDate(2026, 4, 1 + static_cast<int>(k)));
+            default:
+                return QVariant::fromValue<qlonglong>(static_cast<qlonglong>(k));
+        }
+    }
+    CorOpcional cor_texto(std::size_t k) const override { return k == 1 ? CorOpcional(QColor(Qt::red)) : std::nullopt; }
+};
+
 }  // namespace
 
 TEST(ModeloLinhas, PassaNoTesteDeConsistenciaDoQtComRecargasEFiltros) {
@@ -61,8 +86,46 @@ TEST(ModeloLinhas, PassaNoTesteDeConsistenciaDoQtComRecargasEFiltros) {
     m.filtrar({});
     // Células além das dadas na linha (uma linha curta) ficam vazias, não quebram.
     m.definir({{1, {QStringLiteral("só o nome")}}});
-    EXPECT_TRUE(q.queixas.isEmpty()) << q.queixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m.texto(0, 1), QString());
+    // Linhas de uma fonte da tela, filtradas pelo número, e a volta às linhas guardadas.
+    m.definir_fonte(std::make_shared<FonteContada>());
+    m.filtrar_por_numero([](std::size_t k) { return k != 1; });
+    m.filtrar([](const ModeloLinhas::Linha& l) { return l.id == 102; });
+    m.definir(tres_linhas());
+    EXPECT_TRUE(q.queixas.isEmpty()) << q.queixas.join(QLatin1Char('\n')).toStdString();
+}
+
+// Uma lista enorme guardada pela tela: nada é montado ao trocar as linhas ou o filtro, e cada
+// pedido (texto, valor cru, id, cor, a linha inteira) chega à linha certa da fonte.
+TEST(ModeloLinhas, FonteDaTelaSoEntregaCelulasQuandoPedidas) {
+    ModeloLinhas m(colunas());
+    auto fonte = std::make_shared<FonteContada>();
+    m.definir_fonte(fonte, [](std::size_t k) { return k != 0; });
+    m.filtrar_por_numero([](std::size_t k) { return k != 0; });
+    EXPECT_EQ(fonte->pedidos, 0) << "nenhuma célula antes de a vista pedir";
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.total(), 3u);
+    EXPECT_TRUE(m.todas().empty());
+    EXPECT_EQ(m.id(0), 101);
+    EXPECT_EQ(m.index(1, 0).data(PapelId).toLongLong(), 102);
+    EXPECT_EQ(m.texto(0, 1), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(m.index(0, 2).data(Qt::DisplayRole).toString(), QStringLiteral("02/04/2026"));
+    EXPECT_EQ(m.texto(1, 2), QString()) << "célula sem valor";
+    EXPECT_EQ(m.valor(1, 1).toDouble(), 20.0);
+    EXPECT_EQ(m.index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_FALSE(m.index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(m.valor(2, 0).isValid()) << "fora das linhas mostradas";
+    EXPECT_THROW(m.id(2), std::out_of_range);
+    const ModeloLinhas::Linha l = m.linha(0);
+    EXPECT_EQ(l.id, 101);
+    ASSERT_EQ(l.valores.size(), 4u);
+    EXPECT_EQ(l.valores[0].toString(), QStringLiteral("Linha 1"));
+    EXPECT_EQ(l.texto.cor(), QColor(Qt::red));
+
+    m.filtrar_por_numero({});
+    EXPECT_EQ(m.rowCount(), 3);
+    m.definir(tres_linhas());
+    EXPECT_EQ(m.id(0), 7) << "linhas dadas de novo substituem a fonte";
 }
 
 TEST(ModeloLinhas, CadaFormatoMostraOValorComoATelaEspera) {

@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/caminhos.h"
 #include "core/valores.h"
 #include "store/banco.h"
@@ -124,6 +128,30 @@ TEST(MenuUsuario, SairParaLoginFechaOMenuAntesENaoDerrubaAJanela) {
     EXPECT_TRUE(menu.isNull() || !menu->isVisible());
 }
 
+TEST(MenuUsuario, SairParaLoginSemALojaDeUsuariosAvisaETerminaEmVezDeDerrubar) {
+    AmbienteTeste t;
+    t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
+    FluxoInterface fluxo(t.amb);
+    int terminou = 0;
+    QObject::connect(&fluxo, &FluxoInterface::terminou, [&] { ++terminou; });
+    fluxo.iniciar(false);
+    QPointer<LoginWindow> login = fluxo.login();
+    login->campo_nome()->setText(QStringLiteral("casa"));
+    login->campo_senha()->setText(QStringLiteral("senha-ana"));
+    login->login();
+    QTRY_VERIFY(login.isNull() && fluxo.app());
+    // A loja de usuários some enquanto a janela principal está aberta (no lugar dela, uma pasta).
+    fs::remove(t.amb.caminhos.users_db);
+    fs::create_directory(t.amb.caminhos.users_db);
+    fluxo.app()->sair_para_login();
+    QTRY_COMPARE(terminou, 1);
+    EXPECT_FALSE(fluxo.app());
+    EXPECT_FALSE(fluxo.login());
+    ASSERT_EQ(t.dialogos.contar("erro"), 1u);
+    EXPECT_EQ(t.dialogos.ultima().texto.rfind("Não consegui abrir a janela de login; o Quillora vai fechar.\n", 0), 0u)
+        << t.dialogos.ultima().texto;
+}
+
 TEST(MenuUsuario, TecladoEscFechaEEnterRodaAEntradaComFoco) {
     JanelaSobreLoja j({}, uma_pessoa());
     QPointer<QWidget> menu = j.app->mostrar_menu_usuario(nullptr);
@@ -163,6 +191,13 @@ TEST(TrocarPerfil, SenhaErradaOuCanceladaMantemAPessoaAtual) {
     ASSERT_TRUE(cartao);
     EXPECT_FALSE(p->findChild<QPushButton*>(QString::fromStdString("perfil_" + j.pessoa.username)))
         << "o perfil atual não aparece";
+    // Um nome curto cabe numa linha do cartão (a quebra é só para nomes de mais de 140 px).
+    QTRY_VERIFY(p->isVisible() && p->windowOpacity() >= 0.999);
+    QLabel* nome_cartao = nullptr;
+    for (QLabel* l : cartao->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Beto Souza")) nome_cartao = l;
+    ASSERT_TRUE(nome_cartao);
+    EXPECT_LT(nome_cartao->height(), 2 * nome_cartao->fontMetrics().lineSpacing());
     j.t.dialogos.respostas_texto = {std::string("senha-errada")};
     QTest::mouseClick(cartao, Qt::LeftButton);
     QTRY_COMPARE(j.t.dialogos.contar("erro"), 1u);
@@ -177,6 +212,24 @@ TEST(TrocarPerfil, SenhaErradaOuCanceladaMantemAPessoaAtual) {
     EXPECT_EQ(trocas, 0);
     EXPECT_EQ(j.app->user().username, j.pessoa.username);
     EXPECT_EQ(j.app->db().usuario_atual(), "Ana Lima");
+}
+
+TEST(TrocarPerfil, TrocaRecusadaDepoisDaTransicaoDeixaAJanelaUtilizavel) {
+    // Sem ninguém que refaça a janela (como quando o fluxo não consegue a trava da outra conta), a
+    // pessoa atual continua: pode trocar de novo e fechar a janela encerra o programa.
+    JanelaSobreLoja j({}, duas_pessoas());
+    int trocas = 0, saidas = 0;
+    QObject::connect(j.app.get(), &QuilloraApp::pediu_troca_de_pessoa, [&] { ++trocas; });
+    QObject::connect(j.app.get(), &QuilloraApp::pediu_saida, [&] { ++saidas; });
+    const std::string beto = username_de(j, "Beto Souza");
+    j.t.dialogos.respostas_texto = {std::string("senha-beto")};
+    j.app->trocar_para_usuario(beto);
+    QTRY_COMPARE(trocas, 1);
+    QTRY_VERIFY(!dialogo_ou_janela("transicao_troca"));
+    j.app->trocar_para_usuario(beto);
+    EXPECT_EQ(j.t.dialogos.contar("texto"), 2u) << "a segunda troca pede a senha de novo";
+    j.app->close();
+    EXPECT_EQ(saidas, 1);
 }
 
 TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
@@ -197,6 +250,7 @@ TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
     QTRY_VERIFY(login.isNull());
     QPointer<QuilloraApp> velha = fluxo.app();
     ASSERT_TRUE(velha);
+    QTRY_VERIFY(velha->isVisible() && velha->windowHandle());
     // A janela velha (e a sua loja) sai antes de a nova nascer: ao ser destruída, o fluxo ainda não
     // tem janela nenhuma.
     bool destruida = false;
@@ -213,7 +267,11 @@ TEST(TrocarPerfil, SenhaCertaPassaPelaTransicaoEAJanelaVelhaSaiAntesDaNova) {
     t.dialogos.respostas_texto = {std::string("senha-beto")};
     QTest::keyClick(cartao, Qt::Key_Return);
     QWidget* transicao = nullptr;
-    QTRY_VERIFY((transicao = dialogo_ou_janela("transicao_troca")) != nullptr || velha.isNull());
+    QTRY_VERIFY((transicao = dialogo_ou_janela("transicao_troca")) != nullptr);
+    // Durante a transição a janela velha não atende mais: o botão da versão não abre as notas.
+    auto* versao = filho<QPushButton>(velha.data(), "menu_versao");
+    QTest::mouseClick(velha->windowHandle(), Qt::LeftButton, {}, versao->mapTo(velha.data(), versao->rect().center()));
+    EXPECT_FALSE(dialogo_aberto("janela_notas")) << "um clique chegou à janela que está saindo";
     QTRY_VERIFY(fluxo.app() && fluxo.app() != velha.data());
     EXPECT_TRUE(destruida);
     EXPECT_EQ(app_na_saida, nullptr);
@@ -326,6 +384,21 @@ TEST(EditarPerfil, FotoEscolhidaDuasVezesENomeNovoNoCabecalhoENoTitulo) {
     escolher(fotos / "sumiu.png");
     EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
     EXPECT_EQ(j.t.dialogos.ultima().texto.rfind("Não consegui copiar a foto:\n", 0), 0u) << j.t.dialogos.ultima().texto;
+    // Um arquivo que não é imagem (pela opção "Todos os arquivos") é recusado e não toma o lugar
+    // da cópia de mesma extensão.
+    std::ofstream(fotos / "lista.png") << "não é imagem";
+    escolher(fotos / "lista.png");
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "Não consegui copiar a foto:\no arquivo escolhido não é uma imagem que o Quillora consiga abrir.");
+    EXPECT_EQ(arquivos(), (std::vector<std::string>{base + ".jpg", base + ".png"}));
+    EXPECT_FALSE(QImage(QString::fromStdString(texto_utf8(j.t.amb.caminhos.profile_dir / (base + ".png")))).isNull());
+#ifndef _WIN32
+    // Um pipe com nome de foto não trava a janela esperando dados.
+    ASSERT_EQ(::mkfifo(texto_utf8(fotos / "pipe.png").c_str(), 0600), 0);
+    escolher(fotos / "pipe.png");
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Não consegui copiar a foto:\no item escolhido não é um arquivo de imagem.");
+    EXPECT_EQ(arquivos(), (std::vector<std::string>{base + ".jpg", base + ".png"}));
+#endif
 
     // Nome vazio: o erro da loja e o popup continua aberto.
     filho<QLineEdit>(p, "perfil_nome")->setText(QStringLiteral("  "));
@@ -503,6 +576,7 @@ TEST(TutorialContextual, UmaVezPorChaveEFecharGrava) {
     JanelaSobreLoja j({}, uma_pessoa());
     QPointer<QDialog> inv = j.app->mostrar_tutorial_investimentos_contextual();
     ASSERT_TRUE(inv);
+    EXPECT_EQ(j.app->mostrar_tutorial_investimentos_contextual(), inv.data()) << "pedido de novo: a mesma janela";
     EXPECT_EQ(inv->size(), QSize(700, 360));
     EXPECT_DOUBLE_EQ(inv->windowOpacity(), 1.0);
     EXPECT_EQ(filho<QLabel>(inv, "tutorial_titulo")->text(), QStringLiteral("1/5 • Aplicar"));

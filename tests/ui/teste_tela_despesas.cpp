@@ -792,6 +792,81 @@ TEST(TelaDespesas, LinhaQueNaoConfereNaoPreencheNemSalva) {
     EXPECT_EQ(filho<QComboBox>(p, "campo_categoria")->currentText(), QStringLiteral("Boleto"));
 }
 
+// Uma linha sem valor e sem vencimento não deixa nos campos o que a linha anterior pôs: nem a de
+// outro boleto colado antes, nem a dos 44 primeiros números de uma linha digitada à mão, que por
+// acaso formam um código de barras válido (o campo livre abaixo foi escolhido para isso). O que a
+// pessoa digitou fica.
+TEST(TelaDespesas, LinhaSemValorNemVencimentoNaoDeixaOsDaLinhaAnterior) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    auto* campo = filho<QLineEdit>(p, "campo_linha_digitavel");
+    auto* total = filho<QLineEdit>(p, "campo_total");
+    auto* venc = filho<QLineEdit>(p, "campo_vencimento");
+    auto* nome = filho<QLineEdit>(p, "campo_nome");
+    const QString total_antes = total->text();
+
+    campo->setText(QString::fromStdString(linha_boleto(barras_boleto("341", 1396, 12345))));
+    EXPECT_EQ(total->text(), QStringLiteral("123,45"));
+    EXPECT_EQ(venc->text(), QStringLiteral("25/03/2026"));
+    campo->setText(QString::fromStdString(linha_boleto(barras_boleto("104", 0, 0))));
+    EXPECT_EQ(total->text(), total_antes);
+    EXPECT_EQ(venc->text(), QStringLiteral("10/03/2026"));
+    EXPECT_EQ(nome->text(), QStringLiteral("Boleto Caixa"));
+
+    const QString digitada =
+        QString::fromStdString(linha_boleto(barras_boleto("341", 0, 0, "4911862527601895559797114")));
+    digitar(campo, digitada.left(44));
+    ASSERT_NE(total->text(), total_antes) << "os 44 primeiros números formam um código de barras";
+    ASSERT_NE(venc->text(), QStringLiteral("10/03/2026"));
+    teclar(campo, digitada.mid(44));
+    EXPECT_EQ(filho<QLabel>(p, "resumo_linha_digitavel")->text(),
+              QStringLiteral("Boleto Itaú: sem valor na linha (digite o valor total), sem vencimento "
+                             "na linha (confira a data)."));
+    EXPECT_EQ(total->text(), total_antes);
+    EXPECT_EQ(venc->text(), QStringLiteral("10/03/2026"));
+    EXPECT_EQ(nome->text(), QStringLiteral("Boleto Itaú"));
+
+    // Valor e data digitados pela pessoa depois de uma linha não saem com a linha seguinte.
+    campo->setText(QString::fromStdString(linha_boleto(barras_boleto("001", 1400, 5000))));
+    digitar(total, QStringLiteral("48"));
+    digitar(venc, QStringLiteral("01/04/2026"));
+    campo->setText(QString::fromStdString(linha_boleto(barras_boleto("237", 0, 0))));
+    EXPECT_EQ(total->text(), QStringLiteral("48"));
+    EXPECT_EQ(venc->text(), QStringLiteral("01/04/2026"));
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    const auto d = j.db().obter_despesa(1);
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->valor_total, 48.0);
+    EXPECT_EQ(d->vencimento.value_or(""), "2026-04-01");
+    EXPECT_EQ(d->linha_digitavel, linha_boleto(barras_boleto("237", 0, 0)));
+}
+
+// Um carnê colado e parcelado no formulário: a primeira parcela guarda a linha, as outras não.
+TEST(TelaDespesas, CarneParceladoGuardaALinhaSoNaPrimeiraParcela) {
+    Janela j;
+    QDialog* p = popup_despesa(*j.app);
+    ASSERT_TRUE(p);
+    QTRY_VERIFY(p->isVisible());
+    const std::string carne = linha_arrecadacao(barras_arrecadacao(6, '6', 30000));
+    filho<QLineEdit>(p, "campo_linha_digitavel")->setText(QString::fromStdString(carne));
+    digitar(filho<QLineEdit>(p, "campo_parcelas"), QStringLiteral("3"));
+    ASSERT_TRUE(filho<QCheckBox>(p, "campo_parcelado")->isChecked());
+    QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
+    ASSERT_EQ(j.t.dialogos.contar("erro"), 0u) << j.t.dialogos.chamadas.back().texto;
+    const auto primeira = j.db().obter_despesa(1);
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ(primeira->nome, "Carnê (1/3)");
+    EXPECT_EQ(primeira->linha_digitavel, carne);
+    for (std::int64_t id : {2, 3}) {
+        const auto d = j.db().obter_despesa(id);
+        ASSERT_TRUE(d) << id;
+        EXPECT_EQ(d->linha_digitavel, "") << d->nome;
+    }
+}
+
 // Na hora de pagar: a linha guardada volta para a área de transferência pelo botão e pelo menu do
 // botão direito, que escolhe a linha sob o cursor. Editar a despesa mostra o que a linha traz sem
 // mexer no que foi guardado.

@@ -63,9 +63,19 @@ void contas(Banco& b) {
     b.adicionar_saldo("Inter", "Banco", 5000.0);
 }
 
+// The store as preparar leaves it, with the screen's one-time tutorial already seen (it would
+// open over the screen 450 ms after it is drawn).
+std::function<void(Banco&)> tutorial_visto(std::function<void(Banco&)> preparar) {
+    return [preparar = std::move(preparar)](Banco& b) {
+        b.set_config("tutorial_investimentos_v1_07_visto", "1");
+        if (preparar) preparar(b);
+    };
+}
+
 struct Tela {
     JanelaSobreLoja j;
-    explicit Tela(const std::function<void(Banco&)>& preparar = contas, OpcoesJanela op = {}) : j(preparar, op) {
+    explicit Tela(const std::function<void(Banco&)>& preparar = contas, OpcoesJanela op = {})
+        : j(tutorial_visto(preparar), op) {
         if (j.app) mostrar();
     }
     // Draws the screen and waits for its layout to show it (the keyboard only reaches what is shown).
@@ -152,6 +162,23 @@ TEST(TelaInvestimentos, TickerNormalizadoECamposPorTipo) {
     tipo->setCurrentText(QStringLiteral("Tesouro Selic / Pós-fixado"));
     EXPECT_EQ(rent->currentText(), QStringLiteral("Tesouro Direto online"));
     EXPECT_FALSE(rent->isEnabled());
+
+    // O 100 padrão do CDB não vira taxa contratada de 100% a.a.; uma taxa digitada fica.
+    for (const auto& [digitada, esperada] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("100"), QStringLiteral("0")}, {QStringLiteral("12,5"), QStringLiteral("12,5")}}) {
+        tipo->setCurrentText(QStringLiteral("CDB"));
+        taxa->setText(digitada);
+        tipo->setCurrentText(QStringLiteral("Tesouro IPCA+ / Híbrido"));
+        EXPECT_EQ(taxa->text(), esperada);
+    }
+    s.botao("botao_cancelar_edicao")->click();
+    s.botao("botao_aplicar_saldo")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_aplicar_saldo")) != nullptr);
+    auto* taxa_popup = filho<QLineEdit>(p, "aplicar_taxa");
+    EXPECT_EQ(taxa_popup->text(), QStringLiteral("100"));
+    filho<QComboBox>(p, "aplicar_tipo")->setCurrentText(QStringLiteral("Tesouro Prefixado / Pré-fixado"));
+    EXPECT_EQ(taxa_popup->text(), QStringLiteral("0"));
 }
 
 TEST(TelaInvestimentos, TrocarDeModoGuardaOQueFoiDigitadoEAjudaAbre) {
@@ -278,6 +305,23 @@ TEST(TelaInvestimentos, SalvarValidaEGravaComEnter) {
     EXPECT_EQ(s.j.db().listar_investimentos().at(0).nome, "CDB Caixa 2028");
 }
 
+// Um vencimento inválido que sobrou do CDB não trava o salvamento de um FII, onde o campo está
+// desligado e não entra no lote.
+TEST(TelaInvestimentos, VencimentoDesligadoNaoTravaOSalvamento) {
+    Tela s;
+    s.w<QLineEdit>("inv_vencimento")->setText(QStringLiteral("31/02/2027"));
+    s.w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("FII"));
+    ASSERT_FALSE(s.w<QLineEdit>("inv_vencimento")->isEnabled());
+    s.w<QComboBox>("inv_ticker")->setEditText(QStringLiteral("MXRF11"));
+    s.w<QLineEdit>("inv_quantidade")->setText(QStringLiteral("10"));
+    s.w<QLineEdit>("inv_valor")->setText(QStringLiteral("100"));
+    s.botao("botao_salvar_investimento")->click();
+    ASSERT_EQ(s.dialogos().ultima().texto, "Investimento salvo.");
+    const auto lotes = s.j.db().listar_investimentos();
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_EQ(lotes[0].vencimento, "");
+}
+
 TEST(TelaInvestimentos, AplicarComSaldoUmaTransacao) {
     Tela s;
     // Editando um lote não se aplica.
@@ -365,6 +409,57 @@ TEST(TelaInvestimentos, PreviaDoResgateECampoDuplo) {
     EXPECT_GT(s.j.db().obter_saldo_por_nome("Inter")->valor, antes);
 }
 
+TEST(TelaInvestimentos, EnterNoResgateConfirma) {
+    Tela s([](Banco& b) {
+        contas(b);
+        b.adicionar_investimento(fii("MXRF11", 10, 100, "2026-01-10"));
+    });
+    s.selecionar(0);
+    s.botao("botao_resgatar")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_resgatar")) != nullptr);
+    QTRY_VERIFY(p->isVisible());
+    auto* qtd = filho<QLineEdit>(p, "resgatar_quantidade");
+    qtd->setFocus();
+    teclar(qtd, QStringLiteral("4"));
+    s.dialogos().respostas_sim_nao.push_back(true);
+    QTest::keyClick(qtd, Qt::Key_Return);
+    EXPECT_EQ(s.dialogos().ultima().titulo, "Resgate concluído") << s.dialogos().ultima().texto;
+    EXPECT_NEAR(s.j.db().listar_investimentos().at(0).quantidade, 6.0, 1e-9);
+}
+
+// O resgate que zera um lote renumera os ids: o lote que estava em edição não pode ser trocado por
+// outro na hora de salvar.
+TEST(TelaInvestimentos, ResgateQueApagaLoteDesfazAEdicao) {
+    Tela s([](Banco& b) {
+        contas(b);
+        b.adicionar_investimento(fii("MXRF11", 10, 100, "2026-01-10"));
+        b.adicionar_investimento(cdb("X", 100));
+        b.adicionar_investimento(cdb("Y", 100));
+    });
+    auto* nome = s.w<QLineEdit>("inv_nome");
+    s.selecionar(s.linha_com_nome(QStringLiteral("X")));
+    s.botao("botao_editar_investimento")->click();
+    ASSERT_EQ(nome->text(), QStringLiteral("X"));
+    s.selecionar(s.linha_com_nome(QStringLiteral("MXRF11")));
+    s.botao("botao_resgatar")->click();
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_resgatar")) != nullptr);
+    filho<QLineEdit>(p, "resgatar_quantidade")->setText(QStringLiteral("10"));
+    s.dialogos().respostas_sim_nao.push_back(true);
+    filho<QPushButton>(p, "resgatar_confirmar")->click();
+    ASSERT_EQ(s.dialogos().ultima().titulo, "Resgate concluído") << s.dialogos().ultima().texto;
+    EXPECT_EQ(nome->text(), QString()) << "a edição ficou apontando para um id que mudou";
+    nome->setText(QStringLiteral("Novo"));
+    s.w<QLineEdit>("inv_valor")->setText(QStringLiteral("50"));
+    s.botao("botao_salvar_investimento")->click();
+    EXPECT_EQ(s.dialogos().ultima().texto, "Investimento salvo.");
+    std::vector<std::string> nomes;
+    for (const auto& i : s.j.db().listar_investimentos()) nomes.push_back(i.nome);
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Novo", "X", "Y"}));
+}
+
 TEST(TelaInvestimentos, HistoricoListaOsLotesDoAtivo) {
     Tela s([](Banco& b) {
         contas(b);
@@ -377,6 +472,75 @@ TEST(TelaInvestimentos, HistoricoListaOsLotesDoAtivo) {
     QTRY_VERIFY((h = dialogo_aberto("historico_ativo")) != nullptr);
     EXPECT_EQ(h->windowTitle(), QStringLiteral("Histórico - CDB Inter"));
     EXPECT_EQ(filho<QTableView>(h, "tabela_historico_ativo")->model()->rowCount(), 3);
+}
+
+// O tutorial da tela abre sozinho um instante depois de ela aparecer, e só na primeira vez.
+TEST(TelaInvestimentos, TutorialDaTelaAbreDepoisDeDesenhadaEUmaVezSo) {
+    OpcoesJanela op;
+    op.novidades_vistas = true;
+    JanelaSobreLoja j(contas, op);
+    j.app->mostrar_investimentos();
+    EXPECT_EQ(dialogo_aberto("janela_tutorial"), nullptr) << "o tutorial espera a tela ser desenhada";
+    QDialog* tutorial = nullptr;
+    QTRY_VERIFY((tutorial = dialogo_aberto("janela_tutorial")) != nullptr);
+    EXPECT_TRUE(tutorial->windowTitle().startsWith(QStringLiteral("Tutorial de Investimentos - Quillora ")));
+    EXPECT_EQ(filho<QLabel>(tutorial, "tutorial_titulo")->text(), QStringLiteral("1/5 • Aplicar"));
+    QPointer<QDialog> pt(tutorial);
+    QTest::keyClick(tutorial, Qt::Key_Escape);
+    QTRY_VERIFY(pt.isNull());
+    EXPECT_EQ(j.db().get_config("tutorial_investimentos_v1_07_visto"), "1");
+    EXPECT_EQ(j.app->mostrar_tutorial_investimentos_contextual(), nullptr);
+}
+
+// No popup de aplicar, o que o tipo desliga não vai para o lote: o ticker e as cotas que sobraram de
+// um FII não grudam num CDB ou num "Outro".
+TEST(TelaInvestimentos, AplicarIgnoraCamposQueOTipoDesligou) {
+    for (const char* tipo : {"CDB", "Outro"}) {
+        SCOPED_TRACE(tipo);
+        Tela s;
+        s.w<QComboBox>("inv_tipo")->setCurrentText(QStringLiteral("FII"));
+        s.botao("botao_aplicar_saldo")->click();
+        QDialog* p = nullptr;
+        QTRY_VERIFY((p = dialogo_aberto("popup_aplicar_saldo")) != nullptr);
+        auto* ticker = filho<QComboBox>(p, "aplicar_ticker");
+        EXPECT_FALSE(ticker->currentText().isEmpty()) << "o FII já vem com a primeira sugestão";
+        filho<QLineEdit>(p, "aplicar_quantidade")->setText(QStringLiteral("10"));
+        filho<QComboBox>(p, "aplicar_tipo")->setCurrentText(QString::fromUtf8(tipo));
+        EXPECT_FALSE(ticker->isEnabled());
+        filho<QLineEdit>(p, "aplicar_nome")->setText(QStringLiteral("Reserva"));
+        filho<QLineEdit>(p, "aplicar_valor")->setText(QStringLiteral("200"));
+        filho<QPushButton>(p, "aplicar_confirmar")->click();
+        ASSERT_EQ(s.dialogos().ultima().titulo, "Pronto") << s.dialogos().ultima().texto;
+        const auto lotes = s.j.db().listar_investimentos();
+        ASSERT_EQ(lotes.size(), 1u);
+        EXPECT_EQ(lotes[0].ticker, "");
+        EXPECT_DOUBLE_EQ(lotes[0].quantidade, 1.0);
+        EXPECT_EQ(s.j.db().listar_movimentacoes_investimentos(1).at(0).descricao, "Aplicação em Reserva");
+    }
+}
+
+// A coluna das cotas nunca mostra notação científica: frações de cripto leem como se escrevem.
+TEST(TelaInvestimentos, QuantidadeDaLinhaSemNotacaoCientifica) {
+    const std::vector<std::pair<double, QString>> casos{{0.00005, QStringLiteral("0.00005")},
+                                                        {0.12345678, QStringLiteral("0.12345678")},
+                                                        {1234.5, QStringLiteral("1234.5")},
+                                                        {123456789, QStringLiteral("123456789")}};
+    Tela s([&](Banco& b) {
+        contas(b);
+        for (std::size_t i = 0; i < casos.size(); ++i)
+            b.adicionar_investimento({.tipo = "Cripto",
+                                      .nome = "C" + std::to_string(i),
+                                      .ticker = "C" + std::to_string(i),
+                                      .quantidade = casos[i].first,
+                                      .valor_aplicado = 100,
+                                      .data_aplicacao = "2026-01-05",
+                                      .conta_vinculada = "Inter"});
+    });
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const int linha = s.linha_com_nome(QStringLiteral("C%1").arg(i));
+        ASSERT_GE(linha, 0);
+        EXPECT_EQ(s.posicoes()->texto(linha, 6), casos[i].second);
+    }
 }
 
 TEST(TelaInvestimentos, SemTermoOsBotoesOnlinePerguntamENadaFazem) {
@@ -506,16 +670,24 @@ TEST_F(TelaInvestimentosOnline, AcaoSemValorBuscaACotacaoDaDataAtrasDaJanelinha)
     s->w<QLineEdit>("inv_quantidade")->setText(QStringLiteral("10"));
     s->w<QLineEdit>("inv_valor")->setText(QStringLiteral("0"));
     s->w<QLineEdit>("inv_data")->setText(QStringLiteral("07/03/2026"));
-    bool janelinha = false;
+    bool janelinha = false, pediu_fechar = false;
     QTimer relogio;
     QObject::connect(&relogio, &QTimer::timeout, [&] {
-        if (QDialog* d = dialogo_aberto("janela_espera"))
+        if (QDialog* d = dialogo_aberto("janela_espera")) {
             janelinha = janelinha || d->windowTitle() == "Buscando cotação";
+            // O X da janela principal no meio da espera não a fecha com o salvamento ainda no meio.
+            if (!pediu_fechar) {
+                pediu_fechar = true;
+                EXPECT_FALSE(s->j.app->close());
+            }
+        }
     });
     relogio.start(20);
     s->botao("botao_salvar_investimento")->click();
     relogio.stop();
     EXPECT_TRUE(janelinha);
+    EXPECT_TRUE(pediu_fechar);
+    EXPECT_TRUE(s->j.app->isVisible());
     ASSERT_EQ(s->dialogos().ultima().texto, "Investimento salvo.");
     const auto lotes = s->j.db().listar_investimentos();
     ASSERT_EQ(lotes.size(), 1u);
@@ -599,6 +771,27 @@ TEST_F(TelaInvestimentosOnline, CancelarLargaOResultadoMasAsGravacoesFicam) {
     EXPECT_FALSE(s->mostrou("erro", "Erro"));
     EXPECT_DOUBLE_EQ(s->j.db().get_indicador("selic_anual"), 14.90);
     EXPECT_EQ(tarefas_em_fundo_ativas(), 0);
+}
+
+// Enquanto a rede demora, a janela segue viva: o laço de eventos da interface roda com a tarefa no
+// meio e a janela de progresso aberta.
+TEST_F(TelaInvestimentosOnline, JanelaSegueVivaEnquantoARedeDemora) {
+    nlohmann::json r = rotas_tesouro();
+    r.push_back({{"caminho", "/dados/serie/bcdata.sgs.1178/"}, {"arquivo", "bcb_1178.json"}, {"atraso_ms", 800}});
+    r.push_back(rota("/dados/serie/bcdata.sgs.12/", "bcb_12.json"));
+    srv().rotas(r);
+    auto s = abrir();
+    bool viva_durante_a_busca = false;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (tarefas_em_fundo_ativas() == 1 && dialogo_aberto("progresso_online")) viva_durante_a_busca = true;
+    });
+    relogio.start(10);
+    s->botao("botao_buscar_tesouro")->click();
+    QTRY_VERIFY(s->mostrou("informacao", "Tesouro/Selic/CDI"));
+    relogio.stop();
+    EXPECT_TRUE(viva_durante_a_busca);
+    QTRY_VERIFY(dialogo_aberto("progresso_online") == nullptr);
 }
 
 TEST_F(TelaInvestimentosOnline, AtualizarTudoSemCancelarMostraOResumo) {

@@ -133,6 +133,15 @@ int main(int argc, char** argv) {
             janela.mostrar_despesas();
             esperar(200);
             janela.grab().save(saida + QStringLiteral("/despesas.png"));
+            janela.mostrar_investimentos();
+            esperar(300);
+            janela.grab().save(saida + QStringLiteral("/investimentos.png"));
+            janela.mostrar_importar_fatura();
+            esperar(200);
+            janela.grab().save(saida + QStringLiteral("/importar.png"));
+            janela.mostrar_relatorios();
+            esperar(300);
+            janela.grab().save(saida + QStringLiteral("/relatorios.png"));
             // Os formulários abrem maximizados; a captura os traz ao tamanho pedido.
             auto capturar_popup = [&](QDialog* p, const QString& nome) {
                 if (!p) return;
