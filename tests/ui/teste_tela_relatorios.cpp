@@ -513,3 +513,24 @@ TEST(ReimportarPlanilha, ArquivoQueNaoEPlanilhaMostraErroESemPopup) {
         << j.t.dialogos.ultima().texto;
     EXPECT_EQ(dialogo_aberto("popup_planilha_quillora"), nullptr);
 }
+
+TEST(TelaRelatorios, ValorDoReciboQueNaoENumeroMostraErroSemDialogoDeSalvar) {
+    Janela j;
+    struct Caso {
+        const char* valor;
+        const char* desconto;
+    };
+    const Caso casos[] = {{"abc", "0"}, {"100", "dez"}, {"999999999999999999", "0"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        j.w<QLineEdit>("relatorios_valor")->setText(QString::fromUtf8(c.valor));
+        j.w<QLineEdit>("relatorios_desconto")->setText(QString::fromUtf8(c.desconto));
+        const std::size_t erros = j.t.dialogos.contar("erro");
+        j.w<QPushButton>("relatorios_gerar_recibo")->click();
+        ASSERT_EQ(j.t.dialogos.contar("erro"), erros + 1);
+        EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
+        EXPECT_FALSE(j.t.dialogos.ultima().texto.empty());
+    }
+    EXPECT_EQ(j.t.dialogos.contar("salvar_arquivo"), 0u);
+    EXPECT_TRUE(j.db().listar_relatorios(80).empty());
+}
