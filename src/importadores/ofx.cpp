@@ -510,6 +510,68 @@ bool so_ascii(std::string_view t) {
     return (alto & 0x8080808080808080ULL) == 0;
 }
 
+// Tamanho da sequência UTF-8 válida que começa em `i` (byte não ASCII), ou 0 quando ela não é válida.
+std::size_t sequencia_utf8(std::string_view b, std::size_t i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    std::size_t extra = 0;
+    char32_t cp = 0, minimo = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1, minimo = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, minimo = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, minimo = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + extra >= b.size()) return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto d = static_cast<unsigned char>(b[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
+// O texto do arquivo em UTF-8. O CHARSET do cabeçalho não é confiável (há bancos que declaram 1252 e
+// gravam UTF-8, e o contrário): vale o que os bytes são. Texto em Windows-1252 com acento quase nunca
+// forma sequências UTF-8 válidas; um arquivo UTF-8 pode ter algumas quebradas, porque os bancos cortam
+// o NAME em 32 bytes sem olhar se partiram um "ç" ao meio. Quando as sequências válidas são a maioria,
+// o arquivo é UTF-8 e só os bytes quebrados saem; senão é Windows-1252, que cobre o Latin-1.
+std::string decodificar_ofx(std::string texto) {
+    if (so_ascii(texto)) return texto;
+    if (texto.size() >= 2 &&
+        (static_cast<unsigned char>(texto[0]) == 0xFF || static_cast<unsigned char>(texto[0]) == 0xFE))
+        return decodificar(texto, Codificacao::utf8_ou_windows1252);  // UTF-16 com marca
+    std::string_view b = texto;
+    if (b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
+    std::size_t validas = 0, quebradas = 0;
+    for (std::size_t i = 0; i < b.size();) {
+        if (static_cast<unsigned char>(b[i]) < 0x80) {
+            ++i;
+        } else if (const std::size_t n = sequencia_utf8(b, i); n > 0) {
+            ++validas, i += n;
+        } else {
+            ++quebradas, ++i;
+        }
+    }
+    if (quebradas == 0) return std::string(b);
+    if (validas <= quebradas) return windows1252_para_utf8(b);
+    std::string s;
+    s.reserve(b.size());
+    for (std::size_t i = 0; i < b.size();) {
+        if (static_cast<unsigned char>(b[i]) < 0x80) {
+            s.push_back(b[i++]);
+        } else if (const std::size_t n = sequencia_utf8(b, i); n > 0) {
+            s.append(b.substr(i, n)), i += n;
+        } else {
+            ++i;
+        }
+    }
+    return s;
+}
+
 // Quantos caracteres (não bytes) o texto UTF-8 tem.
 std::size_t caracteres(std::string_view t) {
     return static_cast<std::size_t>(
@@ -563,19 +625,32 @@ bool eh_linha_de_saldo(std::string_view descricao, std::string& normalizada) {
     return false;
 }
 
-// Quatro dígitos no fim do número da conta do cartão ("5162********4321", "4321").
+// O ACCTID da fatura é o número do cartão, inteiro ou mascarado ("5162********4321",
+// "5162 XXXX XXXX 4321", "4321"), mas há bancos que mandam ali o código interno da conta
+// ("5a2f7c1e-...-5678"): um texto com outras letras além do X da máscara não é número de cartão.
+bool parece_numero_de_cartao(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '*' || c == 'x' || c == 'X' || c == ' ' || c == '-' || c == '.' ||
+               static_cast<unsigned char>(c) >= 0x80;  // o "•" das máscaras, em UTF-8
+    });
+}
+
+// Os quatro dígitos do fim do número do cartão; os do fim de um código de conta não são o final de
+// cartão nenhum.
 std::string ultimos_digitos(std::string_view conta) {
     const std::string_view t = aparar_ascii(conta);
-    if (t.size() < 4) return {};
+    if (t.size() < 4 || !parece_numero_de_cartao(t)) return {};
     const std::string_view fim = t.substr(t.size() - 4);
     if (!std::all_of(fim.begin(), fim.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
     return std::string(fim);
 }
 
 // O número do cartão com só os quatro últimos dígitos à vista ("4111111111119876" vira
-// "************9876"), quando o banco o mandou inteiro; já mascarado ou curto, fica como veio.
+// "************9876"), quando o banco o mandou inteiro; já mascarado, curto ou código de conta, fica
+// como veio.
 std::string mascarar_cartao(std::string_view conta) {
     std::string s(aparar_ascii(conta));
+    if (!parece_numero_de_cartao(s)) return s;
     const auto digitos =
         static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
     if (digitos < 12) return s;
@@ -591,11 +666,26 @@ std::string mascarar_cartao(std::string_view conta) {
     return s;
 }
 
-// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10" vira "LOJA - PARC 03/10");
-// sem ela, um número como "24/7" no fim do nome não é parcela, e extrair_parcela continua exigindo o
-// separador.
+// Nas faturas a palavra "PARC" faz as vezes do separador ("LOJA PARC 03/10", "LOJA PARCELA 2 DE 6"
+// viram "LOJA - PARC 03/10"), e há bancos que escrevem só "LOJA 03/10": o par de números com dois
+// dígitos cada no fim do nome também é parcela. Sem uma coisa nem outra, um número como "24/7" no fim
+// do nome não é parcela, e extrair_parcela continua exigindo o separador.
 void separar_parcela(std::string& d) {
-    if (d.empty() || d.back() < '0' || d.back() > '9' || d.find('/') == std::string::npos) return;
+    auto digito = [&](std::size_t i) { return d[i] >= '0' && d[i] <= '9'; };
+    if (d.empty() || !digito(d.size() - 1)) return;
+    const std::size_t n = d.size();
+    if (n >= 7 && d[n - 3] == '/' && digito(n - 1) && digito(n - 2) && digito(n - 4) && digito(n - 5) &&
+        (d[n - 6] == ' ' || d[n - 6] == '\t')) {
+        std::size_t fim_nome = n - 6;
+        while (fim_nome > 0 && (d[fim_nome - 1] == ' ' || d[fim_nome - 1] == '\t')) --fim_nome;
+        // Com separador ("LOJA - 03/10") ou a palavra ("PARC 03/10"), quem decide é o que vem abaixo.
+        const char antes = fim_nome > 0 ? d[fim_nome - 1] : '\0';
+        if (fim_nome > 0 && antes != '-' && antes != '|' && !(antes >= '0' && antes <= '9') &&
+            !(fim_nome >= 4 && minusculas(d.substr(fim_nome - 4, 4)) == "parc")) {
+            d = d.substr(0, fim_nome) + " - " + d.substr(n - 5);
+            return;
+        }
+    }
     const bool tem_parc = std::search(d.begin(), d.end(), std::begin("parc"), std::end("parc") - 1, [](char a, char b) {
                               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
                           }) != d.end();
@@ -638,6 +728,34 @@ const Classe* classe_pelo_tipo(std::string_view tipo, double valor) {
 bool eh_tipo(std::string_view tipo, std::string_view nome) {
     const std::string_view t = aparar_ascii(tipo);
     return t.size() == nome.size() && comeca_sem_caixa(t, nome);
+}
+
+// A direção que o TRNTYPE já diz por si (−1 saída, +1 entrada, 0 nenhuma), para o arquivo que grava
+// sem o sinal do formato. Na fatura, juros (INT) são cobrados e pagamento (PAYMENT) é o que entra; no extrato,
+// o contrário.
+int direcao_pelo_tipo(std::string_view tipo, bool cartao) {
+    if (eh_tipo(tipo, "DEBIT")) return -1;
+    if (eh_tipo(tipo, "CREDIT")) return 1;
+    for (std::string_view saida : {"FEE", "SRVCHG", "ATM", "CASH", "POS", "CHECK", "DIRECTDEBIT"})
+        if (eh_tipo(tipo, saida)) return -1;
+    if (cartao) {
+        if (eh_tipo(tipo, "INT")) return -1;
+        if (eh_tipo(tipo, "PAYMENT")) return 1;
+        return 0;
+    }
+    if (eh_tipo(tipo, "PAYMENT")) return -1;
+    for (std::string_view entrada : {"INT", "DIV", "DEP", "DIRECTDEP"})
+        if (eh_tipo(tipo, entrada)) return 1;
+    return 0;
+}
+
+// Só o número de um cheque vai para a descrição: vários bancos repetem no CHECKNUM de toda transação
+// o número do documento (às vezes só zeros), que não diz nada a quem lê o extrato.
+bool eh_cheque(std::string_view tipo, std::string_view numero, std::string_view descricao, std::string& normalizada) {
+    if (numero.empty() || numero.find_first_not_of('0') == std::string_view::npos) return false;
+    if (eh_tipo(tipo, "CHECK")) return true;
+    normalizar_em(descricao, normalizada);
+    return normalizada.find("cheque") != std::string::npos;
 }
 
 std::string data_br(std::string_view iso) {
@@ -736,11 +854,7 @@ bool detectar(const std::filesystem::path& caminho) {
 
 Leitura importar(const std::filesystem::path& caminho, const Progresso& progresso) {
     validar_arquivo_generico(caminho, EXTENSOES_PERMITIDAS);
-    // O CHARSET do cabeçalho não é confiável (há bancos que declaram 1252 e gravam UTF-8, e o
-    // contrário): vale o que os bytes são. Texto em Windows-1252 com acento quase nunca forma UTF-8
-    // válido, então UTF-8 válido é lido como UTF-8 e o resto como Windows-1252, que cobre o Latin-1.
-    std::string texto = ler_bytes(caminho);
-    if (!so_ascii(texto)) texto = decodificar(texto, Codificacao::utf8_ou_windows1252);
+    const std::string texto = decodificar_ofx(ler_bytes(caminho));
     const DocumentoOfx doc = _ler_documento(texto);
     if (doc.extratos.empty()) {
         throw ArquivoInvalido(
@@ -840,21 +954,30 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
         // No formato, negativo é dinheiro que sai (ou compra, na fatura). Há bancos que gravam tudo
         // positivo e dizem a direção só pelo TRNTYPE, e faturas com o sinal trocado (compras
-        // positivas, pagamento negativo): quando a maioria dos DEBIT vem positiva, vale o TRNTYPE
-        // (DEBIT sai, CREDIT entra) e, se o arquivo tem negativos, os outros tipos trocam de sinal.
-        std::size_t debitos_positivos = 0, debitos_negativos = 0;
+        // positivas, pagamento negativo). O sinal do arquivo só é deixado de lado quando o arquivo
+        // inteiro o desmente: nenhum valor negativo e algum tipo de saída (tudo positivo), ou os tipos
+        // de saída positivos e os de entrada negativos (sinal trocado; sem tipo de entrada, os de
+        // saída precisam ser a maioria das linhas e nunca negativos). Um banco que marca toda linha
+        // como DEBIT, com o sinal certo, não tem o extrato virado do avesso.
+        std::size_t saida_pos = 0, saida_neg = 0, entrada_pos = 0, entrada_neg = 0, sem_direcao = 0;
         bool tem_negativo = false;
         for (const Lida& l : lidas) {
             if (l.valor < 0) tem_negativo = true;
-            if (eh_tipo(l.origem->tipo, "DEBIT")) ++(l.valor > 0 ? debitos_positivos : debitos_negativos);
+            const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao);
+            if (direcao < 0) ++(l.valor > 0 ? saida_pos : saida_neg);
+            if (direcao > 0) ++(l.valor > 0 ? entrada_pos : entrada_neg);
+            if (direcao == 0) ++sem_direcao;
         }
-        if (debitos_positivos > debitos_negativos) {
+        const bool tudo_positivo = !tem_negativo && saida_pos > 0;
+        const bool trocado = tem_negativo && saida_pos > saida_neg &&
+                             (entrada_neg > entrada_pos ||
+                              (entrada_pos + entrada_neg == 0 && saida_neg == 0 && saida_pos > sem_direcao));
+        if (tudo_positivo || trocado) {
             for (Lida& l : lidas) {
-                if (eh_tipo(l.origem->tipo, "DEBIT")) {
-                    l.valor = -std::fabs(l.valor);
-                } else if (eh_tipo(l.origem->tipo, "CREDIT")) {
-                    l.valor = std::fabs(l.valor);
-                } else if (tem_negativo) {
+                const int direcao = direcao_pelo_tipo(l.origem->tipo, extrato.cartao);
+                if (direcao != 0) {
+                    l.valor = direcao * std::fabs(l.valor);
+                } else if (trocado) {
                     l.valor = -l.valor;
                 }
             }
@@ -862,6 +985,21 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
                 "O {} da conta {} traz os valores sem o sinal do formato: a direção de cada lançamento veio do tipo "
                 "(DEBIT saída, CREDIT entrada). Confira os lançamentos antes de confirmar.",
                 extrato.cartao ? "extrato do cartão" : "extrato", sanitizar_texto(conta, 40)));
+        } else if (extrato.cartao && !tem_negativo && sem_direcao == lidas.size() && lidas.size() >= 2) {
+            // Fatura toda positiva e sem tipo que diga a direção: lida como o formato mandaria, cada
+            // compra do mês viraria um crédito abatendo a fatura. Só o que a descrição diz ser
+            // pagamento ou estorno fica como crédito; o resto é compra.
+            for (Lida& l : lidas) {
+                const generico_tabela::Classe* c = classificar(l.origem->memo);
+                if (!c) c = classificar(l.origem->nome);
+                const bool credito = c && (c->categoria == "Pagamento de fatura" || c->categoria == "Crédito/estorno");
+                if (!credito) l.valor = -l.valor;
+            }
+            saida.avisos.push_back(fmt::format(
+                "A fatura do cartão {} traz todos os valores positivos e sem o tipo de cada lançamento: pagamentos "
+                "e estornos (pela descrição) entraram como créditos e o resto como compras. Confira os lançamentos "
+                "antes de confirmar.",
+                sanitizar_texto(conta, 40)));
         }
 
         const std::string cartao = extrato.cartao ? ultimos_digitos(extrato.conta) : std::string();
@@ -876,7 +1014,7 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
             const std::string& outra = pelo_memo ? nome : memo;
             if (descricao.empty()) descricao = "Lançamento";
             const std::string_view cheque = aparar_ascii(tr.numero_cheque);
-            if (!cheque.empty() && descricao.find(cheque) == std::string::npos)
+            if (eh_cheque(tr.tipo, cheque, descricao, normalizada) && descricao.find(cheque) == std::string::npos)
                 descricao = sanitizar_texto(fmt::format("{} (cheque {})", descricao, cheque));
             // A palavra-chave pode estar só no campo que não virou a descrição ("PIX ENVIADO" no NAME).
             auto classe_das_palavras = [&]() -> const generico_tabela::Classe* {
@@ -894,8 +1032,12 @@ Leitura importar(const std::filesystem::path& caminho, const Progresso& progress
 
             if (extrato.cartao) {
                 if (l.valor < 0) {
-                    separar_parcela(descricao);
-                    auto [titulo, atual, total_parcelas] = extrair_parcela(descricao);
+                    // O separador posto para a leitura da parcela não fica na descrição que não é parcela.
+                    std::string separada = descricao;
+                    separar_parcela(separada);
+                    auto parcela = extrair_parcela(separada);
+                    if (std::get<2>(parcela) < 2) parcela = extrair_parcela(descricao);
+                    auto [titulo, atual, total_parcelas] = std::move(parcela);
                     saida.lancamentos.emplace_back(CamposLancamento{.tipo = "despesa",
                                                                     .descricao = std::move(titulo),
                                                                     .valor = -l.valor,

@@ -438,12 +438,21 @@ void TelaInvestimentos::montar() {
         {tipo_, 0, 0}, {nome_, 0, 1}, {ticker_, 0, 2}, {data_, 0, 3}, {qtd_, 0, 4},  {valor_, 2, 0},
         {rent_, 2, 1}, {taxa_, 2, 2}, {venc_, 2, 3},   {obs_, 2, 4},  {conta_, 4, 0}};
     for (const auto& [campo, r, c] : lugares) {
-        if (QLayoutItem* it = grade->itemAtPosition(r, c)) rotulos_[campo] = qobject_cast<QLabel*>(it->widget());
+        if (QLayoutItem* it = grade->itemAtPosition(r, c)) {
+            rotulos_[campo] = qobject_cast<QLabel*>(it->widget());
+            // O rótulo ocupa a largura da coluna: alinhado à esquerda, o item ficava com a largura
+            // sugerida do QLabel com quebra (bem menor que a coluna) e "Tipo de rentabilidade"
+            // quebrava sem precisar, com a linha de cima cortada.
+            it->setAlignment({});
+        }
     }
     // Os rótulos longos de alguns tipos ("Valor aplicado (opcional se buscar cotação)") quebram em
-    // duas linhas em vez de alargar a coluna.
+    // duas linhas em vez de alargar a coluna; o texto fica junto do campo, embaixo.
     for (auto& [campo, rot] : rotulos_)
-        if (rot) rot->setWordWrap(true);
+        if (rot) {
+            rot->setWordWrap(true);
+            rot->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        }
     dica_ = rotulo(form_, {}, 9, false, COR_TEXTO_FRACO);
     dica_->setObjectName(QStringLiteral("dica_investimento"));
     dica_->setWordWrap(true);
