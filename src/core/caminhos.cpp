@@ -131,11 +131,21 @@ Caminhos Caminhos::em(const fs::path& base, const fs::path& dados) {
     c.error_sound = c.assets_dir / "error.mp3";
     c.icon_path = c.assets_dir / "icone_ql.ico";
     c.arquivo_erro = base / caminho_utf8(NOME_ARQUIVO_ERRO);
+    c.relatorios_dir = dados / "relatorios";
     return c;
 }
 
 Caminhos Caminhos::calcular() {
-    return em(pasta_do_app(), pasta_dados_app());
+    Caminhos c = em(pasta_do_app(), pasta_dados_app());
+    c.relatorios_dir.clear();
+    return c;
+}
+
+fs::path Caminhos::pasta_relatorios() const {
+    if (relatorios_dir.empty()) return pasta_relatorios_app();
+    std::error_code ec;
+    fs::create_directories(relatorios_dir, ec);
+    return ec ? data_dir : relatorios_dir;
 }
 
 std::string nome_arquivo_banco_usuario(std::string_view username) {

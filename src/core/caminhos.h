@@ -73,6 +73,10 @@ struct Caminhos {
     std::filesystem::path error_sound;
     std::filesystem::path icon_path;
     std::filesystem::path arquivo_erro;
+    // Folder where the reports screen's save dialogs open. Empty in a real run: then it is the
+    // user's Documents folder (pasta_relatorios_app, looked up on each use); a run built with em()
+    // keeps it under its own data folder, so tests and tools never touch the user's documents.
+    std::filesystem::path relatorios_dir;
 
     // Returns the paths of this run (program folder and data folder by the rules above).
     static Caminhos calcular();
@@ -82,6 +86,10 @@ struct Caminhos {
 
     // Returns the financial store path of a login name: data folder / financeiro_<nome>.db.
     std::filesystem::path caminho_banco_usuario(std::string_view username) const;
+
+    // Returns the folder for the reports' save dialogs, created when missing (pasta_relatorios_app
+    // when relatorios_dir is empty; the data folder when relatorios_dir cannot be created).
+    std::filesystem::path pasta_relatorios() const;
 
     // Creates the data, recovery and profile folders, private to the user (and the assets folder
     // when possible); raises std::filesystem::filesystem_error when the data folders cannot be

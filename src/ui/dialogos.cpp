@@ -141,8 +141,10 @@ std::vector<std::string> DialogosRoteirizados::abrir_arquivos(QWidget*, const st
 }
 
 std::optional<std::string> DialogosRoteirizados::salvar_arquivo(QWidget*, const std::string& titulo,
-                                                                const std::string& filtro, const std::string&) {
+                                                                const std::string& filtro,
+                                                                const std::string& sugestao) {
     chamadas.push_back({"salvar_arquivo", titulo, filtro});
+    sugestoes_salvar.push_back(sugestao);
     if (respostas_arquivo.empty()) return std::nullopt;
     auto r = respostas_arquivo.front();
     respostas_arquivo.pop_front();

@@ -80,6 +80,8 @@ public:
     std::deque<std::optional<std::string>> respostas_arquivo;
     std::deque<std::vector<std::string>> respostas_arquivos;
     std::vector<Chamada> chamadas;
+    // The suggested destination of every save chooser, in order.
+    std::vector<std::string> sugestoes_salvar;
 
     void informacao(QWidget* dono, const std::string& titulo, const std::string& texto) override;
     void aviso(QWidget* dono, const std::string& titulo, const std::string& texto) override;

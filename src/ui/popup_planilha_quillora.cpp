@@ -126,9 +126,15 @@ QDialog* abrir_popup_planilha_quillora(QuilloraApp& app, const std::string& nome
         titulo->setWordWrap(true);
         fl->addWidget(titulo);
         for (const ContaPlanilha& c : dados->saldos_existentes) {
-            auto* cb = new QCheckBox(texto_quebravel(q(c.nome)), f);
+            // A caixa de marcar não quebra linha: um nome de conta comprido sai abreviado no meio
+            // (ficam o titular e o fim do banco) e inteiro na dica, sem alargar o popup.
+            auto* cb = new QCheckBox(f);
             cb->setObjectName(QStringLiteral("planilha_conta"));
             cb->setFont(fonte(10));
+            const QString nome = q(c.nome);
+            const QString curto = cb->fontMetrics().elidedText(nome, Qt::ElideMiddle, 720);
+            cb->setText(curto);
+            if (curto != nome) cb->setToolTip(nome);
             pintar(cb, COR_CARD_2, COR_TEXTO);
             cb->setChecked(true);
             fl->addWidget(cb);

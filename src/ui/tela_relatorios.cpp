@@ -145,9 +145,10 @@ std::string com_extensao(std::string caminho, const char* extensao) {
     return caminho;
 }
 
-// A sugestão do diálogo de salvar: o nome dentro da pasta de relatórios.
-std::string na_pasta_de_relatorios(const std::string& nome) {
-    return texto_utf8(pasta_relatorios_app() / caminho_utf8(nome));
+// A sugestão do diálogo de salvar: o nome dentro da pasta de relatórios desta execução (a pasta só
+// é criada aqui, quando um diálogo vai abrir nela).
+std::string na_pasta_de_relatorios(QuilloraApp& app, const std::string& nome) {
+    return texto_utf8(app.ambiente().caminhos.pasta_relatorios() / caminho_utf8(nome));
 }
 
 struct Periodo {
@@ -449,8 +450,18 @@ void TelaRelatorios::render_recibo() {
                                   : fab.entry(form, rotulo, c.linha * 2, c.coluna, c.largura);
         e->setObjectName(QStringLiteral("relatorios_") + QString::fromUtf8(c.nome));
         e->setText(campos_[c.nome]);
+        // A largura em caracteres é a que o campo ganha com espaço; numa tela de notebook ele
+        // pode encolher até a metade, em vez de o formulário passar da rolagem e ser cortado.
+        e->setMinimumWidth(e->minimumWidth() / 2);
         entradas_[c.nome] = e;
     }
+    // A observação, sozinha na última linha, usa as três colunas: os 60 caracteres dela não
+    // alargam a primeira coluna inteira.
+    if (QLineEdit* obs = entradas_["observacao"]) {
+        g->removeWidget(obs);
+        g->addWidget(obs, 11, 0, 1, 3);
+    }
+    for (int coluna = 0; coluna < 3; ++coluna) g->setColumnStretch(coluna, 1);
     vias_ = fab.combo(form, QStringLiteral("Vias"), {QStringLiteral("1"), QStringLiteral("2")}, 6, 2, 8);
     vias_->setObjectName(QStringLiteral("relatorios_vias"));
     vias_->setCurrentIndex(campos_["vias"] == QLatin1String("1") ? 0 : 1);
@@ -601,8 +612,8 @@ void TelaRelatorios::gerar_recibo() {
             if (!(dados.valor_num > 0))
                 throw ErroValidacao("Informe um valor bruto maior que zero para gerar o recibo.");
             const std::string nome = nome_sugerido_recibo(dados.empresa, dados.favorecido, agora_iso());
-            const auto escolhido =
-                app_.dialogos().salvar_arquivo(&app_, "Salvar recibo PDF", "PDF (*.pdf)", na_pasta_de_relatorios(nome));
+            const auto escolhido = app_.dialogos().salvar_arquivo(&app_, "Salvar recibo PDF", "PDF (*.pdf)",
+                                                                  na_pasta_de_relatorios(app_, nome));
             if (!escolhido || escolhido->empty()) return;
             const std::string caminho = com_extensao(*escolhido, ".pdf");
             gerar_pdf_recibo_lucros(caminho_utf8(caminho), dados,
@@ -631,9 +642,10 @@ void TelaRelatorios::gerar(const Planilha& p) {
         [&] {
             periodo = periodo_mes_iso();
             filtro = conta_relatorio_filtro();
-            escolhido = app_.dialogos().salvar_arquivo(&app_, p.titulo_dialogo, "Excel (*.xlsx)",
-                                                       na_pasta_de_relatorios(relatorios::nome_sugerido_planilha(
-                                                           p.tipo, filtro, periodo.inicio, periodo.fim)));
+            escolhido = app_.dialogos().salvar_arquivo(
+                &app_, p.titulo_dialogo, "Excel (*.xlsx)",
+                na_pasta_de_relatorios(
+                    app_, relatorios::nome_sugerido_planilha(p.tipo, filtro, periodo.inicio, periodo.fim)));
             if (escolhido && !escolhido->empty())
                 identidade = relatorios::identidade_texto_relatorio(&app_.user(), app_.db(), app_.auth());
         },

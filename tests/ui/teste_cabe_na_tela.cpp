@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTextDocument>
 #include <atomic>
@@ -326,7 +327,15 @@ QStringList problemas(QWidget* janela) {
     QStringList r;
     const QRect area = janela->rect();
     for (QWidget* w : janela->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisibleTo(janela) || dentro_de_rolagem(w, janela)) continue;
+        if (w->isWindow() || !w->isVisibleTo(janela)) continue;
+        // Uma rolagem sem a barra horizontal não mostra o que passa da largura dela: fica cortado.
+        if (auto* a = qobject_cast<QScrollArea*>(w); a && a->widget() &&
+                                                     a->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                                     a->widget()->width() > a->viewport()->width())
+            r << QStringLiteral("%1 corta %2 px na largura (sem barra horizontal)")
+                     .arg(descrever(a))
+                     .arg(a->widget()->width() - a->viewport()->width());
+        if (dentro_de_rolagem(w, janela)) continue;
         const QRect g(w->mapTo(janela, QPoint(0, 0)), w->size());
         if (!area.contains(g))
             r << QStringLiteral("%1 passa da janela: %2,%3 %4x%5")

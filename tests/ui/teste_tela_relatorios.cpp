@@ -165,6 +165,15 @@ TEST(TelaRelatorios, CadaBotaoDePlanilhaGravaUmArquivoQueOOpenpyxlAbre) {
         }
     ASSERT_EQ(titulos.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(titulos[i], casos[i].dialogo);
+    // Os diálogos abrem na pasta de relatórios desta execução (nunca nos Documentos de quem roda os
+    // testes), com o nome do tipo, das contas e do período.
+    const char* const prefixos[] = {"dividas", "investimentos", "faturas", "quillora_geral"};
+    ASSERT_EQ(j.t.dialogos.sugestoes_salvar.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(j.t.dialogos.sugestoes_salvar[i],
+                  (j.t.pasta / "dados" / "relatorios" /
+                   (std::string(prefixos[i]) + "_todas_contas_2026-03-01_a_2026-03-31_0930h.xlsx"))
+                      .string());
     EXPECT_EQ(j.sucessos, 4);
 
     // Enter numa escolha do período abre o mesmo diálogo; cancelá-lo não gera nem registra nada.
@@ -212,6 +221,9 @@ TEST(TelaRelatorios, ReciboDeMilMenosDuzentosECinquentaComValorPorExtenso) {
     EXPECT_EQ(dialogo.tipo, "salvar_arquivo");
     EXPECT_EQ(dialogo.titulo, "Salvar recibo PDF");
     EXPECT_EQ(dialogo.texto, "PDF (*.pdf)");
+    ASSERT_EQ(j.t.dialogos.sugestoes_salvar.size(), 1u);
+    EXPECT_EQ(j.t.dialogos.sugestoes_salvar[0],
+              (j.t.pasta / "dados" / "relatorios" / "recibo_quillora_2026-03-10_0930h.pdf").string());
 
     const std::string texto = saida_de("pdftotext -layout '" + destino.string() + "' -");
     EXPECT_NE(texto.find("R$ 750,00"), std::string::npos) << texto;
@@ -500,4 +512,25 @@ TEST(ReimportarPlanilha, ArquivoQueNaoEPlanilhaMostraErroESemPopup) {
     EXPECT_TRUE(j.t.dialogos.ultima().texto.starts_with("Não consegui abrir essa planilha"))
         << j.t.dialogos.ultima().texto;
     EXPECT_EQ(dialogo_aberto("popup_planilha_quillora"), nullptr);
+}
+
+TEST(TelaRelatorios, ValorDoReciboQueNaoENumeroMostraErroSemDialogoDeSalvar) {
+    Janela j;
+    struct Caso {
+        const char* valor;
+        const char* desconto;
+    };
+    const Caso casos[] = {{"abc", "0"}, {"100", "dez"}, {"999999999999999999", "0"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        j.w<QLineEdit>("relatorios_valor")->setText(QString::fromUtf8(c.valor));
+        j.w<QLineEdit>("relatorios_desconto")->setText(QString::fromUtf8(c.desconto));
+        const std::size_t erros = j.t.dialogos.contar("erro");
+        j.w<QPushButton>("relatorios_gerar_recibo")->click();
+        ASSERT_EQ(j.t.dialogos.contar("erro"), erros + 1);
+        EXPECT_EQ(j.t.dialogos.ultima().titulo, "Erro");
+        EXPECT_FALSE(j.t.dialogos.ultima().texto.empty());
+    }
+    EXPECT_EQ(j.t.dialogos.contar("salvar_arquivo"), 0u);
+    EXPECT_TRUE(j.db().listar_relatorios(80).empty());
 }

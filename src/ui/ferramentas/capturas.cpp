@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -158,6 +159,15 @@ int main(int argc, char** argv) {
                 total->setText(QStringLiteral("5.000"));
             capturar_popup(despesa, QStringLiteral("form_despesa"));
             capturar_popup(popup_saldo(janela), QStringLiteral("form_conta"));
+            // A tela de relatórios em cada um dos cinco modos (o tutorial dela já visto).
+            Banco(caminho_utf8(pessoa.db_path)).set_config("tutorial_relatorios_v1_07_visto", "1");
+            janela.mostrar_relatorios();
+            for (const char* modo : {"recibo", "dividas", "investimentos", "faturas", "excel"}) {
+                const QString m = QString::fromUtf8(modo);
+                if (auto* b = janela.findChild<QPushButton*>(QStringLiteral("relatorios_modo_") + m)) b->click();
+                esperar(200);
+                janela.grab().save(saida + QStringLiteral("/relatorios_") + m + QStringLiteral(".png"));
+            }
         }
     } catch (const std::exception& e) {
         std::cerr << "Falha ao gerar as capturas: " << e.what() << "\n";
