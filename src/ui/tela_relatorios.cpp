@@ -611,6 +611,10 @@ void TelaRelatorios::gerar_recibo() {
             const DadosRecibo dados = dados_recibo();
             if (!(dados.valor_num > 0))
                 throw ErroValidacao("Informe um valor bruto maior que zero para gerar o recibo.");
+            // Um desconto negativo faria o líquido passar do bruto: o recibo declararia um valor
+            // que ninguém recebeu.
+            if (dados.desconto_num < 0)
+                throw ErroValidacao("O desconto não pode ser negativo. Deixe 0 quando não houver desconto.");
             const std::string nome = nome_sugerido_recibo(dados.empresa, dados.favorecido, agora_iso());
             const auto escolhido = app_.dialogos().salvar_arquivo(&app_, "Salvar recibo PDF", "PDF (*.pdf)",
                                                                   na_pasta_de_relatorios(app_, nome));

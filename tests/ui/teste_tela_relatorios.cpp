@@ -520,7 +520,7 @@ TEST(TelaRelatorios, ValorDoReciboQueNaoENumeroMostraErroSemDialogoDeSalvar) {
         const char* valor;
         const char* desconto;
     };
-    const Caso casos[] = {{"abc", "0"}, {"100", "dez"}, {"999999999999999999", "0"}};
+    const Caso casos[] = {{"abc", "0"}, {"100", "dez"}, {"999999999999999999", "0"}, {"100", "-50"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.valor);
         j.w<QLineEdit>("relatorios_valor")->setText(QString::fromUtf8(c.valor));
