@@ -276,17 +276,17 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                     tx = numero(taxa->text(), "Taxa/percentual");
                     std::optional<TituloTesouro> titulo;
                     const std::string nome_busca = n;
-                    esperar_em_fundo(pj, QStringLiteral("Buscando Tesouro"),
-                                     QStringLiteral("Buscando título e taxa do Tesouro"),
-                                     QStringLiteral("Consultando cache/local e internet. Se não encontrar, o app vai "
-                                                    "pedir a taxa manual."),
-                                     QSize(520, 180), [&] {
-                                         try {
-                                             titulo = b.buscar_taxa_tesouro_contratada(tp, nome_busca, venc_texto, d);
-                                         } catch (...) {
-                                             titulo.reset();
-                                         }
-                                     });
+                    esperar_em_fundo(
+                        pj, QStringLiteral("Buscando Tesouro"), QStringLiteral("Buscando título e taxa do Tesouro"),
+                        QStringLiteral("Consultando cache/local e internet. Se não encontrar, o app vai "
+                                       "pedir a taxa manual."),
+                        QSize(520, 180), [&] {
+                            // Sem resposta da rede ou do cache, conta como não encontrado.
+                            if (!passo_opcional_da_tela(*app, "buscar o título do Tesouro", [&] {
+                                    titulo = b.buscar_taxa_tesouro_contratada(tp, nome_busca, venc_texto, d);
+                                }))
+                                titulo.reset();
+                        });
                     if (titulo) {
                         if (titulo->taxa > 0) tx = titulo->taxa;
                         if (vencimento.empty()) {

@@ -61,8 +61,9 @@ QDialog* TelaInvestimentos::resgatar() {
                     bruto = e.bruto;
                     liquido = e.liquido;
                     quantidade = e.qtd;
-                } catch (const std::exception&) {
-                    // Lotes sem quantidade não se estimam por cotas: o cabeçalho mostra o bruto somado.
+                } catch (const ErroValidacao&) {
+                    // Lotes sem quantidade não se estimam por cotas (a estimativa recusa): o cabeçalho
+                    // mostra o bruto somado. Uma falha da loja chega à pessoa pelo tentar_na_tela.
                     bruto = 0;
                     for (const Investimento& i : lotes) bruto += b.investimento_valor_bruto(i);
                     liquido = bruto;

@@ -24,6 +24,7 @@
 
 #include "core/datas.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "invest/http.h"
@@ -809,11 +810,10 @@ void TelaInvestimentos::salvar() {
                     QStringLiteral("Consultando cache/local e internet. Se não encontrar, digite a taxa manualmente."),
                     QSize(540, 180), [&] {
                         // Sem resposta da rede ou do cache, conta como não encontrado.
-                        try {
-                            titulo = b.buscar_taxa_tesouro_contratada(tipo, nome_campo, venc_texto, data);
-                        } catch (...) {
+                        if (!passo_opcional_da_tela(app, "buscar o título do Tesouro", [&] {
+                                titulo = b.buscar_taxa_tesouro_contratada(tipo, nome_campo, venc_texto, data);
+                            }))
                             titulo.reset();
-                        }
                     });
                 if (titulo) {
                     if (titulo->taxa > 0) taxa = titulo->taxa;
@@ -981,12 +981,11 @@ void TelaInvestimentos::carregar() {
         if (i.data_aplicacao && !aparar(*i.data_aplicacao).empty())
             g.datas.insert(aparar(*i.data_aplicacao).substr(0, 10));
         double bruto = i.valor_aplicado, liquido = i.valor_aplicado;
-        try {
-            bruto = b.investimento_valor_bruto(i);
-            liquido = b.investimento_valor_atual(i);
-        } catch (const std::exception&) {
+        if (!passo_opcional_da_tela(app_, "valor do investimento " + std::to_string(i.id), [&] {
+                bruto = b.investimento_valor_bruto(i);
+                liquido = b.investimento_valor_atual(i);
+            }))
             bruto = liquido = i.valor_aplicado;
-        }
         g.qtd += i.quantidade;
         g.aplicado += i.valor_aplicado;
         g.bruto += bruto;
@@ -1259,7 +1258,7 @@ QDialog* TelaInvestimentos::atualizar_online() {
     QuilloraApp* app = &app_;
     return executar_online_em_thread<ResultadoOnline>(
         app, QStringLiteral("Atualizando investimentos online"),
-        [banco] {
+        [banco, log = app_.ambiente().caminhos.migration_log] {
             ResultadoOnline r;
             r.r = banco->atualizar_investimentos_online();
             std::set<std::string> vistos;
@@ -1268,11 +1267,9 @@ QDialog* TelaInvestimentos::atualizar_online() {
                 if (tp != "FII" && tp != "Ação BR" && tp != "ETF" && tp != "BDR") continue;
                 const std::string tk = aparar(i.ticker);
                 if (tk.empty() || !vistos.insert(tk).second) continue;
-                try {
-                    r.proventos += banco->buscar_proventos_online(tk, i.nome, tp);
-                } catch (const std::exception&) {
-                    // Um ativo sem proventos na fonte não derruba a atualização dos outros.
-                }
+                // Um ativo sem proventos na fonte não derruba a atualização dos outros.
+                passo_opcional(log, "proventos online de " + tk,
+                               [&] { r.proventos += banco->buscar_proventos_online(tk, i.nome, tp); });
             }
             return r;
         },
