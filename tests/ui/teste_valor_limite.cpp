@@ -19,7 +19,7 @@ using namespace quillora;
 using namespace quillora::teste;
 
 TEST(ValorDigitado, GiganteERecusadoNosFormulariosSemGravarNada) {
-    fixar_relogio("2026-03-10T09:30:00");
+    const RelogioParado relogio("2026-03-10T09:30:00");
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}});
     RegistroPessoa ana;
@@ -77,5 +77,4 @@ TEST(ValorDigitado, GiganteERecusadoNosFormulariosSemGravarNada) {
     EXPECT_TRUE(app->db().listar_despesas().empty());
     app.reset();
     fechar_janelas();
-    liberar_relogio();
 }
