@@ -207,6 +207,12 @@ const std::vector<Abertura>& aberturas() {
         {"Relatórios com período", relatorios_no_modo},
         {"Importar planilha Quillora", popup_planilha},
         {"Investimentos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_investimentos); }},
+        {"Investimentos em gráficos",
+         [](QuilloraApp& app) -> QWidget* {
+             app.mostrar_investimentos();
+             app.conteudo()->findChild<QPushButton*>(QStringLiteral("modo_graficos"))->click();
+             return nullptr;
+         }},
         {"Adicionar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app); }},
         {"Editar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app, {}, id_conta_longa(app)); }},
         {"Sacar/transferir", [](QuilloraApp& app) -> QWidget* { return popup_sacar_transferir_saldo(app); }},
