@@ -22,9 +22,6 @@
 
 namespace quillora::interno {
 
-// Quanto uma conexão espera por outra que segura o arquivo antes de desistir.
-constexpr int ESPERA_BANCO_OCUPADO_MS = 5000;
-
 // Binds an optional text (nothing as NULL).
 void ligar(SQLite::Statement& st, int indice, const std::optional<std::string>& v);
 // Binds a text that is NULL when empty.

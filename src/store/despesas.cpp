@@ -29,6 +29,7 @@
 #include "core/valores.h"
 #include "store/banco.h"
 #include "store/banco_interno.h"
+#include "store/trava_conta.h"
 
 namespace quillora {
 
@@ -402,8 +403,10 @@ unsigned Banco::partes_de_leitura(std::size_t linhas) {
     if (leitores_->conexoes.size() < partes - 1) {
         const bool abertas = passo_opcional("conexões de leitura das despesas", [&] {
             while (leitores_->conexoes.size() < partes - 1) {
+                // Sem espera: se outra conexão está no meio de uma confirmação, a principal (que já tem
+                // a trava compartilhada) lê tudo sozinha em vez de a lista parar esperando.
                 auto c = std::make_unique<SQLite::Database>(arquivo, SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-                c->setBusyTimeout(ESPERA_BANCO_OCUPADO_MS);
+                c->setBusyTimeout(0);
                 leitores_->conexoes.push_back(std::move(c));
             }
         });
@@ -442,14 +445,28 @@ bool Banco::ler_em_partes(unsigned partes, const std::function<bool(SQLite::Data
         for (unsigned p = 1; p < partes; ++p) threads.emplace_back(rodar, std::ref(*leitores_->conexoes[p - 1]), p);
         rodar(db(), 0);
     }  // as threads terminam aqui, antes de qualquer saída
+    bool certo = true;
     for (const auto& r : resultados) {
         if (r.erro) {
-            registrar_falha("leitura das despesas em partes", descrever_excecao(r.erro));
-            return false;
+            certo = false;
+            // Arquivo ocupado por outra conexão é passageiro e esperado; o resto vai para o registro,
+            // e as conexões extras são reabertas na próxima lista.
+            bool ocupado = false;
+            try {
+                std::rethrow_exception(r.erro);
+            } catch (const std::exception& e) {
+                ocupado = erro_de_banco_ocupado(e);
+            } catch (...) {
+            }
+            if (!ocupado) {
+                registrar_falha("leitura das despesas em partes", descrever_excecao(r.erro));
+                leitores_->conexoes.clear();
+            }
+        } else if (!r.certo) {
+            certo = false;
         }
-        if (!r.certo) return false;
     }
-    return true;
+    return certo;
 }
 
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
