@@ -638,6 +638,9 @@ private:
     std::shared_ptr<const AgrupadasDoEstado> ler_dividas_para_agrupar(std::int32_t hoje_dia, const EstadoDados& estado);
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
+    // The same state, but with the given day (the one a read computed its figures for) in place of
+    // today: a read that crossed midnight is kept under the old day and redone on the next call.
+    EstadoDados estado_dos_dados_no_dia(std::int32_t dia);
 };
 
 }  // namespace quillora

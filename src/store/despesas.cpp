@@ -236,18 +236,19 @@ void Banco::atualizar_status() {
     // última vez, o resultado seria o mesmo. Só se guarda o estado fora de transações maiores
     // (que ainda podem ser desfeitas) e quando a atualização terminou sem erro.
     if (frescor_status_ && *frescor_status_ == estado_dos_dados()) return;
+    const auto hoje_dia = dia_hoje();
     struct MarcarFresco {
         Banco& banco;
+        std::int32_t dia;  // o dia dos status calculados, que pode não ser mais hoje no fim
         int excecoes = std::uncaught_exceptions();
         ~MarcarFresco() {
             if (std::uncaught_exceptions() == excecoes && banco.profundidade_transacao_ == 0) {
                 if (!banco.passo_opcional("frescor dos status",
-                                          [this] { banco.frescor_status_ = banco.estado_dos_dados(); }))
+                                          [this] { banco.frescor_status_ = banco.estado_dos_dados_no_dia(dia); }))
                     banco.frescor_status_.reset();
             }
         }
-    } marcar{*this};
-    const auto hoje_dia = dia_hoje();
+    } marcar{*this, hoje_dia};
     struct Mudanca {
         std::int64_t id;
         bool quitada;
@@ -531,7 +532,7 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
         nova->posicao.resize(chaves.size());
         for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
         if (lista_completa && profundidade_transacao_ == 1) {
-            nova->estado = estado_dos_dados();
+            nova->estado = estado_dos_dados_no_dia(hoje_dia);
             cache_ordem_ = nova;
         }
         ordem = std::move(nova);
@@ -716,7 +717,7 @@ std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
         nova->posicao.resize(chaves.size());
         for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
         if (profundidade_transacao_ == 1) {
-            nova->estado = estado_dos_dados();
+            nova->estado = estado_dos_dados_no_dia(lista.hoje_dia);
             cache_ordem_ = nova;
         }
         ordem = std::move(nova);
@@ -746,7 +747,7 @@ std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
         p = PedacoLeve{};
     }
     // Como a ordem, só se guarda fora de transações maiores, que ainda podem ser desfeitas.
-    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados(), nova_lista);
+    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados_no_dia(lista.hoje_dia), nova_lista);
     leitura.confirmar();
     return nova_lista;
 }
