@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,32 +84,51 @@ QVariant valor_data(std::string_view texto) {
     return q(texto);
 }
 
-// The search of the screen matches names the way the store's search always did (a LIKE
-// '%texto%'): letters A to Z in either case, '%' for any run of characters and '_' for one.
-bool nome_corresponde(const QString& nome, const QString& busca) {
-    if (busca.isEmpty()) return true;
-    const auto igual = [](QChar a, QChar b) {
-        const auto baixa = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        return baixa(a.unicode()) == baixa(b.unicode());
-    };
-    // Padrão "%busca%": casamento guloso com volta atrás no último '%'.
-    const QString padrao = QLatin1Char('%') + busca + QLatin1Char('%');
-    qsizetype t = 0, p = 0, estrela = -1, marca = 0;
+// Where the character that starts at byte i ends, read as SQLite reads UTF-8: a lead byte takes
+// the continuation bytes after it, and any other byte is a character by itself.
+std::size_t depois_do_caractere(std::string_view t, std::size_t i) {
+    const auto lider = static_cast<unsigned char>(t[i++]);
+    if (lider >= 0xC0)
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+bool mesmo_caractere(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > 1) return a == b;
+    const auto baixa = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return baixa(a[0]) == baixa(b[0]);
+}
+
+// The search of the screen matches names the way the store's search always did (nome LIKE
+// padrao, padrao being '%texto%'): letters A to Z in either case, any other character only as
+// itself, '%' for any run of characters and '_' for exactly one character, however many bytes
+// it takes in UTF-8 (an emoji is one character, as for SQLite). Works on the stored UTF-8
+// directly: no text is built per row.
+bool nome_corresponde(std::string_view nome, std::string_view padrao) {
+    constexpr std::size_t NENHUMA = std::string_view::npos;
+    // Casamento guloso com volta atrás até o último '%'.
+    std::size_t t = 0, p = 0, estrela = NENHUMA, marca = 0;
     while (t < nome.size()) {
-        if (p < padrao.size() && padrao[p] == QLatin1Char('%')) {
+        if (p < padrao.size() && padrao[p] == '%') {
             estrela = p++;
             marca = t;
-        } else if (p < padrao.size() && (padrao[p] == QLatin1Char('_') || igual(padrao[p], nome[t]))) {
-            ++p;
-            ++t;
-        } else if (estrela >= 0) {
-            p = estrela + 1;
-            t = ++marca;
-        } else {
-            return false;
+            continue;
         }
+        if (p < padrao.size()) {
+            const std::size_t fim_t = depois_do_caractere(nome, t), fim_p = depois_do_caractere(padrao, p);
+            if (padrao[p] == '_' || mesmo_caractere(nome.substr(t, fim_t - t), padrao.substr(p, fim_p - p))) {
+                t = fim_t;
+                p = fim_p;
+                continue;
+            }
+        }
+        if (estrela == NENHUMA) return false;
+        p = estrela + 1;
+        marca = depois_do_caractere(nome, marca);
+        t = marca;
     }
-    while (p < padrao.size() && padrao[p] == QLatin1Char('%')) ++p;
+    while (p < padrao.size() && padrao[p] == '%') ++p;
     return p == padrao.size();
 }
 
@@ -130,6 +152,14 @@ public:
         }
     }
 
+    // Whether these rows are the ones the store gives now (it hands out the same list while nothing
+    // changed) with the same accounts of the cards.
+    bool mesma_leitura(const ListaDespesasLeve& lista,
+                       const std::map<std::string, std::string, std::less<>>& conta_do_cartao) const {
+        return &lista == &lista_ && conta_do_cartao == conta_do_cartao_;
+    }
+
+    const ListaDespesasLeve& lista() const { return lista_; }
     std::size_t quantidade() const override { return lista_.linhas.size(); }
     std::int64_t id(std::size_t k) const override { return lista_.linhas[k].id; }
     QVariant valor(std::size_t k, int coluna) const override;
@@ -257,6 +287,25 @@ QVariant FonteDespesas::valor(std::size_t k, int coluna) const {
     }
 }
 
+// Where each id is in a list (the rare check of a selection against a newer list).
+std::unordered_map<std::int64_t, std::size_t> posicoes(const ListaDespesasLeve& lista) {
+    std::unordered_map<std::int64_t, std::size_t> r;
+    r.reserve(lista.linhas.size());
+    for (std::size_t k = 0; k < lista.linhas.size(); ++k) r.emplace(lista.linhas[k].id, k);
+    return r;
+}
+
+// Whether two rows are the same expense as far as a person choosing it could tell (what a payment
+// or an edit of the amounts changes is left out).
+bool mesma_despesa(const ListaDespesasLeve& a, std::size_t ka, const ListaDespesasLeve& b, std::size_t kb) {
+    const auto& la = a.linhas[ka];
+    const auto& lb = b.linhas[kb];
+    using L = ListaDespesasLeve::Linha;
+    for (ListaDespesasLeve::Texto L::*campo : {&L::nome, &L::categoria, &L::vencimento, &L::cartao_nome})
+        if (a.texto(la.*campo) != b.texto(lb.*campo)) return false;
+    return true;
+}
+
 class TelaDespesas final : public QObject {
 public:
     TelaDespesas(QuilloraApp& app, QWidget* pai) : QObject(pai), app_(app) {}
@@ -267,11 +316,14 @@ public:
 private:
     void filtrar();
     // Applies the filters to the rows shown; with novas, the table takes the rows just read
-    // (one reset either way).
+    // (one reset either way; none when neither the rows nor the filters changed).
     void aplicar_filtros(bool novas);
     void atualizar_filtro_extra();
-    std::vector<std::int64_t> ids_selecionados();
+    // Ids of the selected rows in the table's order (none selected: empty); nothing when they no
+    // longer name the expenses shown (the person was told).
+    std::optional<std::vector<std::int64_t>> ids_selecionados();
     std::optional<std::int64_t> primeiro_selecionado();
+    void recarregar_ao_fechar(QDialog* popup);
     void editar();
     void quitar();
     void copiar();
@@ -290,6 +342,9 @@ private:
     QTableView* tabela_ = nullptr;
     ModeloLinhas* modelo_ = nullptr;
     std::shared_ptr<const FonteDespesas> fonte_;  // the rows read last
+    // The filters the table shows the rows with (search trimmed, account, group, card/type).
+    using Filtros = std::array<std::string, 4>;
+    std::optional<Filtros> filtros_aplicados_;
     QString rotulo_mes_seguinte_;
 };
 
@@ -339,7 +394,7 @@ void TelaDespesas::montar() {
     botao_filtrar->setObjectName(QStringLiteral("botao_filtrar"));
     hf->addWidget(botao_filtrar);
     auto* nova = f.botao(
-        filtros, QStringLiteral("+ Nova despesa"), [this] { popup_despesa(app_); }, COR_LARANJA);
+        filtros, QStringLiteral("+ Nova despesa"), [this] { recarregar_ao_fechar(popup_despesa(app_)); }, COR_LARANJA);
     nova->setObjectName(QStringLiteral("botao_nova_despesa"));
     hf->addWidget(nova);
     auto* faturas = f.botao(
@@ -459,6 +514,10 @@ void TelaDespesas::atualizar_filtro_extra() {
     }
 }
 
+// Reads the store again and shows what it holds now, with the filters chosen. The store keeps
+// the list it gave last while nothing was written (by this window or by another program on the
+// same file) and the day is the same: then the rows shown are already right, and a reload only
+// filters again, or does nothing at all (keeping the selection) when the filters did not change.
 void TelaDespesas::carregar() {
     Banco& db = app_.db();
     std::shared_ptr<const FonteDespesas> fonte;
@@ -467,38 +526,50 @@ void TelaDespesas::carregar() {
         [&] {
             std::map<std::string, std::string, std::less<>> conta_do_cartao;
             for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
+            auto lista = db.listar_despesas_leve();
+            if (fonte_ && fonte_->mesma_leitura(*lista, conta_do_cartao)) return;
             const std::string hoje_txt = hoje_iso();
             rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
-            fonte = std::make_shared<FonteDespesas>(db.listar_despesas_leve(), std::move(conta_do_cartao), hoje_txt,
+            fonte = std::make_shared<FonteDespesas>(std::move(lista), std::move(conta_do_cartao), hoje_txt,
                                                     somar_um_mes(hoje_txt).substr(0, 7));
         },
         "ler as despesas");
     if (!ok) return;
+    if (!fonte) {
+        aplicar_filtros(false);
+        return;
+    }
     fonte_ = fonte;
     aplicar_filtros(true);
 }
 
-// Shows the rows read that pass the search, account, group and card/type filters, and sums next
+// Shows the rows that pass the search, account, group and card/type filters, and sums next
 // month's preview over the rows that pass the search and the account (the group does not narrow
 // the preview).
 void TelaDespesas::filtrar() {
-    aplicar_filtros(false);
+    carregar();
 }
 
 void TelaDespesas::aplicar_filtros(bool novas) {
     if (!fonte_) return;
-    const QString busca = q(aparar(s(busca_->text())));
+    const std::string busca = aparar(s(busca_->text()));
+    const std::string padrao = "%" + busca + "%";
     const QString filtro_conta = conta_->currentText();
     const bool com_conta = filtro_conta != QStringLiteral("Todas");
     const std::string conta = s(filtro_conta);
     const std::string grupo = s(grupo_->currentText());
     const std::string extra = s(extra_->currentText());
     const bool todos_extra = extra == "Todos";
+    // Os mesmos filtros sobre as mesmas linhas mostram o mesmo: a tabela fica como está, com a
+    // seleção e a rolagem.
+    Filtros escolhidos{busca, conta, grupo, extra};
+    if (!novas && filtros_aplicados_ == escolhidos) return;
+    filtros_aplicados_ = std::move(escolhidos);
     const FonteDespesas& f = *fonte_;
     double previa = 0.0;
     const auto mostrar = [&](std::size_t k) {
         if (com_conta && f.conta_para_filtro(k) != conta) return false;
-        if (!busca.isEmpty() && !nome_corresponde(q(f.nome(k)), busca)) return false;
+        if (!busca.empty() && !nome_corresponde(f.nome(k), padrao)) return false;
         previa += f.previa(k);
         const std::string_view categoria = f.categoria(k);
         if (grupo == "Cartão") {
@@ -513,7 +584,7 @@ void TelaDespesas::aplicar_filtros(bool novas) {
         return true;
     };
     // Sem filtro nenhum a tabela mostra tudo sem guardar um índice por linha.
-    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == "Todas";
+    const bool sem_filtro = !com_conta && busca.empty() && grupo == "Todas";
     std::function<bool(std::size_t)> escolha;
     if (sem_filtro) {
         for (std::size_t k = 0; k < f.quantidade(); ++k) previa += f.previa(k);
@@ -529,29 +600,77 @@ void TelaDespesas::aplicar_filtros(bool novas) {
     previa_->setText(texto + QStringLiteral(": ") + qd(previa));
 }
 
-std::vector<std::int64_t> TelaDespesas::ids_selecionados() {
-    return quillora::ids_selecionados(tabela_);
+// Deleting an expense renumbers the ones after it, so an id shown before another program wrote in
+// the same file may now name another expense. Before acting, the selected ids are checked against
+// what the store holds now: while nothing changed they are the ones shown; otherwise each must
+// still name the same expense (name, category, due date and card). When one does not, the list is
+// shown again and the person chooses again: nothing is paid, edited or deleted on a guess.
+std::optional<std::vector<std::int64_t>> TelaDespesas::ids_selecionados() {
+    std::vector<std::int64_t> ids = quillora::ids_selecionados(tabela_);
+    if (ids.empty() || !fonte_) return ids;
+    bool iguais = true;
+    const bool ok = tentar_na_tela(
+        app_, &app_,
+        [&] {
+            const auto agora = app_.db().listar_despesas_leve();
+            if (&*agora == &fonte_->lista()) return;
+            const auto posicao_antes = posicoes(fonte_->lista());
+            const auto posicao_agora = posicoes(*agora);
+            for (const std::int64_t id : ids) {
+                const auto antes = posicao_antes.find(id);
+                const auto depois = posicao_agora.find(id);
+                if (antes == posicao_antes.end() || depois == posicao_agora.end() ||
+                    !mesma_despesa(fonte_->lista(), antes->second, *agora, depois->second)) {
+                    iguais = false;
+                    return;
+                }
+            }
+        },
+        "conferir as despesas escolhidas");
+    if (!ok) return std::nullopt;
+    if (!iguais) {
+        carregar();
+        app_.dialogos().aviso(&app_, "Atenção",
+                              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira "
+                              "as despesas escolhidas e tente de novo.");
+        return std::nullopt;
+    }
+    return ids;
 }
 
 std::optional<std::int64_t> TelaDespesas::primeiro_selecionado() {
     const auto ids = ids_selecionados();
-    if (ids.empty()) {
+    if (!ids) return std::nullopt;
+    if (ids->empty()) {
         app_.dialogos().aviso(&app_, "Atenção", "Selecione uma despesa.");
         return std::nullopt;
     }
-    return ids.front();
+    return ids->front();
+}
+
+// A popup that closes without finishing (cancelled, or refused after writing part of its work, as
+// instalments stored before a failing one) still leaves the list as the store holds it now.
+// Runs once the popup is gone: a form that saved has already drawn a new screen in place of this
+// one, which then has nothing to show.
+void TelaDespesas::recarregar_ao_fechar(QDialog* popup) {
+    if (!popup) return;
+    QObject::connect(popup, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (tabela_->window() == &app_) carregar();
+        });
+    });
 }
 
 void TelaDespesas::editar() {
-    if (const auto id = primeiro_selecionado()) popup_despesa(app_, *id);
+    if (const auto id = primeiro_selecionado()) recarregar_ao_fechar(popup_despesa(app_, *id));
 }
 
 void TelaDespesas::quitar() {
     if (const auto id = primeiro_selecionado()) {
         QPointer<TelaDespesas> eu(this);
-        popup_quitar(app_, *id, [eu] {
+        recarregar_ao_fechar(popup_quitar(app_, *id, [eu] {
             if (TelaDespesas* tela = eu.data()) tela->carregar();
-        });
+        }));
     }
 }
 
@@ -613,7 +732,9 @@ void TelaDespesas::menu_da_linha(const QPoint& onde) {
 }
 
 void TelaDespesas::excluir() {
-    std::vector<std::int64_t> ids = ids_selecionados();
+    const auto escolhidos = ids_selecionados();
+    if (!escolhidos) return;
+    std::vector<std::int64_t> ids = *escolhidos;
     if (ids.empty()) {
         app_.dialogos().aviso(&app_, "Atenção", "Selecione uma ou mais despesas.");
         return;

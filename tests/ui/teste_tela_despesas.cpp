@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "core/texto.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
+#include "ui/fabrica.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_despesas.h"
@@ -648,19 +650,103 @@ TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
     }
 }
 
-// Trocar um filtro não lê a loja de novo: só uma recarga (depois de uma ação, ou ao abrir a tela)
-// traz o que mudou nela.
-TEST(TelaDespesas, FiltrosNaoRelemALoja) {
+// Cada filtro e o "Filtrar" mostram o que a loja tem agora: o que esta janela gravou, o que outro
+// programa gravou no mesmo arquivo e as contas de um dia novo. Sem nada novo, a tabela fica como
+// está, com a seleção.
+TEST(TelaDespesas, FiltrosMostramOQueALojaTemAgora) {
     Janela j([](Banco& b) {
         b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
     });
     j.app->mostrar_despesas();
-    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
     auto* grupo = filho<QComboBox>(j.app->conteudo(), "filtro_grupo");
+    auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
+
+    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
     grupo->setCurrentText(QStringLiteral("Boleto"));
-    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Luz")});
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")})) << "gravada por esta janela";
+
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("UPDATE despesas SET nome = 'Luz de março' WHERE nome = 'Luz'");
+    }
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz de março"), QStringLiteral("Água")}))
+        << "gravada por outro programa";
+
+    j.tabela()->selectRow(1);
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(linhas_selecionadas(j.tabela()), std::vector<int>{1}) << "nada mudou: a seleção fica";
+
+    // O dia seguinte ao vencimento da luz: atrasada, e por isso agora antes da água.
+    fixar_relogio("2026-03-21T08:00:00");
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz de março"), QStringLiteral("Água")}));
+    EXPECT_EQ(j.modelo()->texto(0, 9), QStringLiteral("Atrasada 1 dia(s)"));
+    EXPECT_EQ(j.modelo()->texto(1, 9), QStringLiteral("Vence em 0 dia(s)"));
+    EXPECT_EQ(j.db().obter_despesa(1)->status, "Atrasada") << "a recarga atualiza os status guardados";
+}
+
+// Outro programa apagou uma despesa do mesmo arquivo, e as de id maior desceram um número: o id que
+// a tabela mostrava para uma linha agora é de outra despesa. Nada é apagado (nem pago, nem
+// editado) por ele; a lista volta a mostrar o que há e a pessoa escolhe de novo. Uma gravação que
+// não troca as despesas de lugar (um pagamento) não atrapalha a ação.
+TEST(TelaDespesas, AcaoSobreListaAntigaNaoPegaOutraDespesa) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água", "Gás"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
     j.app->mostrar_despesas();
-    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
+    auto escrever_em_outro_programa = [&](const char* sql) {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec(sql);
+    };
+    auto excluir = [&](const char* nome) {
+        j.tabela()->clearSelection();
+        j.tabela()->selectRow(j.linha_de(QString::fromUtf8(nome)));
+        QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_excluir_despesa"), Qt::LeftButton);
+    };
+    escrever_em_outro_programa("DELETE FROM despesas WHERE id = 1; UPDATE despesas SET id = id - 1 WHERE id > 1");
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    excluir("Gás");  // a tabela ainda diz id 3, que não existe mais
+    ASSERT_EQ(j.t.dialogos.contar("aviso"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira as despesas "
+              "escolhidas e tente de novo.");
+    EXPECT_EQ(j.t.dialogos.contar("pergunta"), 0u);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Água"), QStringLiteral("Gás")}));
+    EXPECT_EQ(j.db().listar_despesas().size(), 2u);
+
+    escrever_em_outro_programa("UPDATE despesas SET valor_pago = 4 WHERE nome = 'Água'");
+    excluir("Gás");
+    EXPECT_EQ(j.t.dialogos.contar("pergunta"), 1u);
+    ASSERT_EQ(j.db().listar_despesas().size(), 1u);
+    EXPECT_EQ(j.db().listar_despesas()[0].nome, "Água");
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água")});
+
+    escrever_em_outro_programa("UPDATE despesas SET nome = 'Água de abril'");
+    j.tabela()->selectRow(0);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_quitar"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.contar("aviso"), 2u);
+    EXPECT_EQ(dialogo_aberto("popup_quitar"), nullptr);
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água de abril")});
+}
+
+// Um popup fechado sem salvar deixa a lista como a loja está ao fechar (outro programa gravou
+// enquanto ele estava aberto).
+TEST(TelaDespesas, FecharOPopupSemSalvarMostraOQueALojaTem) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_nova_despesa"), Qt::LeftButton);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("UPDATE despesas SET nome = 'Luz de março'");
+    }
+    QTest::mouseClick(filho<QPushButton>(p, "popup_voltar"), Qt::LeftButton);
+    QTRY_COMPARE(j.nomes(), QStringList{QStringLiteral("Luz de março")});
 }
 
 // Excluir várias despesas que falha no meio não diz que nada foi gravado: diz que nem todas saíram,
