@@ -632,14 +632,17 @@ TEST(TelaDespesas, RecusaApareceComoEEnaoVaiParaORegistro) {
 // mesmo texto (caixa das letras A a Z, '%' e '_' como curingas, espaços das pontas ignorados).
 TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
     Janela j([](Banco& b) {
-        for (const char* nome : {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação"})
+        for (const char* nome :
+             {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação", "Pizza 🍕 sexta"})
             b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
     });
     j.app->mostrar_despesas();
     auto* busca = filho<QLineEdit>(j.app->conteudo(), "filtro_busca");
     auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
-    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%",   "_",      "ua", "50%",
-                            "o_r",  "á",    "Á",    "ÁGUA",  "ÇÃO", "  luz ", "x",  ""};
+    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%", "_", "ua", "50%", "o_r", "á", "Á", "ÁGUA", "ÇÃO",
+                            "  luz ", "x", "",
+                            // '_' é um caractere inteiro, também um de quatro bytes.
+                            "a _ s", "a __ s", "🍕", "c_o", "c__o"};
     for (const char* b : buscas) {
         busca->setText(QString::fromUtf8(b));
         QTest::mouseClick(filtrar, Qt::LeftButton);
