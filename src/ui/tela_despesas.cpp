@@ -160,6 +160,8 @@ public:
     }
 
     const ListaDespesasLeve& lista() const { return lista_; }
+    // The day (YYYY-MM-DD) the rows' figures were worked out for.
+    const std::string& hoje() const { return hoje_txt_; }
     std::size_t quantidade() const override { return lista_.linhas.size(); }
     std::int64_t id(std::size_t k) const override { return lista_.linhas[k].id; }
     QVariant valor(std::size_t k, int coluna) const override;
@@ -434,6 +436,8 @@ void TelaDespesas::montar() {
     hm->addWidget(tabela_);
     caixa->addWidget(moldura, 1);
     QObject::connect(tabela_, &QTableView::doubleClicked, this, [this] { editar(); });
+    // Pelo teclado, Enter na tabela faz o que o clique duplo faz.
+    anexar_acao_enter(tabela_, [this] { editar(); });
     tabela_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(tabela_, &QTableView::customContextMenuRequested, this,
                      [this](const QPoint& onde) { menu_da_linha(onde); });
@@ -484,6 +488,15 @@ void TelaDespesas::montar() {
         filtrar();
     });
     QObject::connect(conta_, &QComboBox::currentTextChanged, this, [this] { filtrar(); });
+    // Janela aberta de um dia para o outro: os dias até cada vencimento, as atrasadas, a ordem e o
+    // mês da prévia passam a ser os do dia novo sem esperar um clique.
+    auto* relogio = new QTimer(this);
+    relogio->setObjectName(QStringLiteral("relogio_despesas"));
+    relogio->setInterval(60 * 1000);
+    QObject::connect(relogio, &QTimer::timeout, this, [this] {
+        if (fonte_ && fonte_->hoje() != hoje_iso()) carregar();
+    });
+    relogio->start();
     carregar();
 }
 

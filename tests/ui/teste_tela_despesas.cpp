@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -732,6 +733,44 @@ TEST(TelaDespesas, AcaoSobreListaAntigaNaoPegaOutraDespesa) {
     EXPECT_EQ(j.t.dialogos.contar("aviso"), 2u);
     EXPECT_EQ(dialogo_aberto("popup_quitar"), nullptr);
     EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água de abril")});
+}
+
+// A tela aberta de um dia para o outro passa sozinha para as contas do dia novo: dias até o
+// vencimento, atrasadas e o mês da prévia.
+TEST(TelaDespesas, JanelaAbertaDeUmDiaParaOOutro) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 100.0, .venc = "2026-03-20"});
+        b.adicionar_despesa({.nome = "Gás", .categoria = "Boleto", .total = 50.0, .venc = "2026-05-10"});
+    });
+    j.app->mostrar_despesas();
+    auto* previa = filho<QLabel>(j.app->conteudo(), "previa_despesas");
+    EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026: R$ 0,00"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 9), QStringLiteral("Vence em 10 dia(s)"));
+
+    fixar_relogio("2026-04-01T00:00:05");
+    filho<QTimer>(j.app->conteudo(), "relogio_despesas")->setInterval(10);
+    QTRY_COMPARE(previa->text(), QStringLiteral("Prévia de gastos de Maio 2026: R$ 50,00"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 9), QStringLiteral("Atrasada 12 dia(s)"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 6), QStringLiteral("R$ 100,00"));
+}
+
+// Enter na tabela edita a primeira despesa escolhida, como o clique duplo.
+TEST(TelaDespesas, EnterNaTabelaEditaAEscolhida) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    QTableView* t = j.tabela();
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Selecione uma despesa.");
+    t->selectRow(j.linha_de(QStringLiteral("Água")));
+    QTest::keyClick(t, Qt::Key_Return);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(p, "popup_titulo")->text(), QStringLiteral("Editar despesa"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_nome")->text(), QStringLiteral("Água"));
 }
 
 // Um popup fechado sem salvar deixa a lista como a loja está ao fechar (outro programa gravou
