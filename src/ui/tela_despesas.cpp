@@ -324,6 +324,9 @@ private:
     // Ids of the selected rows in the table's order (none selected: empty); nothing when they no
     // longer name the expenses shown (the person was told).
     std::optional<std::vector<std::int64_t>> ids_selecionados();
+    // The same for ids taken from the rows vistas (the ones shown when they were taken).
+    std::optional<std::vector<std::int64_t>> conferidos(std::vector<std::int64_t> ids,
+                                                        const std::shared_ptr<const FonteDespesas>& vistas);
     std::optional<std::int64_t> primeiro_selecionado();
     void recarregar_ao_fechar(QDialog* popup);
     void editar();
@@ -619,21 +622,26 @@ void TelaDespesas::aplicar_filtros(bool novas) {
 // still name the same expense (name, category, due date and card). When one does not, the list is
 // shown again and the person chooses again: nothing is paid, edited or deleted on a guess.
 std::optional<std::vector<std::int64_t>> TelaDespesas::ids_selecionados() {
-    std::vector<std::int64_t> ids = quillora::ids_selecionados(tabela_);
-    if (ids.empty() || !fonte_) return ids;
+    return conferidos(quillora::ids_selecionados(tabela_), fonte_);
+}
+
+std::optional<std::vector<std::int64_t>> TelaDespesas::conferidos(std::vector<std::int64_t> ids,
+                                                                  const std::shared_ptr<const FonteDespesas>& vistas) {
+    if (ids.empty() || !vistas) return ids;
+    const ListaDespesasLeve& antes = vistas->lista();
     bool iguais = true;
     const bool ok = tentar_na_tela(
         app_, &app_,
         [&] {
             const auto agora = app_.db().listar_despesas_leve();
-            if (&*agora == &fonte_->lista()) return;
-            const auto posicao_antes = posicoes(fonte_->lista());
+            if (&*agora == &antes) return;
+            const auto posicao_antes = posicoes(antes);
             const auto posicao_agora = posicoes(*agora);
             for (const std::int64_t id : ids) {
-                const auto antes = posicao_antes.find(id);
-                const auto depois = posicao_agora.find(id);
-                if (antes == posicao_antes.end() || depois == posicao_agora.end() ||
-                    !mesma_despesa(fonte_->lista(), antes->second, *agora, depois->second)) {
+                const auto a = posicao_antes.find(id);
+                const auto b = posicao_agora.find(id);
+                if (a == posicao_antes.end() || b == posicao_agora.end() ||
+                    !mesma_despesa(antes, a->second, *agora, b->second)) {
                     iguais = false;
                     return;
                 }
@@ -735,11 +743,11 @@ void TelaDespesas::menu_da_linha(const QPoint& onde) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copiar_l = menu->addAction(QStringLiteral("Copiar linha digitável"));
     copiar_l->setObjectName(QStringLiteral("acao_copiar_linha"));
-    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor] {
-        if (sob_o_cursor)
-            copiar_linha_de(*sob_o_cursor);
-        else
+    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor, vistas = fonte_] {
+        if (!sob_o_cursor)
             copiar_linha();
+        else if (const auto ids = conferidos({*sob_o_cursor}, vistas))
+            copiar_linha_de(ids->front());
     });
     menu->popup(tabela_->viewport()->mapToGlobal(onde));
 }

@@ -1064,4 +1064,27 @@ TEST(TelaDespesas, CopiarLinhaDigitavelPeloBotaoEPeloMenu) {
     EXPECT_EQ(filho<QLineEdit>(p, "campo_nome")->text(), QStringLiteral("Escola"));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
     EXPECT_EQ(j.db().obter_despesa(1)->linha_digitavel, boleto);
+
+    // Outro programa apagou a Escola, e o Pix desceu para o id 2: o menu sobre a linha do Pix, que
+    // ainda diz id 3, não copia nada de outra despesa.
+    QTRY_VERIFY(!dialogo_aberto("popup_despesa"));
+    tabela = j.tabela();
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("DELETE FROM despesas WHERE id = 1; UPDATE despesas SET id = id - 1 WHERE id > 1");
+    }
+    QApplication::clipboard()->setText(QStringLiteral("intocado"));
+    QTRY_VERIFY(tabela->isVisible());
+    const QRect do_pix = tabela->visualRect(j.modelo()->index(j.linha_de(QStringLiteral("Diarista")), 1));
+    QContextMenuEvent sobre_o_pix(QContextMenuEvent::Mouse, do_pix.center(),
+                                  tabela->viewport()->mapToGlobal(do_pix.center()));
+    QApplication::sendEvent(tabela->viewport(), &sobre_o_pix);
+    QTRY_VERIFY((menu = tabela->findChild<QMenu*>(QStringLiteral("menu_despesa"))) != nullptr && menu->isVisible());
+    menu->findChild<QAction*>(QStringLiteral("acao_copiar_linha"))->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("intocado"));
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto,
+              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira as despesas "
+              "escolhidas e tente de novo.");
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Feira"), QStringLiteral("Diarista")}));
 }
