@@ -1,6 +1,7 @@
 // A tela das despesas: filtros, prévia do mês que vem, a tabela em ordem de urgência e as ações
-// sobre as linhas escolhidas. A loja é lida uma vez por recarga (ao abrir a tela e depois de cada
-// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. A loja entrega só
+// sobre as linhas escolhidas. Cada recarga (ao abrir a tela, em cada filtro e depois de cada ação)
+// pede a lista à loja, que devolve a mesma enquanto nada mudou: então os filtros só escolhem entre
+// as linhas já lidas, e o que outro programa gravou aparece na recarga seguinte. A loja entrega só
 // as colunas que a tela usa, com os textos num bloco só, e o valor e o texto de cada célula só são
 // montados quando a tabela os pede.
 #include "ui/tela_despesas.h"
@@ -358,13 +359,26 @@ void TelaDespesas::montar() {
     auto* caixa = qobject_cast<QVBoxLayout*>(area->layout());
     Fabrica& f = app_.fabrica();
 
-    auto* filtros = new QWidget(area);
-    // Os filtros passam para a linha de baixo numa janela estreita em vez de sair da tela.
+    // "Próximas faturas" fica na ponta direita, ao lado dos filtros, que passam para a linha de
+    // baixo numa janela estreita em vez de sair da tela.
+    auto* topo = new QWidget(area);
+    auto* ht = new QHBoxLayout(topo);
+    ht->setContentsMargins(24, 0, 24, 0);
+    ht->setSpacing(6);
+    auto* filtros = new QWidget(topo);
     auto* hf = new LayoutFluido(filtros, 6);
-    hf->setContentsMargins(24, 0, 24, 0);
-    auto texto_filtro = [&](const QString& t) {
-        auto* l = rotulo(filtros, t, 10, true, COR_TEXTO, COR_FUNDO);
-        hf->addWidget(l);
+    hf->setContentsMargins(0, 0, 0, 0);
+    ht->addWidget(filtros, 1);
+    // Cada rótulo vai junto com a sua caixa: quando a linha quebra, um não fica longe da outra.
+    auto campo = [&](const QString& t, QWidget* entrada) {
+        auto* par = new QWidget(filtros);
+        auto* hp = new QHBoxLayout(par);
+        hp->setContentsMargins(0, 0, 0, 0);
+        hp->setSpacing(6);
+        auto* l = rotulo(par, t, 10, true, COR_TEXTO, COR_FUNDO);
+        hp->addWidget(l);
+        hp->addWidget(entrada);
+        hf->addWidget(par);
         return l;
     };
     auto novo_combo = [&](const QStringList& opcoes, const char* nome) {
@@ -373,26 +387,24 @@ void TelaDespesas::montar() {
         c->setFont(fonte(10));
         c->addItems(opcoes);
         conter_combo(c, 16);
-        hf->addWidget(c);
         return c;
     };
-    texto_filtro(QStringLiteral("Buscar:"));
     busca_ = new QLineEdit(filtros);
     busca_->setObjectName(QStringLiteral("filtro_busca"));
     busca_->setFont(fonte(10));
     busca_->setMinimumWidth(busca_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
-    hf->addWidget(busca_);
-    texto_filtro(QStringLiteral("Grupo:"));
+    campo(QStringLiteral("Buscar:"), busca_);
     grupo_ = novo_combo(
         {QStringLiteral("Todas"), QStringLiteral("Cartão"), QStringLiteral("Boleto"), QStringLiteral("Outros")},
         "filtro_grupo");
-    rotulo_extra_ = texto_filtro(QStringLiteral("Cartão/tipo:"));
-    rotulo_extra_->setObjectName(QStringLiteral("rotulo_filtro_extra"));
+    campo(QStringLiteral("Grupo:"), grupo_);
     extra_ = novo_combo({QStringLiteral("Todos")}, "filtro_extra");
-    texto_filtro(QStringLiteral("Conta:"));
+    rotulo_extra_ = campo(QStringLiteral("Cartão/tipo:"), extra_);
+    rotulo_extra_->setObjectName(QStringLiteral("rotulo_filtro_extra"));
     QStringList contas{QStringLiteral("Todas")};
     for (const Conta& c : app_.db().listar_saldos()) contas << q(c.nome);
     conta_ = novo_combo(contas, "filtro_conta");
+    campo(QStringLiteral("Conta:"), conta_);
 
     auto* botao_filtrar = f.botao(
         filtros, QStringLiteral("Filtrar"), [this] { filtrar(); }, COR_AZUL);
@@ -403,10 +415,10 @@ void TelaDespesas::montar() {
     nova->setObjectName(QStringLiteral("botao_nova_despesa"));
     hf->addWidget(nova);
     auto* faturas = f.botao(
-        filtros, QStringLiteral("Próximas faturas"), [this] { popup_proximas_faturas(app_); }, COR_AZUL);
+        topo, QStringLiteral("Próximas faturas"), [this] { popup_proximas_faturas(app_); }, COR_AZUL);
     faturas->setObjectName(QStringLiteral("botao_proximas_faturas"));
-    hf->addWidget(faturas);
-    caixa->addWidget(filtros);
+    ht->addWidget(faturas, 0, Qt::AlignTop);
+    caixa->addWidget(topo);
 
     previa_ = rotulo(area, {}, 11, true, COR_DOURADO_CLARO, COR_FUNDO);
     previa_->setObjectName(QStringLiteral("previa_despesas"));
@@ -474,6 +486,8 @@ void TelaDespesas::montar() {
     anexar_acao_enter(busca_, [this] { carregar(); });
     // Numa janela estreita as linhas de filtros e de ações não espremem textos e botões até
     // ficarem ilegíveis.
+    faturas->ensurePolished();
+    faturas->setMinimumWidth(faturas->sizeHint().width());
     for (QWidget* linha_widgets : {filtros, acoes})
         for (QWidget* w : linha_widgets->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!qobject_cast<QLineEdit*>(w)) {

@@ -754,6 +754,30 @@ TEST(TelaDespesas, JanelaAbertaDeUmDiaParaOOutro) {
     EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 6), QStringLiteral("R$ 100,00"));
 }
 
+// Numa janela estreita os filtros quebram a linha sem separar um rótulo da sua caixa, e "Próximas
+// faturas" fica na ponta direita, alinhada com a tabela.
+TEST(TelaDespesas, FiltrosQuebramSemSepararRotuloDaCaixa) {
+    Janela j([](Banco& b) { b.adicionar_saldo("Ana", "Conta com um nome bem comprido", "Banco", 0.0); });
+    for (const QSize tamanho : {QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080)}) {
+        j.app->resize(tamanho);
+        j.app->mostrar_despesas();
+        QWidget* c = j.app->conteudo();
+        auto* faturas = filho<QPushButton>(c, "botao_proximas_faturas");
+        QTRY_VERIFY(faturas->isVisible() && j.tabela()->isVisible());
+        const auto canto = [c](QWidget* w) { return w->mapTo(c, QPoint(0, 0)); };
+        QTRY_COMPARE(canto(faturas).x() + faturas->width(), canto(j.tabela()).x() + j.tabela()->width());
+        for (const char* nome : {"filtro_busca", "filtro_grupo", "filtro_extra", "filtro_conta"}) {
+            QWidget* caixa = filho<QWidget>(c, nome);
+            const auto* par = caixa->parentWidget();
+            auto* rotulo = par->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(rotulo) << nome;
+            EXPECT_EQ(canto(rotulo).y() + rotulo->height() / 2, canto(caixa).y() + caixa->height() / 2)
+                << nome << " em " << tamanho.width();
+            EXPECT_LT(canto(rotulo).x(), canto(caixa).x()) << nome;
+        }
+    }
+}
+
 // Enter na tabela edita a primeira despesa escolhida, como o clique duplo.
 TEST(TelaDespesas, EnterNaTabelaEditaAEscolhida) {
     Janela j([](Banco& b) {
