@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -330,6 +331,8 @@ private:
                                                         const std::shared_ptr<const FonteDespesas>& vistas);
     std::optional<std::int64_t> primeiro_selecionado();
     void recarregar_ao_fechar(QDialog* popup);
+    // False once another screen took this one's place (its widgets wait to be deleted).
+    bool na_janela() const { return tabela_ && tabela_->window() == &app_; }
     void editar();
     void quitar();
     void copiar();
@@ -511,7 +514,7 @@ void TelaDespesas::montar() {
     relogio->setObjectName(QStringLiteral("relogio_despesas"));
     relogio->setInterval(60 * 1000);
     QObject::connect(relogio, &QTimer::timeout, this, [this] {
-        if (fonte_ && fonte_->hoje() != hoje_iso()) carregar();
+        if (na_janela() && fonte_ && fonte_->hoje() != hoje_iso()) carregar();
     });
     relogio->start();
     carregar();
@@ -558,7 +561,10 @@ void TelaDespesas::carregar() {
             for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
             auto lista = db.listar_despesas_leve();
             if (fonte_ && fonte_->mesma_leitura(*lista, conta_do_cartao)) return;
-            const std::string hoje_txt = hoje_iso();
+            // O dia em que a loja fez as contas da lista (numa leitura que passa da meia-noite, o
+            // de antes): a prévia e a data de pagamento que falta seguem as mesmas contas.
+            const std::string hoje_txt =
+                formatar_iso(std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{lista->hoje_dia}}});
             rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
             fonte = std::make_shared<FonteDespesas>(std::move(lista), std::move(conta_do_cartao), hoje_txt,
                                                     somar_um_mes(hoje_txt).substr(0, 7));
@@ -691,7 +697,7 @@ void TelaDespesas::recarregar_ao_fechar(QDialog* popup) {
     if (!popup) return;
     QObject::connect(popup, &QDialog::finished, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (tabela_->window() == &app_) carregar();
+            if (na_janela()) carregar();
         });
     });
 }
