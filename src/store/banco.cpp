@@ -76,8 +76,6 @@ void Banco::snapshot_apos_mudanca() {
 
 namespace {
 
-constexpr int ESPERA_BANCO_OCUPADO_MS = 5000;
-
 fs::path pasta_da_loja(const fs::path& banco) {
     const fs::path pasta = banco.parent_path();
     return pasta.empty() ? fs::path(".") : pasta;
