@@ -315,7 +315,10 @@ public:
     TelaDespesas(QuilloraApp& app, QWidget* pai) : QObject(pai), app_(app) {}
 
     void montar();
-    void carregar();
+    // With ler_busca, the search typed in the box is taken (as by "Filtrar"); without it, the one
+    // taken last: a reload nobody asked for (a popup closing, a new day) does not apply a search
+    // that was only typed.
+    void carregar(bool ler_busca = true);
 
 private:
     void filtrar();
@@ -354,6 +357,7 @@ private:
     // The filters the table shows the rows with (search trimmed, account, group, card/type).
     using Filtros = std::array<std::string, 4>;
     std::optional<Filtros> filtros_aplicados_;
+    std::string busca_aplicada_;  // trimmed
     QString rotulo_mes_seguinte_;
 };
 
@@ -514,7 +518,7 @@ void TelaDespesas::montar() {
     relogio->setObjectName(QStringLiteral("relogio_despesas"));
     relogio->setInterval(60 * 1000);
     QObject::connect(relogio, &QTimer::timeout, this, [this] {
-        if (na_janela() && fonte_ && fonte_->hoje() != hoje_iso()) carregar();
+        if (na_janela() && fonte_ && fonte_->hoje() != hoje_iso()) carregar(false);
     });
     relogio->start();
     carregar();
@@ -551,7 +555,8 @@ void TelaDespesas::atualizar_filtro_extra() {
 // the list it gave last while nothing was written (by this window or by another program on the
 // same file) and the day is the same: then the rows shown are already right, and a reload only
 // filters again, or does nothing at all (keeping the selection) when the filters did not change.
-void TelaDespesas::carregar() {
+void TelaDespesas::carregar(bool ler_busca) {
+    if (ler_busca) busca_aplicada_ = aparar(s(busca_->text()));
     Banco& db = app_.db();
     std::shared_ptr<const FonteDespesas> fonte;
     const bool ok = tentar_na_tela(
@@ -588,7 +593,7 @@ void TelaDespesas::filtrar() {
 
 void TelaDespesas::aplicar_filtros(bool novas) {
     if (!fonte_) return;
-    const std::string busca = aparar(s(busca_->text()));
+    const std::string& busca = busca_aplicada_;
     const std::string padrao = "%" + busca + "%";
     const QString filtro_conta = conta_->currentText();
     const bool com_conta = filtro_conta != QStringLiteral("Todas");
@@ -670,7 +675,7 @@ std::optional<std::vector<std::int64_t>> TelaDespesas::conferidos(std::vector<st
         "conferir as despesas escolhidas");
     if (!ok) return std::nullopt;
     if (!iguais) {
-        carregar();
+        carregar(false);
         app_.dialogos().aviso(&app_, "Atenção",
                               "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira "
                               "as despesas escolhidas e tente de novo.");
@@ -697,7 +702,7 @@ void TelaDespesas::recarregar_ao_fechar(QDialog* popup) {
     if (!popup) return;
     QObject::connect(popup, &QDialog::finished, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (na_janela()) carregar();
+            if (na_janela()) carregar(false);
         });
     });
 }

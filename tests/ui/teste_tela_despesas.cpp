@@ -798,12 +798,13 @@ TEST(TelaDespesas, EnterNaTabelaEditaAEscolhida) {
 }
 
 // Um popup fechado sem salvar deixa a lista como a loja está ao fechar (outro programa gravou
-// enquanto ele estava aberto).
+// enquanto ele estava aberto), sem aplicar uma busca que só foi digitada.
 TEST(TelaDespesas, FecharOPopupSemSalvarMostraOQueALojaTem) {
     Janela j([](Banco& b) {
         b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
     });
     j.app->mostrar_despesas();
+    teclar(filho<QLineEdit>(j.app->conteudo(), "filtro_busca"), QStringLiteral("gas"));
     QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_nova_despesa"), Qt::LeftButton);
     QDialog* p = nullptr;
     QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
