@@ -15,9 +15,7 @@ namespace quillora {
 namespace {
 
 using apoio::q;
-std::string s(const QString& q) {
-    return q.toStdString();
-}
+using apoio::s;
 
 }  // namespace
 
