@@ -31,6 +31,7 @@
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "importadores/zip_seguro.h"
 #include "store/banco.h"
 #include "store/copias.h"
 #include "store/trava_conta.h"
@@ -211,11 +212,7 @@ Zip abrir_zip(const fs::path& arquivo) {
     int erro = 0;
     zip_t* z = zip_open(texto_utf8(arquivo).c_str(), ZIP_RDONLY, &erro);
     if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, erro);
-        const std::string motivo = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw ErroValidacao("Não consegui abrir o arquivo como ZIP: " + motivo);
+        throw ErroValidacao("Não consegui abrir o arquivo como ZIP: " + importadores::motivo_zip(erro));
     }
     return Zip(z);
 }
@@ -247,7 +244,7 @@ void extrair_membro(zip_t* z, zip_uint64_t indice, std::uint64_t teto,
                     const std::function<void(const char*, std::size_t)>& destino) {
     const zip_uint64_t declarado = tamanho_declarado(z, indice, teto);
     std::unique_ptr<zip_file_t, FechaMembro> f(zip_fopen_index(z, indice, 0));
-    if (!f) throw ErroValidacao(std::string("Não consegui ler o backup: ") + zip_strerror(z));
+    if (!f) throw ErroValidacao("Não consegui ler o backup: " + importadores::motivo_zip(zip_get_error(z)));
     std::vector<char> buf(64 * 1024);
     zip_uint64_t total = 0;
     for (;;) {
@@ -1007,7 +1004,8 @@ void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, con
     if (!z) throw ErroValidacao("Não consegui criar o arquivo de backup em " + texto_utf8(destino) + ".");
     Zip guarda(z);
     auto falha = [&](const std::string& o_que) {
-        throw ErroValidacao("Não consegui gravar o backup (" + o_que + "): " + zip_strerror(z));
+        throw ErroValidacao("Não consegui gravar o backup (" + o_que +
+                            "): " + importadores::motivo_zip(zip_get_error(z)));
     };
     zip_source_t* fonte_m = zip_source_buffer(z, manifesto.data(), manifesto.size(), 0);
     if (!fonte_m) falha(MEMBRO_MANIFESTO);

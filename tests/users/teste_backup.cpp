@@ -407,7 +407,7 @@ TEST_F(BackupDp, ArquivosInvalidosSaoRecusadosComAMensagemCerta) {
         analisar_backup_dp(destino, pasta / "texto.dp", "", std::nullopt);
         ADD_FAILURE() << "aceitou";
     } catch (const ErroValidacao& e) {
-        EXPECT_NE(std::string(e.what()).find("ZIP"), std::string::npos);
+        EXPECT_STREQ(e.what(), "Não consegui abrir o arquivo como ZIP: não é um arquivo ZIP");
     }
     EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"usuarios.db"}));
 }
