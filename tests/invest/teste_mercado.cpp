@@ -187,6 +187,17 @@ TEST_F(Mercado, FalhasDoCliente) {
     }
     // Só https: outro protocolo é recusado antes de qualquer conexão.
     EXPECT_THROW(http_get_text(cfg(), "http://" + srv().host() + "/utf8"), ErroRede);
+    // Servidor que não atende: o motivo vem em português; o texto da biblioteca só como detalhe.
+    try {
+        http_get_text(cfg(), "https://127.0.0.1:1/nada", 5);
+        ADD_FAILURE() << "conectou numa porta fechada";
+    } catch (const ErroRede& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Falha de rede ao acessar 127.0.0.1:1: não consegui conectar ao servidor "
+                                              "(detalhe técnico: ",
+                                              0),
+                  0u)
+            << e.what();
+    }
 }
 
 TEST_F(Mercado, CertificadoNaoConfiavel) {
