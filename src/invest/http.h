@@ -2,8 +2,9 @@
 // ligada (contra o pacote de certificados configurado ou o repositório do sistema), tempo limite
 // por pedido e corpo da resposta limitado em bytes recebidos.
 //
-// Sem estado compartilhado: cada pedido usa seu próprio handle, então pode ser chamado de várias
-// threads ao mesmo tempo (o trabalhador online busca cotações em paralelo).
+// Cada pedido usa seu próprio handle, então pode ser chamado de várias threads ao mesmo tempo (o
+// trabalhador online busca cotações em paralelo); o único estado comum é o pedido de interrupção
+// de quem fecha a janela (InterrupcaoDosPedidos).
 #pragma once
 
 #include <cstddef>
