@@ -336,8 +336,12 @@ void esperar_em_fundo(QWidget* dono, const QString& titulo, const QString& linha
     // Só entradas de usuário ficam de fora: a barra anda e a janela se redesenha.
     if (!pronto) laco.exec(QEventLoop::ExcludeUserInputEvents);
     // O laço pode sair antes (o programa pediu para encerrar todos os laços): a tarefa ainda usa o
-    // que está nesta pilha, então a espera vai até ela acabar.
-    if (!pronto && tarefa) tarefa->terminar_agora();
+    // que está nesta pilha, então a espera vai até ela acabar. O programa está fechando: os pedidos
+    // à internet param agora, em vez de a janela ficar presa até o tempo limite de cada um.
+    if (!pronto && tarefa) {
+        const InterrupcaoDosPedidos parar;
+        tarefa->terminar_agora();
+    }
     janela.hide();
     if (erro) std::rethrow_exception(erro);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "comum/outro_processo.h"
+#include "invest/http.h"
 #include "invest/servidor_teste.h"
 #include "store/banco.h"
 #include "store/trava_conta.h"
@@ -174,6 +175,35 @@ TEST_F(FimDasTarefas, FecharOProgramaNoMeioDaBuscaNaoDeixaTarefaViva) {
     EXPECT_EQ(etapa, 2);
     EXPECT_EQ(vivas_antes_de_fechar, 2);
     EXPECT_EQ(tarefas_em_fundo_ativas(), 0) << "uma busca sobreviveu ao fim do programa";
+}
+
+// A espera curta (taxa do Tesouro, cotação do dia) segura a janela até a busca voltar; se o
+// programa encerra todos os laços de eventos no meio dela, a espera que sobra pára os pedidos na
+// hora em vez de ir até o tempo limite da rede com o programa já fechando.
+TEST_F(FimDasTarefas, EsperaCurtaComOProgramaEncerrandoParaOsPedidosNaHora) {
+    srv().rotas(rotas_com_banco_central_lento());
+    const Configuracao config = srv().configuracao();
+    const std::string url = url_https(srv().host(), "/dados/serie/bcdata.sgs.1178/dados/ultimos/1?formato=json");
+    std::string falha;
+    bool voltou = false;
+    QTimer::singleShot(0, qApp, [&] {
+        // Encerra todos os laços, o da espera inclusive, assim que ela começa a girar.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        try {
+            esperar_em_fundo(nullptr, QStringLiteral("Buscando"), QStringLiteral("Buscando taxa"),
+                             QStringLiteral("Aguarde."), QSize(420, 160), [&] { http_get_json(config, url, 30); });
+        } catch (const ErroRede& e) {
+            falha = e.what();
+        }
+        voltou = true;
+    });
+    QApplication::exec();
+    EXPECT_TRUE(voltou);
+    EXPECT_EQ(falha, "Busca online interrompida: a janela que a pediu foi fechada.");
+    EXPECT_EQ(tarefas_em_fundo_ativas(), 0);
+    // A interrupção acabou junto com a espera: o pedido seguinte volta a ir à rede.
+    srv().rotas(nlohmann::json::array({{{"caminho", "/dados/serie/"}, {"arquivo", "bcb_1178.json"}}}));
+    EXPECT_NO_THROW(http_get_json(config, url));
 }
 
 }  // namespace
