@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/configuracao.h"
 #include "core/erros.h"
@@ -130,14 +133,28 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
             }
         };
         std::atomic<size_t> proximo{0};
+        // Uma exceção que escapasse de um trabalhador derrubaria o programa: a primeira fica
+        // guardada e sobe daqui depois que todos voltaram, como a de uma busca em série.
+        std::mutex trava_falha;
+        std::exception_ptr falha;
         auto trabalhar = [&] {
-            for (size_t i = proximo++; i < total_tarefas; i = proximo++) tarefa(i);
+            try {
+                for (size_t i = proximo++; i < total_tarefas; i = proximo++) tarefa(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> guarda(trava_falha);
+                if (!falha) falha = std::current_exception();
+                proximo = total_tarefas;
+            }
         };
         const size_t n = std::min<size_t>(8, total_tarefas);
-        std::vector<std::thread> threads;
-        threads.reserve(n);
-        for (size_t t = 0; t < n; ++t) threads.emplace_back(trabalhar);
-        for (auto& t : threads) t.join();
+        {
+            // jthread: se criar um trabalhador falhar, os já criados são esperados antes de a
+            // exceção sair (os dados que eles usam moram nesta função).
+            std::vector<std::jthread> threads;
+            threads.reserve(n);
+            for (size_t t = 0; t < n; ++t) threads.emplace_back(trabalhar);
+        }
+        if (falha) std::rethrow_exception(falha);
     }
 
     try {

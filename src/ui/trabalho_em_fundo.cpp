@@ -58,7 +58,11 @@ class TarefaEmFundo final : public QObject {
 public:
     TarefaEmFundo(QObject* dono, std::function<void(Andamento&)> trabalho, std::function<void(std::exception_ptr)> fim)
         : QObject(dono), fim_(std::move(fim)) {
-        ++ativas;
+        // O relógio vem antes da thread: nada que ainda possa falhar fica entre criar a thread e
+        // o objeto estar pronto para esperá-la; e a conta das ativas só sobe com a thread de pé.
+        relogio_ = new QTimer(this);
+        relogio_->setInterval(40);
+        QObject::connect(relogio_, &QTimer::timeout, this, [this] { conferir(); });
         thread_ = std::thread([this, t = std::move(trabalho)] {
             try {
                 t(andamento_);
@@ -67,9 +71,7 @@ public:
             }
             terminou_.store(true);
         });
-        relogio_ = new QTimer(this);
-        relogio_->setInterval(40);
-        QObject::connect(relogio_, &QTimer::timeout, this, [this] { conferir(); });
+        ++ativas;
         relogio_->start();
     }
 
