@@ -666,6 +666,34 @@ TEST(TelaImportar, CancelarLeituraOuGravacaoNaoMudaNada) {
     EXPECT_FALSE(j.w<QPushButton>("importar_desfazer")->isEnabled());
 }
 
+// A janela principal que some no meio da gravação de um arquivo grande (sair, trocar de pessoa)
+// pára a gravação e espera por ela: a loja fica com a importação inteira ou sem nada dela, e
+// nenhuma mensagem chega depois que a janela se foi.
+TEST(TelaImportar, JanelaQueSaiNoMeioDaGravacaoNaoDeixaMetade) {
+    Janela j;
+    const std::string grande = texto_utf8(j.t.pasta / "fatura_grande.csv");
+    {
+        std::ofstream f(caminho_utf8(grande), std::ios::binary);
+        f << "date,title,amount\n";
+        for (int i = 0; i < 40000; ++i) f << "2026-08-01,Compra " << i << ",\"1,00\"\n";
+    }
+    ASSERT_TRUE(j.escolher_caminhos({grande}));
+    teclar(j.grupo(0)->findChild<QLineEdit*>(QStringLiteral("grupo_digitos")), QStringLiteral("1234"));
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    j.w<QPushButton>("importar_confirmar")->click();
+    QTRY_VERIFY(dialogo_aberto("popup_progresso") != nullptr);
+    const std::filesystem::path loja = j.db().caminho();
+    const std::size_t mensagens = j.t.dialogos.chamadas.size();
+
+    j.app.reset();
+    EXPECT_EQ(tarefas_em_fundo_ativas(), 0);
+    EXPECT_EQ(j.t.dialogos.chamadas.size(), mensagens);
+    Banco b(loja);
+    const std::size_t despesas = b.listar_despesas().size();
+    EXPECT_TRUE(despesas == 0 || despesas == 40000) << despesas << " despesas gravadas";
+    EXPECT_EQ(b.listar_importacoes().size(), despesas == 0 ? 0u : 1u);
+}
+
 // O extrato da conta e a fatura do cartão escolhidos juntos: o saldo da conta muda só pelo extrato,
 // a variação mostrada é a mesma do extrato sozinho, e as compras da fatura que os estornos dela
 // quitam ao gravar não viram saídas da conta.
