@@ -214,6 +214,20 @@ private:
     int mes_ = 1;
 };
 
+// Ao abrir, o foco sai do "Voltar" (o primeiro da ordem de tabulação) e vai para o primeiro campo
+// ou botão do conteúdo: com o foco no "Voltar", o Enter ou o espaço logo ao abrir fechavam o popup
+// sem salvar nada. Um foco que quem montou o popup já escolheu fica onde está.
+void focar_conteudo(QDialog* popup, QWidget* voltar) {
+    QWidget* atual = popup->focusWidget();
+    if (atual && atual != voltar) return;
+    for (QWidget* w = voltar->nextInFocusChain(); w && w != voltar; w = w->nextInFocusChain()) {
+        if (w->window() != popup || !w->isVisible() || !w->isEnabled()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
 }  // namespace
 
 QString nome_do_cartao(const CartaoUsuario& u) {
@@ -546,11 +560,13 @@ Popup Fabrica::popup_base(const QString& title) {
     raiz->addLayout(barra);
     auto* corpo = new QVBoxLayout();
     raiz->addLayout(corpo, 1);
-    QTimer::singleShot(45, p, [pp] {
+    QPointer<QPushButton> pv(voltar);
+    QTimer::singleShot(45, p, [pp, pv] {
         if (!pp) return;
         try {
             pp->showMaximized();
             pp->raise();
+            if (pv) focar_conteudo(pp, pv);
             for (int i = 1; i <= 9; ++i) {
                 QTimer::singleShot((i - 1) * 15, pp, [pp, i] {
                     if (pp) pp->setWindowOpacity(i / 9.0);
