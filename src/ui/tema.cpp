@@ -76,6 +76,9 @@ void aplicar_tema(QApplication& app) {
 
 void pintar(QWidget* w, std::string_view fundo, std::string_view texto, std::string_view borda) {
     if (!w) return;
+    // Numa caixa de marcar, a cor de fundo da folha de estilo vai também para o quadradinho: escuro
+    // sobre o cartão escuro, a caixa desmarcada sumia. Ela fica sem fundo (transparente sobre o pai).
+    if (w->inherits("QCheckBox")) fundo = {};
     w->setAttribute(Qt::WA_StyledBackground, true);
     QString regras;
     if (!fundo.empty()) regras += QStringLiteral("background-color: %1;").arg(qcor(fundo));

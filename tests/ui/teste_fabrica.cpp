@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -22,6 +25,7 @@
 #include "core/relogio.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
+#include "ui/tema.h"
 
 using namespace quillora;
 
@@ -52,6 +56,33 @@ QDialog* seletor_aberto() {
 }
 
 }  // namespace
+
+// Uma caixa de marcar pintada com o fundo do cartão (como nos formulários) ainda mostra o
+// quadradinho desmarcado: o fundo da folha de estilo não pode ir para ele.
+TEST(Fabrica, CaixaDeMarcarPintadaMostraOQuadradinhoDesmarcado) {
+    for (const auto fundo : {COR_CARD, COR_CARD_2, COR_FUNDO}) {
+        SCOPED_TRACE(std::string(fundo));
+        QWidget pai;
+        pintar(&pai, fundo);
+        auto* caixa = new QCheckBox(QStringLiteral("Programar próximo pagamento"), &pai);
+        pintar(caixa, fundo, COR_TEXTO);
+        caixa->adjustSize();
+        pai.resize(caixa->size());
+        const QImage img = pai.grab().toImage();
+        QStyleOptionButton opcao;
+        opcao.initFrom(caixa);
+        const QRect quadrado = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa);
+        ASSERT_FALSE(quadrado.isEmpty());
+        const QColor cor_fundo = qcolor(fundo);
+        int maior = 0;
+        for (int y = quadrado.top(); y <= quadrado.bottom(); ++y)
+            for (int x = quadrado.left(); x <= quadrado.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                maior = std::max(maior, std::abs(c.lightness() - cor_fundo.lightness()));
+            }
+        EXPECT_GT(maior, 60) << "o quadradinho se confunde com o fundo";
+    }
+}
 
 TEST(Fabrica, CartaoDoUsuarioMostraNomeEIniciais) {
     struct Caso {
