@@ -19,6 +19,25 @@ std::string s(const QString& q) {
     return q.toStdString();
 }
 
+// Os botões da caixa de digitar são desenhados pelo Qt em todo sistema, e sem tradução carregada
+// sairiam "OK" e "Cancel": o cancelar é escrito aqui em português.
+void botoes_em_portugues(QInputDialog& caixa, const QString& titulo, const QString& texto) {
+    caixa.setWindowTitle(titulo);
+    caixa.setLabelText(texto);
+    caixa.setOkButtonText(QStringLiteral("OK"));
+    caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+}
+
+// O seletor de arquivos nativo (o do Windows) já fala a língua do sistema e ignora estes rótulos;
+// o desenhado pelo Qt, usado onde não há um nativo, sairia em inglês sem eles.
+void rotulos_em_portugues(QFileDialog& caixa, const QString& aceitar) {
+    caixa.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
+    caixa.setLabelText(QFileDialog::FileName, QStringLiteral("Nome do arquivo:"));
+    caixa.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo de arquivo:"));
+    caixa.setLabelText(QFileDialog::Accept, aceitar);
+    caixa.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+}
+
 }  // namespace
 
 void DialogosQt::informacao(QWidget* dono, const std::string& titulo, const std::string& texto) {
@@ -44,40 +63,56 @@ bool DialogosQt::pergunta_sim_nao(QWidget* dono, const std::string& titulo, cons
 
 std::optional<std::string> DialogosQt::pedir_texto(QWidget* dono, const std::string& titulo, const std::string& texto,
                                                    const std::string& inicial, bool mascarado) {
-    bool ok = false;
-    const QString r = QInputDialog::getText(dono, q(titulo), q(texto),
-                                            mascarado ? QLineEdit::Password : QLineEdit::Normal, q(inicial), &ok);
-    if (!ok) return std::nullopt;
-    return s(r);
+    QInputDialog caixa(dono);
+    botoes_em_portugues(caixa, q(titulo), q(texto));
+    caixa.setInputMode(QInputDialog::TextInput);
+    caixa.setTextEchoMode(mascarado ? QLineEdit::Password : QLineEdit::Normal);
+    caixa.setTextValue(q(inicial));
+    if (caixa.exec() != QDialog::Accepted) return std::nullopt;
+    return s(caixa.textValue());
 }
 
 std::optional<int> DialogosQt::pedir_inteiro(QWidget* dono, const std::string& titulo, const std::string& texto,
                                              int inicial, int minimo, int maximo) {
-    bool ok = false;
-    const int r = QInputDialog::getInt(dono, q(titulo), q(texto), inicial, minimo, maximo, 1, &ok);
-    if (!ok) return std::nullopt;
-    return r;
+    QInputDialog caixa(dono);
+    botoes_em_portugues(caixa, q(titulo), q(texto));
+    caixa.setInputMode(QInputDialog::IntInput);
+    caixa.setIntRange(minimo, maximo);
+    caixa.setIntStep(1);
+    caixa.setIntValue(inicial);
+    if (caixa.exec() != QDialog::Accepted) return std::nullopt;
+    return caixa.intValue();
 }
 
 std::optional<std::string> DialogosQt::abrir_arquivo(QWidget* dono, const std::string& titulo,
                                                      const std::string& filtro, const std::string& pasta) {
-    const QString r = QFileDialog::getOpenFileName(dono, q(titulo), q(pasta), q(filtro));
-    if (r.isEmpty()) return std::nullopt;
-    return s(r);
+    QFileDialog caixa(dono, q(titulo), q(pasta), q(filtro));
+    caixa.setFileMode(QFileDialog::ExistingFile);
+    rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
+    if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    return s(caixa.selectedFiles().constFirst());
 }
 
 std::vector<std::string> DialogosQt::abrir_arquivos(QWidget* dono, const std::string& titulo, const std::string& filtro,
                                                     const std::string& pasta) {
+    QFileDialog caixa(dono, q(titulo), q(pasta), q(filtro));
+    caixa.setFileMode(QFileDialog::ExistingFiles);
+    rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
     std::vector<std::string> r;
-    for (const QString& a : QFileDialog::getOpenFileNames(dono, q(titulo), q(pasta), q(filtro))) r.push_back(s(a));
+    if (caixa.exec() != QDialog::Accepted) return r;
+    for (const QString& a : caixa.selectedFiles()) r.push_back(s(a));
     return r;
 }
 
 std::optional<std::string> DialogosQt::salvar_arquivo(QWidget* dono, const std::string& titulo,
                                                       const std::string& filtro, const std::string& sugestao) {
-    const QString r = QFileDialog::getSaveFileName(dono, q(titulo), q(sugestao), q(filtro));
-    if (r.isEmpty()) return std::nullopt;
-    return s(r);
+    QFileDialog caixa(dono, q(titulo), q(sugestao), q(filtro));
+    caixa.setAcceptMode(QFileDialog::AcceptSave);
+    caixa.setFileMode(QFileDialog::AnyFile);
+    // Depois do modo: trocar o modo devolve os botões aos textos padrão.
+    rotulos_em_portugues(caixa, QStringLiteral("Salvar"));
+    if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    return s(caixa.selectedFiles().constFirst());
 }
 
 // ---- Roteirizados ----

@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,12 +19,15 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "comum/espera_qt.h"
+#include "comum/pasta_temp.h"
 #include "comum/relogio_parado.h"
 #include "core/relogio.h"
+#include "ui/dialogos.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
 #include "ui/tema.h"
@@ -81,6 +86,41 @@ TEST(Fabrica, CaixaDeMarcarPintadaMostraOQuadradinhoDesmarcado) {
                 maior = std::max(maior, std::abs(c.lightness() - cor_fundo.lightness()));
             }
         EXPECT_GT(maior, 60) << "o quadradinho se confunde com o fundo";
+    }
+}
+
+// As caixas de digitar e o seletor de arquivos desenhados pelo Qt não têm tradução carregada: os
+// botões que a pessoa vê têm de sair em português mesmo assim.
+TEST(DialogosQt, CaixasDeDigitarEOSeletorDeArquivosTemBotoesEmPortugues) {
+    DialogosQt dialogos;
+    teste::PastaTemp pasta("ql_dialogos");
+    std::vector<QStringList> vistos;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&vistos] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* caixa = qobject_cast<QDialog*>(w);
+            if (!caixa || !caixa->isVisible()) continue;
+            if (!qobject_cast<QInputDialog*>(caixa) && !qobject_cast<QFileDialog*>(caixa)) continue;
+            QStringList textos;
+            for (QPushButton* b : caixa->findChildren<QPushButton*>())
+                if (b->isVisible()) textos << b->text().remove(QLatin1Char('&'));
+            vistos.push_back(textos);
+            caixa->reject();
+        }
+    });
+    vigia.start();
+    EXPECT_FALSE(dialogos.pedir_texto(nullptr, "Senha do perfil", "Digite a senha deste perfil:", "", true));
+    EXPECT_FALSE(dialogos.pedir_inteiro(nullptr, "Limite de acessos", "Novo limite (1 a 10):", 5, 1, 10));
+    EXPECT_FALSE(dialogos.abrir_arquivo(nullptr, "Escolher", "Planilhas (*.xlsx)", pasta.caminho().string()));
+    EXPECT_TRUE(dialogos.abrir_arquivos(nullptr, "Escolher", "CSV (*.csv)", pasta.caminho().string()).empty());
+    EXPECT_FALSE(dialogos.salvar_arquivo(nullptr, "Salvar", "PDF (*.pdf)", (pasta / "recibo.pdf").string()));
+    ASSERT_EQ(vistos.size(), 5u);
+    for (const QStringList& textos : vistos) {
+        SCOPED_TRACE(textos.join(QLatin1Char('|')).toStdString());
+        EXPECT_TRUE(textos.contains(QStringLiteral("Cancelar")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("Cancel")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("Open")) || textos.contains(QStringLiteral("Save")));
     }
 }
 
