@@ -1,6 +1,7 @@
 // O painel inicial e a tela de gráficos, as operações de gráfico da janela principal e as telas
 // e popups que ainda estão em construção. Nada aqui grava na loja: tudo é lido a cada desenho.
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -175,8 +176,14 @@ void QuilloraApp::mostrar_inicio() {
         pintar(cabeca, COR_CARD);
         auto* ch = new QHBoxLayout(cabeca);
         ch->setContentsMargins(0, 0, 0, 0);
-        auto* titulo = new RotuloValor(c.titulo, 10, false, cabeca);
+        // O título quebra em duas linhas em vez de sair abreviado: num cartão de 1/5 da janela,
+        // ao lado do botão, "Investimentos totais" virava "Investiment…". A altura de duas
+        // linhas vale para todos, e os valores ficam na mesma altura nos cinco cartões.
+        auto* titulo = new QLabel(c.titulo, cabeca);
         titulo->setObjectName(QStringLiteral("titulo_card"));
+        titulo->setFont(fonte(10));
+        titulo->setWordWrap(true);
+        titulo->setMinimumHeight(2 * QFontMetrics(titulo->font()).lineSpacing());
         pintar(titulo, COR_CARD, COR_TEXTO_FRACO);
         auto* olho = new QPushButton(QStringLiteral("Mostrar"), cabeca);
         olho->setObjectName(QStringLiteral("mostrar_%1").arg(QLatin1String(c.id)));
@@ -186,7 +193,7 @@ void QuilloraApp::mostrar_inicio() {
         olho->setFont(fonte(9, true));
         pintar_botao(olho, {COR_CARD_2, COR_DOURADO_CLARO, COR_DOURADO, COR_PRETO}, "3px 10px");
         ch->addWidget(titulo, 1);
-        ch->addWidget(olho);
+        ch->addWidget(olho, 0, Qt::AlignTop);
         // Um valor na casa dos bilhões não cabe em 19 pontos num cartão de 1/5 da tela: a fonte
         // encolhe em vez de cortar dígitos.
         auto* valor = new RotuloValor(OCULTO, 19, true, card);
@@ -200,6 +207,7 @@ void QuilloraApp::mostrar_inicio() {
         v->addWidget(cabeca);
         v->addWidget(valor);
         v->addWidget(detalhe);
+        v->addStretch(1);
         const QString texto_valor = qd(c.valor);
         connect(olho, &QPushButton::clicked, olho, [this, olho, valor, texto_valor] {
             click();
