@@ -2,11 +2,14 @@
 #include "ui/apoio_telas.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 
@@ -28,6 +31,11 @@ void botoes_em_portugues(QInputDialog& caixa, const QString& titulo, const QStri
     caixa.setCancelButtonText(QStringLiteral("Cancelar"));
 }
 
+QString& ultima_pasta_aberta() {
+    static QString pasta;
+    return pasta;
+}
+
 // O seletor de arquivos nativo (o do Windows) já fala a língua do sistema e ignora estes rótulos;
 // o desenhado pelo Qt, usado onde não há um nativo, sairia em inglês sem eles.
 void rotulos_em_portugues(QFileDialog& caixa, const QString& aceitar) {
@@ -36,6 +44,22 @@ void rotulos_em_portugues(QFileDialog& caixa, const QString& aceitar) {
     caixa.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo de arquivo:"));
     caixa.setLabelText(QFileDialog::Accept, aceitar);
     caixa.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+}
+
+// Sem pasta dada, o seletor abria na pasta do programa (onde ninguém guarda extratos): abre na
+// última pasta escolhida nesta execução, ou na de downloads, onde o arquivo do banco costuma
+// cair, ou na pasta do usuário.
+QString pasta_para_abrir(const std::string& pedida) {
+    if (!pedida.empty()) return q(pedida);
+    const QString& ultima = ultima_pasta_aberta();
+    if (!ultima.isEmpty() && QDir(ultima).exists()) return ultima;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QDir(downloads).exists()) return downloads;
+    return QDir::homePath();
+}
+
+void lembrar_pasta(const QStringList& escolhidos) {
+    if (!escolhidos.isEmpty()) ultima_pasta_aberta() = QFileInfo(escolhidos.constFirst()).absolutePath();
 }
 
 }  // namespace
@@ -86,20 +110,22 @@ std::optional<int> DialogosQt::pedir_inteiro(QWidget* dono, const std::string& t
 
 std::optional<std::string> DialogosQt::abrir_arquivo(QWidget* dono, const std::string& titulo,
                                                      const std::string& filtro, const std::string& pasta) {
-    QFileDialog caixa(dono, q(titulo), q(pasta), q(filtro));
+    QFileDialog caixa(dono, q(titulo), pasta_para_abrir(pasta), q(filtro));
     caixa.setFileMode(QFileDialog::ExistingFile);
     rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
     if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    lembrar_pasta(caixa.selectedFiles());
     return s(caixa.selectedFiles().constFirst());
 }
 
 std::vector<std::string> DialogosQt::abrir_arquivos(QWidget* dono, const std::string& titulo, const std::string& filtro,
                                                     const std::string& pasta) {
-    QFileDialog caixa(dono, q(titulo), q(pasta), q(filtro));
+    QFileDialog caixa(dono, q(titulo), pasta_para_abrir(pasta), q(filtro));
     caixa.setFileMode(QFileDialog::ExistingFiles);
     rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
     std::vector<std::string> r;
     if (caixa.exec() != QDialog::Accepted) return r;
+    lembrar_pasta(caixa.selectedFiles());
     for (const QString& a : caixa.selectedFiles()) r.push_back(s(a));
     return r;
 }

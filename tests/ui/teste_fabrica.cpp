@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <fstream>
 
 #include "comum/espera_qt.h"
 #include "comum/pasta_temp.h"
@@ -122,6 +125,39 @@ TEST(DialogosQt, CaixasDeDigitarEOSeletorDeArquivosTemBotoesEmPortugues) {
         EXPECT_FALSE(textos.contains(QStringLiteral("Cancel")));
         EXPECT_FALSE(textos.contains(QStringLiteral("Open")) || textos.contains(QStringLiteral("Save")));
     }
+}
+
+// Sem pasta pedida, o seletor de abrir não começa na pasta do programa: começa nos downloads (ou
+// na pasta do usuário) e, depois de uma escolha, na pasta do último arquivo escolhido.
+TEST(DialogosQt, SeletorDeAbrirComecaNosDownloadsEDepoisNaUltimaPasta) {
+    DialogosQt dialogos;
+    teste::PastaTemp pasta("ql_dialogos");
+    const std::string arquivo = (pasta / "extrato.csv").string();
+    std::ofstream(arquivo) << "data,valor\n";
+    std::vector<QString> pastas;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* caixa = qobject_cast<QFileDialog*>(w);
+            if (!caixa || !caixa->isVisible()) continue;
+            pastas.push_back(caixa->directory().absolutePath());
+            if (pastas.size() == 1) {
+                caixa->selectFile(QString::fromStdString(arquivo));
+                static_cast<QDialog*>(caixa)->accept();
+            } else {
+                caixa->reject();
+            }
+        }
+    });
+    vigia.start();
+    EXPECT_EQ(dialogos.abrir_arquivo(nullptr, "Escolher", "CSV (*.csv)", ""), arquivo);
+    EXPECT_TRUE(dialogos.abrir_arquivos(nullptr, "Escolher", "CSV (*.csv)", "").empty());
+    ASSERT_EQ(pastas.size(), 2u);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString esperada = QDir(downloads).exists() ? downloads : QDir::homePath();
+    EXPECT_EQ(QDir(pastas[0]).canonicalPath(), QDir(esperada).canonicalPath());
+    EXPECT_EQ(QDir(pastas[1]).canonicalPath(), QDir(QString::fromStdString(pasta.caminho().string())).canonicalPath());
 }
 
 TEST(Fabrica, CartaoDoUsuarioMostraNomeEIniciais) {
