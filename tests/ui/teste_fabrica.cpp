@@ -160,6 +160,30 @@ TEST(DialogosQt, SeletorDeAbrirComecaNosDownloadsEDepoisNaUltimaPasta) {
     EXPECT_EQ(QDir(pastas[1]).canonicalPath(), QDir(QString::fromStdString(pasta.caminho().string())).canonicalPath());
 }
 
+// Sobre um quadro COR_CARD_2 (os cartões dos relatórios, o período), o botão não pode ter a cor do
+// quadro (sumia, só o texto solto) e os rótulos dos campos não podem trazer o fundo do cartão (uma
+// faixa escura atrás de cada um).
+TEST(Fabrica, BotaoERotulosSobreQuadroClaroNemSomemNemFazemFaixa) {
+    for (const auto fundo : {COR_CARD, COR_CARD_2}) {
+        SCOPED_TRACE(std::string(fundo));
+        Janela j;
+        auto* quadro = new QWidget(&j.w);
+        pintar(quadro, fundo);
+        auto* miolo = new QWidget(quadro);  // um contêiner sem pintura entre o quadro e os campos
+        QPushButton* b = j.fab.botao(miolo, QStringLiteral("Gerar relatório"), {});
+        EXPECT_NE(b->property("q_fundo").toString(), qcor(fundo));
+        j.fab.entry(miolo, QStringLiteral("Conta"), 0, 0);
+        j.fab.entry_dinheiro(miolo, QStringLiteral("Valor"), 0, 1);
+        auto* grade = qobject_cast<QGridLayout*>(miolo->layout());
+        ASSERT_TRUE(grade);
+        for (int col = 0; col < 2; ++col)
+            EXPECT_EQ(grade->itemAtPosition(0, col)->widget()->property("q_fundo").toString(), qcor(fundo));
+        auto* previa = miolo->findChild<QLabel*>(QStringLiteral("previa_dinheiro"));
+        ASSERT_TRUE(previa);
+        EXPECT_EQ(previa->property("q_fundo").toString(), qcor(fundo));
+    }
+}
+
 TEST(Fabrica, CartaoDoUsuarioMostraNomeEIniciais) {
     struct Caso {
         CartaoUsuario u;
