@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -33,6 +34,35 @@ QString qd(double v) {
 }
 
 const QString OCULTO = QStringLiteral("••••••••");
+
+// Título de um cartão do painel: quebra em até duas linhas ao lado do botão Mostrar ("Investimentos
+// totais" abreviado virava "Investiment…"); só quando uma palavra não cabe nem sozinha na linha (a
+// tela estreita a 125 %) ele sai numa linha abreviada, com o texto inteiro na dica. Não pede
+// largura mínima: o botão ao lado nunca fica espremido.
+class TituloCartao final : public QLabel {
+public:
+    TituloCartao(const QString& texto, QWidget* pai) : QLabel(texto, pai), inteiro_(texto) {
+        setFont(fonte(10));
+        setWordWrap(true);
+        setMinimumHeight(2 * QFontMetrics(font()).lineSpacing());
+    }
+    QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        const int largura = contentsRect().width();
+        bool cabe = true;
+        for (const QString& palavra : inteiro_.split(QLatin1Char(' ')))
+            cabe = cabe && fontMetrics().horizontalAdvance(palavra) <= largura;
+        const QString texto = cabe ? inteiro_ : fontMetrics().elidedText(inteiro_, Qt::ElideRight, largura);
+        if (texto != text()) setText(texto);
+        setToolTip(cabe ? QString() : inteiro_);
+    }
+
+private:
+    QString inteiro_;
+};
 
 // A loja ganha as operações de investimentos e proventos com a sua própria entrega; até lá o
 // painel mostra zero e a lista vazia, sem deixar de compilar quando elas chegarem.
@@ -176,14 +206,9 @@ void QuilloraApp::mostrar_inicio() {
         pintar(cabeca, COR_CARD);
         auto* ch = new QHBoxLayout(cabeca);
         ch->setContentsMargins(0, 0, 0, 0);
-        // O título quebra em duas linhas em vez de sair abreviado: num cartão de 1/5 da janela,
-        // ao lado do botão, "Investimentos totais" virava "Investiment…". A altura de duas
-        // linhas vale para todos, e os valores ficam na mesma altura nos cinco cartões.
-        auto* titulo = new QLabel(c.titulo, cabeca);
+        // A altura de duas linhas do título vale para todos: os valores ficam na mesma altura.
+        auto* titulo = new TituloCartao(c.titulo, cabeca);
         titulo->setObjectName(QStringLiteral("titulo_card"));
-        titulo->setFont(fonte(10));
-        titulo->setWordWrap(true);
-        titulo->setMinimumHeight(2 * QFontMetrics(titulo->font()).lineSpacing());
         pintar(titulo, COR_CARD, COR_TEXTO_FRACO);
         auto* olho = new QPushButton(QStringLiteral("Mostrar"), cabeca);
         olho->setObjectName(QStringLiteral("mostrar_%1").arg(QLatin1String(c.id)));
