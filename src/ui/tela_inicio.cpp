@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/relogio.h"
@@ -36,9 +37,10 @@ QString qd(double v) {
 const QString OCULTO = QStringLiteral("••••••••");
 
 // Título de um cartão do painel: quebra em até duas linhas ao lado do botão Mostrar ("Investimentos
-// totais" abreviado virava "Investiment…"); só quando uma palavra não cabe nem sozinha na linha (a
-// tela estreita a 125 %) ele sai numa linha abreviada, com o texto inteiro na dica. Não pede
-// largura mínima: o botão ao lado nunca fica espremido.
+// totais" abreviado virava "Investiment…"); numa janela estreita a letra encolhe até 8 pontos para
+// cada palavra caber inteira, e só quando nem assim cabe (a tela a 125 %) ele sai numa linha
+// abreviada, com o texto inteiro na dica. Não pede largura mínima: o botão ao lado nunca fica
+// espremido.
 class TituloCartao final : public QLabel {
 public:
     TituloCartao(const QString& texto, QWidget* pai) : QLabel(texto, pai), inteiro_(texto) {
@@ -47,20 +49,35 @@ public:
         setMinimumHeight(2 * QFontMetrics(font()).lineSpacing());
     }
     QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
+    // Medido pelo texto inteiro na letra cheia, não pelo que está à vista: senão o cartão abreviado
+    // pedia menos largura ao layout, recebia menos e nunca voltava ao texto inteiro.
+    QSize sizeHint() const override {
+        return {maior_palavra(QFontMetrics(fonte(10))) + contentsMargins().left() + contentsMargins().right(),
+                minimumHeight()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
         const int largura = contentsRect().width();
-        bool cabe = true;
-        for (const QString& palavra : inteiro_.split(QLatin1Char(' ')))
-            cabe = cabe && fontMetrics().horizontalAdvance(palavra) <= largura;
-        const QString texto = cabe ? inteiro_ : fontMetrics().elidedText(inteiro_, Qt::ElideRight, largura);
+        int pontos = 10;
+        while (pontos > 8 && maior_palavra(QFontMetrics(fonte(pontos))) > largura) --pontos;
+        const QFont f = fonte(pontos);
+        const bool cabe = maior_palavra(QFontMetrics(f)) <= largura;
+        if (font() != f) setFont(f);
+        const QString texto = cabe ? inteiro_ : QFontMetrics(f).elidedText(inteiro_, Qt::ElideRight, largura);
         if (texto != text()) setText(texto);
         setToolTip(cabe ? QString() : inteiro_);
     }
 
 private:
+    int maior_palavra(const QFontMetrics& fm) const {
+        int maior = 0;
+        for (const QString& palavra : inteiro_.split(QLatin1Char(' ')))
+            maior = std::max(maior, fm.horizontalAdvance(palavra));
+        return maior;
+    }
+
     QString inteiro_;
 };
 

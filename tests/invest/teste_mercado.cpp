@@ -187,6 +187,18 @@ TEST_F(Mercado, FalhasDoCliente) {
     }
     // Só https: outro protocolo é recusado antes de qualquer conexão.
     EXPECT_THROW(http_get_text(cfg(), "http://" + srv().host() + "/utf8"), ErroRede);
+    // Ninguém ouvindo na porta: a falha chega à pessoa em português, sem o texto em inglês do
+    // cliente HTTPS ("Failed to connect ...").
+    try {
+        http_get_text(cfg(), "https://127.0.0.1:1/nada");
+        ADD_FAILURE() << "esperava falha de conexão";
+    } catch (const ErroRede& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("não foi possível conectar ao servidor (confira a conexão com a internet)."),
+                  std::string::npos)
+            << msg;
+        EXPECT_EQ(msg.find("connect to"), std::string::npos) << msg;
+    }
 }
 
 TEST_F(Mercado, CertificadoNaoConfiavel) {
