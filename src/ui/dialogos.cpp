@@ -47,7 +47,7 @@ void rotulos_em_portugues(QFileDialog& caixa, const QString& aceitar) {
 }
 
 // Sem pasta dada, o seletor abria na pasta do programa (onde ninguém guarda extratos): abre na
-// última pasta escolhida nesta execução, ou na de downloads, onde o arquivo do banco costuma
+// última pasta usada para abrir ou salvar nesta execução, ou na de downloads, onde o arquivo do banco costuma
 // cair, ou na pasta do usuário.
 QString pasta_para_abrir(const std::string& pedida) {
     if (!pedida.empty()) return q(pedida);
@@ -138,6 +138,8 @@ std::optional<std::string> DialogosQt::salvar_arquivo(QWidget* dono, const std::
     // Depois do modo: trocar o modo devolve os botões aos textos padrão.
     rotulos_em_portugues(caixa, QStringLiteral("Salvar"));
     if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    // Quem acabou de salvar um backup e vai abri-lo começa na pasta onde ele ficou.
+    lembrar_pasta(caixa.selectedFiles());
     return s(caixa.selectedFiles().constFirst());
 }
 
