@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -610,6 +611,20 @@ private:
     // (definido em despesas.cpp).
     struct OrdemDoEstado;
     std::shared_ptr<const OrdemDoEstado> cache_ordem_;
+    // Conexões só de leitura ao mesmo arquivo, abertas na primeira lista grande de despesas: cada
+    // uma lê uma parte da tabela numa thread enquanto a principal lê a sua (definido em
+    // despesas.cpp). Só são usadas com o mutex da loja seguro, uma thread por conexão.
+    struct LeitoresParalelos;
+    std::unique_ptr<LeitoresParalelos> leitores_;
+    // How many parts a read of about `linhas` rows of the expenses can be split into, one per core
+    // and each on its own connection (1: read on the main connection only). Above 1 the extra
+    // connections are open and the main one holds the file's shared lock, so every part sees the
+    // state the main connection sees.
+    unsigned partes_de_leitura(std::size_t linhas);
+    // Runs ler(conexao, p) for each part p < partes at the same time: part 0 on the main connection in
+    // this thread, the others on the extra connections. Returns false when a part failed (logged) or
+    // returned false; the caller then reads everything on the main connection.
+    bool ler_em_partes(unsigned partes, const std::function<bool(SQLite::Database&, unsigned)>& ler);
     // A última lista leve de despesas (a da tela), com o estado em que foi lida: reabrir a tela
     // sem mudança nenhuma não relê as linhas.
     std::optional<std::pair<EstadoDados, std::shared_ptr<const ListaDespesasLeve>>> cache_leve_;
@@ -623,6 +638,9 @@ private:
     std::shared_ptr<const AgrupadasDoEstado> ler_dividas_para_agrupar(std::int32_t hoje_dia, const EstadoDados& estado);
     // Returns the day, this connection's change count and the data version seen from others.
     EstadoDados estado_dos_dados();
+    // The same state, but with the given day (the one a read computed its figures for) in place of
+    // today: a read that crossed midnight is kept under the old day and redone on the next call.
+    EstadoDados estado_dos_dados_no_dia(std::int32_t dia);
 };
 
 }  // namespace quillora

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/registro_falhas.h"
 #include "store/banco.h"
@@ -62,6 +64,13 @@ struct Banco::GastosCartoes {
         auto it = por_cartao.find(nome);
         return it == por_cartao.end() ? 0.0 : it->second;
     }
+};
+
+// As conexões só de leitura da lista de despesas em partes; vazias até a primeira lista grande.
+// indisponivel fica verdadeiro quando abrir uma delas falhou: a lista segue numa conexão só.
+struct Banco::LeitoresParalelos {
+    std::vector<std::unique_ptr<SQLite::Database>> conexoes;
+    bool indisponivel = false;
 };
 
 }  // namespace quillora

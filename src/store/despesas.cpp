@@ -13,9 +13,13 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sched.h>
 #endif
 
 #include "core/datas.h"
@@ -25,6 +29,7 @@
 #include "core/valores.h"
 #include "store/banco.h"
 #include "store/banco_interno.h"
+#include "store/trava_conta.h"
 
 namespace quillora {
 
@@ -231,18 +236,19 @@ void Banco::atualizar_status() {
     // última vez, o resultado seria o mesmo. Só se guarda o estado fora de transações maiores
     // (que ainda podem ser desfeitas) e quando a atualização terminou sem erro.
     if (frescor_status_ && *frescor_status_ == estado_dos_dados()) return;
+    const auto hoje_dia = dia_hoje();
     struct MarcarFresco {
         Banco& banco;
+        std::int32_t dia;  // o dia dos status calculados, que pode não ser mais hoje no fim
         int excecoes = std::uncaught_exceptions();
         ~MarcarFresco() {
             if (std::uncaught_exceptions() == excecoes && banco.profundidade_transacao_ == 0) {
                 if (!banco.passo_opcional("frescor dos status",
-                                          [this] { banco.frescor_status_ = banco.estado_dos_dados(); }))
+                                          [this] { banco.frescor_status_ = banco.estado_dos_dados_no_dia(dia); }))
                     banco.frescor_status_.reset();
             }
         }
-    } marcar{*this};
-    const auto hoje_dia = dia_hoje();
+    } marcar{*this, hoje_dia};
     struct Mudanca {
         std::int64_t id;
         bool quitada;
@@ -341,8 +347,128 @@ bool status_desatualizado(std::string_view guardado, const FigurasRapidas& f) {
 
 struct Banco::OrdemDoEstado {
     EstadoDados estado;
-    std::vector<size_t> posicao;  // posição final de cada linha lida na ordem dos ids
+    std::vector<size_t> posicao;    // posição final de cada linha lida na ordem dos ids
+    std::vector<std::int64_t> ids;  // o id de cada linha, na ordem dos ids
 };
+
+namespace {
+
+// Menos linhas que isto por parte não compensam abrir threads e conexões (10 mil leem em ~15 ms).
+constexpr size_t LINHAS_POR_PARTE = 10000;
+constexpr unsigned MAX_PARTES = 4;
+
+// Núcleos que este processo pode usar (no Linux, os da máscara de afinidade, que pode ser menor que
+// os da máquina).
+unsigned nucleos_disponiveis() {
+#if defined(__linux__)
+    cpu_set_t conjunto;
+    CPU_ZERO(&conjunto);
+    if (sched_getaffinity(0, sizeof(conjunto), &conjunto) == 0) return static_cast<unsigned>(CPU_COUNT(&conjunto));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Lê as linhas [inicio, fim) da ordem dos ids, já com a consulta pronta até os ids da parte, cada
+// uma para o seu lugar. Devolve false se as linhas não forem exatamente as esperadas (a tabela
+// mudou entre a leitura da ordem e esta).
+bool ler_parte(Consulta& st, const std::vector<std::int64_t>& ids, const std::vector<size_t>& posicao, size_t inicio,
+               size_t fim, Despesa* lista) {
+    size_t linha = inicio;
+    while (st.passo()) {
+        if (linha >= fim || st.inteiro_ou_zero(0) != ids[linha]) return false;
+        // As linhas chegam na ordem dos ids e vão para lugares espalhados pelo vetor (em 200 mil
+        // despesas, mais de 100 MB): pedir ao processador o registro de algumas linhas adiante
+        // esconde a espera pela memória de cada escrita.
+        if (linha + ADIANTE < fim) antecipar_escrita(&lista[posicao[linha + ADIANTE]]);
+        ler_despesa_em(lista[posicao[linha]], st);
+        ++linha;
+    }
+    return linha == fim;
+}
+
+}  // namespace
+
+unsigned Banco::partes_de_leitura(std::size_t linhas) {
+    const unsigned partes =
+        std::min({MAX_PARTES, nucleos_disponiveis(), static_cast<unsigned>(linhas / LINHAS_POR_PARTE)});
+    if (partes < 2) return 1;
+    sqlite3* principal = db().getHandle();
+    // Com mudanças desta conexão ainda não confirmadas as outras conexões leriam o arquivo sem
+    // elas; num arquivo em WAL cada leitor pode ver uma versão diferente. Nos dois casos, uma só.
+    if (sqlite3_txn_state(principal, "main") == SQLITE_TXN_WRITE) return 1;
+    const char* arquivo = sqlite3_db_filename(principal, "main");
+    if (arquivo == nullptr || *arquivo == '\0') return 1;
+    if (minusculas(db().execAndGet("PRAGMA journal_mode").getString()) == "wal") return 1;
+    if (!leitores_) leitores_ = std::make_unique<LeitoresParalelos>();
+    if (leitores_->indisponivel) return 1;
+    if (leitores_->conexoes.size() < partes - 1) {
+        const bool abertas = passo_opcional("conexões de leitura das despesas", [&] {
+            while (leitores_->conexoes.size() < partes - 1) {
+                // Sem espera: se outra conexão está no meio de uma confirmação, a principal (que já tem
+                // a trava compartilhada) lê tudo sozinha em vez de a lista parar esperando.
+                auto c = std::make_unique<SQLite::Database>(arquivo, SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+                c->setBusyTimeout(0);
+                leitores_->conexoes.push_back(std::move(c));
+            }
+        });
+        if (!abertas) {
+            leitores_->indisponivel = true;
+            leitores_->conexoes.clear();
+            return 1;
+        }
+    }
+    // A principal segura a trava compartilhada do arquivo desde a sua primeira leitura nesta
+    // transação (o chamador está numa): enquanto isso ninguém confirma escrita, e as outras
+    // conexões leem o mesmo estado que ela.
+    if (sqlite3_get_autocommit(principal)) return 1;
+    Consulta trava(db(), "SELECT id FROM despesas LIMIT 1");
+    trava.passo();
+    return partes;
+}
+
+bool Banco::ler_em_partes(unsigned partes, const std::function<bool(SQLite::Database&, unsigned)>& ler) {
+    if (partes < 2 || !leitores_ || leitores_->conexoes.size() < partes - 1) return false;
+    struct Resultado {
+        bool certo = false;
+        std::exception_ptr erro;
+    };
+    std::vector<Resultado> resultados(partes);
+    auto rodar = [&](SQLite::Database& conexao, unsigned p) {
+        try {
+            resultados[p].certo = ler(conexao, p);
+        } catch (...) {
+            resultados[p].erro = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(partes - 1);
+        for (unsigned p = 1; p < partes; ++p) threads.emplace_back(rodar, std::ref(*leitores_->conexoes[p - 1]), p);
+        rodar(db(), 0);
+    }  // as threads terminam aqui, antes de qualquer saída
+    bool certo = true;
+    for (const auto& r : resultados) {
+        if (r.erro) {
+            certo = false;
+            // Arquivo ocupado por outra conexão é passageiro e esperado; o resto vai para o registro,
+            // e as conexões extras são reabertas na próxima lista.
+            bool ocupado = false;
+            try {
+                std::rethrow_exception(r.erro);
+            } catch (const std::exception& e) {
+                ocupado = erro_de_banco_ocupado(e);
+            } catch (...) {
+            }
+            if (!ocupado) {
+                registrar_falha("leitura das despesas em partes", descrever_excecao(r.erro));
+                leitores_->conexoes.clear();
+            }
+        } else if (!r.certo) {
+            certo = false;
+        }
+    }
+    return certo;
+}
 
 std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_view categoria,
                                             std::string_view status) {
@@ -353,15 +479,23 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
     // As duas leituras abaixo veem o mesmo estado do arquivo.
     Transacao leitura(*this);
     if (!lista_completa) atualizar_status();
-    std::string filtro = " FROM despesas WHERE 1 = 1";
-    if (!busca.empty()) filtro += " AND nome LIKE ?1";
-    if (categoria != "Todas") filtro += " AND categoria = ?2";
-    if (status != "Todos") filtro += " AND status = ?3";
-    filtro += " ORDER BY id";
+    std::string condicoes = " FROM despesas WHERE 1 = 1";
+    std::vector<std::pair<int, std::string>> textos;
+    if (!busca.empty()) {
+        condicoes += " AND nome LIKE ?1";
+        textos.emplace_back(1, "%" + std::string(busca) + "%");
+    }
+    if (categoria != "Todas") {
+        condicoes += " AND categoria = ?2";
+        textos.emplace_back(2, std::string(categoria));
+    }
+    if (status != "Todos") {
+        condicoes += " AND status = ?3";
+        textos.emplace_back(3, std::string(status));
+    }
+    const std::string filtro = condicoes + " ORDER BY id";
     auto ligar_filtro = [&](Consulta& st) {
-        if (!busca.empty()) st.bind(1, "%" + std::string(busca) + "%");
-        if (categoria != "Todas") st.bind(2, std::string(categoria));
-        if (status != "Todos") st.bind(3, std::string(status));
+        for (const auto& [i, t] : textos) st.bind(i, t);
     };
 
     // 1ª leitura, só números: a chave de urgência (grupo, dia do vencimento, id) de cada linha. A
@@ -391,29 +525,40 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
             atualizar_status();
             ler_chaves(false);
         }
-        std::sort(chaves.begin(), chaves.end());
         auto nova = std::make_shared<OrdemDoEstado>();
+        nova->ids.resize(chaves.size());
+        for (const auto& c : chaves) nova->ids[c.linha] = c.id;
+        std::sort(chaves.begin(), chaves.end());
         nova->posicao.resize(chaves.size());
         for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
         if (lista_completa && profundidade_transacao_ == 1) {
-            nova->estado = estado_dos_dados();
+            nova->estado = estado_dos_dados_no_dia(hoje_dia);
             cache_ordem_ = nova;
         }
         ordem = std::move(nova);
     }
     const std::vector<size_t>& posicao = ordem->posicao;
 
-    // 2ª leitura, completa: cada linha vai direto para o seu lugar, sem reordenar 20 mil registros
-    // depois.
+    // 2ª leitura, completa: cada linha vai direto para o seu lugar, sem reordenar os registros
+    // depois. Uma lista grande é lida em partes ao mesmo tempo, uma por núcleo; se isso não der
+    // (poucas linhas, um núcleo, mudança em andamento), numa conexão só.
     std::vector<Despesa> lista(posicao.size());
-    {
-        Consulta st(db(), std::string("SELECT ") + COLUNAS_DESPESA + filtro);
+    const std::string sql = std::string("SELECT ") + COLUNAS_DESPESA + condicoes;
+    const unsigned partes = partes_de_leitura(posicao.size());
+    const auto& ids = ordem->ids;
+    auto ler_uma_parte = [&](SQLite::Database& conexao, unsigned p) {
+        const size_t n = ids.size(), inicio = n * p / partes, fim = n * (p + 1) / partes;
+        Consulta st(conexao, sql + " AND id BETWEEN ?4 AND ?5 ORDER BY id");
+        ligar_filtro(st);
+        st.bind(4, ids[inicio]);
+        st.bind(5, ids[fim - 1]);
+        return ler_parte(st, ids, posicao, inicio, fim, lista.data());
+    };
+    if (!ler_em_partes(partes, ler_uma_parte)) {
+        Consulta st(db(), sql + " ORDER BY id");
         ligar_filtro(st);
         size_t linha = 0;
         while (st.passo() && linha < posicao.size()) {
-            // As linhas chegam na ordem dos ids e vão para lugares espalhados pelo vetor (em 200
-            // mil despesas, mais de 100 MB): pedir ao processador o registro de algumas linhas
-            // adiante esconde a espera pela memória de cada escrita.
             if (linha + ADIANTE < posicao.size()) antecipar_escrita(&lista[posicao[linha + ADIANTE]]);
             ler_despesa_em(lista[posicao[linha]], st);
             ++linha;
@@ -422,6 +567,69 @@ std::vector<Despesa> Banco::listar_despesas(std::string_view busca, std::string_
     leitura.confirmar();
     return lista;
 }
+
+namespace {
+
+// Um pedaço da lista leve, lido por uma conexão: as linhas de um trecho de ids com os seus textos
+// num bloco próprio (os inícios contam a partir do começo deste bloco).
+struct PedacoLeve {
+    std::vector<ListaDespesasLeve::Linha> lidas;
+    std::vector<ChaveUrgencia> chaves;  // só quando a ordem de urgência precisa ser calculada
+    std::string textos;
+    bool desatualizado = false;  // achou um status guardado que a atualização mudaria
+};
+
+// Lê as linhas de st (as colunas da lista leve) para o pedaço. Com conferir, para na primeira
+// linha cujo status guardado está desatualizado.
+void ler_pedaco_leve(Consulta& st, PedacoLeve& pedaco, bool com_chaves, bool conferir, std::int32_t hoje_dia,
+                     std::size_t previstas) {
+    pedaco = PedacoLeve{};
+    pedaco.lidas.reserve(previstas);
+    if (com_chaves) pedaco.chaves.reserve(previstas);
+    pedaco.textos.reserve(previstas * 96);
+    // Um texto NULL vem como ponteiro nulo (um vazio, como ""): basta pedir o texto, sem
+    // perguntar antes o tipo da coluna.
+    auto guardar = [&](int coluna) {
+        ListaDespesasLeve::Texto t;
+        const auto v = st.vista_ou_nulo(coluna);
+        if (!v) return t;
+        if (pedaco.textos.size() + v->size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("textos das despesas além de 4 GB");
+        t.inicio = static_cast<std::uint32_t>(pedaco.textos.size());
+        t.tamanho = static_cast<std::uint32_t>(v->size());
+        t.nulo = false;
+        pedaco.textos.append(*v);
+        return t;
+    };
+    auto vista = [&](const ListaDespesasLeve::Texto& t) {
+        return std::string_view(pedaco.textos).substr(t.inicio, t.tamanho);
+    };
+    while (st.passo()) {
+        ListaDespesasLeve::Linha& l = pedaco.lidas.emplace_back();
+        l.id = st.inteiro_ou_zero(0);
+        l.valor_total = st.numero(1);
+        l.valor_pago = st.numero(2);
+        l.juros_dia = st.numero(4);
+        l.vencimento = guardar(3);
+        l.status = guardar(5);
+        if (com_chaves) {
+            const auto f = figuras_rapidas(l.valor_total, l.valor_pago, vista(l.vencimento), l.juros_dia, hoje_dia);
+            if (conferir && status_desatualizado(vista(l.status), f)) {
+                pedaco.desatualizado = true;
+                return;
+            }
+            pedaco.chaves.push_back(ChaveUrgencia::de(f, hoje_dia, l.id, pedaco.chaves.size()));
+        }
+        l.nome = guardar(6);
+        l.categoria = guardar(7);
+        l.cartao_nome = guardar(8);
+        l.data_pagamento = guardar(9);
+        l.atualizado_em = guardar(10);
+        l.conta_vinculada = guardar(11);
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
     auto trava = travar();
@@ -434,67 +642,56 @@ std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
     auto nova_lista = std::make_shared<ListaDespesasLeve>();
     ListaDespesasLeve& lista = *nova_lista;
     lista.hoje_dia = dia_hoje();
-    // Os ids são renumerados sem buracos: o maior dá o tamanho, e os vetores crescem uma vez só.
-    std::size_t previstas = 0;
+    // Os ids são renumerados sem buracos: o maior dá o tamanho, os vetores crescem uma vez só e
+    // os trechos de ids de cada pedaço saem do mesmo número.
+    std::int64_t maior_id = 0;
     {
         Consulta st(db(), "SELECT COALESCE(MAX(id), 0) FROM despesas");
-        if (st.passo()) previstas = static_cast<std::size_t>(std::max<std::int64_t>(0, st.inteiro_ou_zero(0)));
+        if (st.passo()) maior_id = std::max<std::int64_t>(0, st.inteiro_ou_zero(0));
     }
+    const auto previstas = static_cast<std::size_t>(maior_id);
     // Com a ordem de urgência guardada ainda valendo (nada mudou desde a última lista) basta ler;
     // sem ela, as chaves saem da mesma leitura, que confere também os status guardados.
     std::shared_ptr<const OrdemDoEstado> ordem;
     if (cache_ordem_ && cache_ordem_->estado == estado_dos_dados()) ordem = cache_ordem_;
-    std::vector<ChaveUrgencia> chaves;
-    std::vector<ListaDespesasLeve::Linha> lidas;
+    constexpr const char* SQL_LEVE =
+        "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, cartao_nome, "
+        "data_pagamento, atualizado_em, conta_vinculada FROM despesas";
+    std::vector<PedacoLeve> pedacos;
+    // Returns false when a stored status is out of date (only checked when conferir is true).
     auto ler = [&](bool conferir) {
-        lidas.clear();
-        chaves.clear();
-        lista.textos.clear();
-        lidas.reserve(previstas);
-        if (!ordem) chaves.reserve(previstas);
-        lista.textos.reserve(previstas * 96);
-        Consulta st(db(),
-                    "SELECT id, valor_total, valor_pago, vencimento, juros_dia, status, nome, categoria, cartao_nome, "
-                    "data_pagamento, atualizado_em, conta_vinculada FROM despesas ORDER BY id");
-        // Um texto NULL vem como ponteiro nulo (um vazio, como ""): basta pedir o texto, sem
-        // perguntar antes o tipo da coluna.
-        auto guardar = [&](int coluna) {
-            ListaDespesasLeve::Texto t;
-            const auto v = st.vista_ou_nulo(coluna);
-            if (!v) return t;
-            if (lista.textos.size() + v->size() > std::numeric_limits<std::uint32_t>::max())
-                throw std::length_error("textos das despesas além de 4 GB");
-            t.inicio = static_cast<std::uint32_t>(lista.textos.size());
-            t.tamanho = static_cast<std::uint32_t>(v->size());
-            t.nulo = false;
-            lista.textos.append(*v);
-            return t;
+        // Depois de uma atualização dos status a transação tem escritas: aí só a conexão principal
+        // as vê, e partes_de_leitura devolve 1.
+        const unsigned partes = partes_de_leitura(previstas);
+        pedacos.assign(partes, {});
+        auto ler_pedaco = [&](SQLite::Database& conexao, unsigned p) {
+            const std::int64_t de = maior_id * p / partes, ate = maior_id * (p + 1) / partes;
+            // O primeiro pedaço não tem limite de baixo e o último não tem limite de cima: toda linha
+            // cai em exatamente um.
+            const bool primeiro = p == 0, ultimo = p + 1 == partes;
+            std::string sql = std::string(SQL_LEVE) + " WHERE 1 = 1";
+            if (!primeiro) sql += " AND id > ?1";
+            if (!ultimo) sql += " AND id <= ?2";
+            Consulta st(conexao, sql + " ORDER BY id");
+            if (!primeiro) st.bind(1, de);
+            if (!ultimo) st.bind(2, ate);
+            ler_pedaco_leve(st, pedacos[p], !ordem, conferir, lista.hoje_dia, previstas / partes + 16);
+            return true;
         };
-        while (st.passo()) {
-            ListaDespesasLeve::Linha& l = lidas.emplace_back();
-            l.id = st.inteiro_ou_zero(0);
-            l.valor_total = st.numero(1);
-            l.valor_pago = st.numero(2);
-            l.juros_dia = st.numero(4);
-            l.vencimento = guardar(3);
-            l.status = guardar(5);
-            if (!ordem) {
-                const auto f = figuras_rapidas(l.valor_total, l.valor_pago, lista.texto(l.vencimento), l.juros_dia,
-                                               lista.hoje_dia);
-                if (conferir && status_desatualizado(lista.texto(l.status), f)) return false;
-                chaves.push_back(ChaveUrgencia::de(f, lista.hoje_dia, l.id, chaves.size()));
-            }
-            l.nome = guardar(6);
-            l.categoria = guardar(7);
-            l.cartao_nome = guardar(8);
-            l.data_pagamento = guardar(9);
-            l.atualizado_em = guardar(10);
-            l.conta_vinculada = guardar(11);
+        if (!ler_em_partes(partes, ler_pedaco)) {
+            pedacos.assign(1, {});
+            Consulta st(db(), std::string(SQL_LEVE) + " ORDER BY id");
+            ler_pedaco_leve(st, pedacos[0], !ordem, conferir, lista.hoje_dia, previstas);
         }
-        return true;
+        return std::none_of(pedacos.begin(), pedacos.end(), [](const PedacoLeve& p) { return p.desatualizado; });
+    };
+    auto total_lidas = [&] {
+        std::size_t n = 0;
+        for (const auto& p : pedacos) n += p.lidas.size();
+        return n;
     };
     bool atualizados = ler(!ordem);
-    if (ordem && ordem->posicao.size() != lidas.size()) {
+    if (ordem && ordem->posicao.size() != total_lidas()) {
         ordem.reset();  // não deveria acontecer com o mesmo estado; a ordem é refeita
         atualizados = ler(true);
     }
@@ -502,22 +699,55 @@ std::shared_ptr<const ListaDespesasLeve> Banco::listar_despesas_leve() {
         atualizar_status();
         ler(false);
     }
+    const std::size_t n = total_lidas();
     if (!ordem) {
-        std::sort(chaves.begin(), chaves.end());
+        std::vector<ChaveUrgencia> chaves;
+        chaves.reserve(n);
+        for (const auto& p : pedacos) {
+            const std::size_t antes = chaves.size();
+            for (auto c : p.chaves) {
+                c.linha += antes;
+                chaves.push_back(c);
+            }
+        }
         auto nova = std::make_shared<OrdemDoEstado>();
+        nova->ids.resize(chaves.size());
+        for (const auto& c : chaves) nova->ids[c.linha] = c.id;
+        std::sort(chaves.begin(), chaves.end());
         nova->posicao.resize(chaves.size());
         for (size_t pos = 0; pos < chaves.size(); ++pos) nova->posicao[chaves[pos].linha] = pos;
         if (profundidade_transacao_ == 1) {
-            nova->estado = estado_dos_dados();
+            nova->estado = estado_dos_dados_no_dia(lista.hoje_dia);
             cache_ordem_ = nova;
         }
         ordem = std::move(nova);
     }
-    lista.linhas.resize(lidas.size());
-    for (size_t i = 0; i < lidas.size(); ++i) lista.linhas[ordem->posicao[i]] = lidas[i];
-    lidas = {};
+    // Os pedaços se juntam na ordem dos ids: os textos num bloco só, cada linha no seu lugar da
+    // ordem de urgência com os inícios dos textos deslocados para o bloco novo.
+    if (pedacos.size() == 1) {
+        lista.textos = std::move(pedacos[0].textos);
+    } else {
+        std::size_t tamanho = 0;
+        for (const auto& p : pedacos) tamanho += p.textos.size();
+        if (tamanho > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("textos das despesas além de 4 GB");
+        lista.textos.reserve(tamanho);
+    }
+    lista.linhas.resize(n);
+    std::size_t linha = 0;
+    for (auto& p : pedacos) {
+        const auto deslocamento = static_cast<std::uint32_t>(pedacos.size() == 1 ? 0 : lista.textos.size());
+        if (pedacos.size() > 1) lista.textos.append(p.textos);
+        for (auto l : p.lidas) {
+            for (auto* t : {&l.nome, &l.categoria, &l.vencimento, &l.status, &l.cartao_nome, &l.data_pagamento,
+                            &l.atualizado_em, &l.conta_vinculada})
+                t->inicio += deslocamento;
+            lista.linhas[ordem->posicao[linha++]] = l;
+        }
+        p = PedacoLeve{};
+    }
     // Como a ordem, só se guarda fora de transações maiores, que ainda podem ser desfeitas.
-    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados(), nova_lista);
+    if (profundidade_transacao_ == 1) cache_leve_.emplace(estado_dos_dados_no_dia(lista.hoje_dia), nova_lista);
     leitura.confirmar();
     return nova_lista;
 }

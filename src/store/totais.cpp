@@ -408,6 +408,12 @@ Banco::EstadoDados Banco::estado_dos_dados() {
             static_cast<long long>(v.getColumn(0).getInt64())};
 }
 
+Banco::EstadoDados Banco::estado_dos_dados_no_dia(std::int32_t dia) {
+    EstadoDados e = estado_dos_dados();
+    std::get<0>(e) = formatar_iso(std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{dia}}});
+    return e;
+}
+
 std::vector<PontoHistorico> Banco::serie_historica(int dias) {
     auto trava = travar();
     // Trocar o período do painel chama a série várias vezes seguidas: se nada mudou desde a última
@@ -415,9 +421,10 @@ std::vector<PontoHistorico> Banco::serie_historica(int dias) {
     // foto do dia daria exatamente o mesmo resultado, então a série só lê.
     // Dentro de uma transação maior o estado não é guardado: ela ainda pode ser desfeita.
     if (!frescor_serie_ || *frescor_serie_ != estado_dos_dados()) {
+        const auto dia = dia_hoje();
         atualizar_status();
         snapshot();
-        if (profundidade_transacao_ == 0) frescor_serie_ = estado_dos_dados();
+        if (profundidade_transacao_ == 0) frescor_serie_ = estado_dos_dados_no_dia(dia);
     }
     const int n = std::max(1, dias);
     const auto hoje_dia = dia_hoje();

@@ -1,6 +1,7 @@
 // A tela das despesas: filtros, prévia do mês que vem, a tabela em ordem de urgência e as ações
-// sobre as linhas escolhidas. A loja é lida uma vez por recarga (ao abrir a tela e depois de cada
-// ação); os filtros escolhem entre as linhas já lidas, sem ler a loja de novo. A loja entrega só
+// sobre as linhas escolhidas. Cada recarga (ao abrir a tela, em cada filtro e depois de cada ação)
+// pede a lista à loja, que devolve a mesma enquanto nada mudou: então os filtros só escolhem entre
+// as linhas já lidas, e o que outro programa gravou aparece na recarga seguinte. A loja entrega só
 // as colunas que a tela usa, com os textos num bloco só, e o valor e o texto de cada célula só são
 // montados quando a tabela os pede.
 #include "ui/tela_despesas.h"
@@ -8,12 +9,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,32 +86,51 @@ QVariant valor_data(std::string_view texto) {
     return q(texto);
 }
 
-// The search of the screen matches names the way the store's search always did (a LIKE
-// '%texto%'): letters A to Z in either case, '%' for any run of characters and '_' for one.
-bool nome_corresponde(const QString& nome, const QString& busca) {
-    if (busca.isEmpty()) return true;
-    const auto igual = [](QChar a, QChar b) {
-        const auto baixa = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        return baixa(a.unicode()) == baixa(b.unicode());
-    };
-    // Padrão "%busca%": casamento guloso com volta atrás no último '%'.
-    const QString padrao = QLatin1Char('%') + busca + QLatin1Char('%');
-    qsizetype t = 0, p = 0, estrela = -1, marca = 0;
+// Where the character that starts at byte i ends, read as SQLite reads UTF-8: a lead byte takes
+// the continuation bytes after it, and any other byte is a character by itself.
+std::size_t depois_do_caractere(std::string_view t, std::size_t i) {
+    const auto lider = static_cast<unsigned char>(t[i++]);
+    if (lider >= 0xC0)
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+bool mesmo_caractere(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > 1) return a == b;
+    const auto baixa = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return baixa(a[0]) == baixa(b[0]);
+}
+
+// The search of the screen matches names the way the store's search always did (nome LIKE
+// padrao, padrao being '%texto%'): letters A to Z in either case, any other character only as
+// itself, '%' for any run of characters and '_' for exactly one character, however many bytes
+// it takes in UTF-8 (an emoji is one character, as for SQLite). Works on the stored UTF-8
+// directly: no text is built per row.
+bool nome_corresponde(std::string_view nome, std::string_view padrao) {
+    constexpr std::size_t NENHUMA = std::string_view::npos;
+    // Casamento guloso com volta atrás até o último '%'.
+    std::size_t t = 0, p = 0, estrela = NENHUMA, marca = 0;
     while (t < nome.size()) {
-        if (p < padrao.size() && padrao[p] == QLatin1Char('%')) {
+        if (p < padrao.size() && padrao[p] == '%') {
             estrela = p++;
             marca = t;
-        } else if (p < padrao.size() && (padrao[p] == QLatin1Char('_') || igual(padrao[p], nome[t]))) {
-            ++p;
-            ++t;
-        } else if (estrela >= 0) {
-            p = estrela + 1;
-            t = ++marca;
-        } else {
-            return false;
+            continue;
         }
+        if (p < padrao.size()) {
+            const std::size_t fim_t = depois_do_caractere(nome, t), fim_p = depois_do_caractere(padrao, p);
+            if (padrao[p] == '_' || mesmo_caractere(nome.substr(t, fim_t - t), padrao.substr(p, fim_p - p))) {
+                t = fim_t;
+                p = fim_p;
+                continue;
+            }
+        }
+        if (estrela == NENHUMA) return false;
+        p = estrela + 1;
+        marca = depois_do_caractere(nome, marca);
+        t = marca;
     }
-    while (p < padrao.size() && padrao[p] == QLatin1Char('%')) ++p;
+    while (p < padrao.size() && padrao[p] == '%') ++p;
     return p == padrao.size();
 }
 
@@ -130,6 +154,16 @@ public:
         }
     }
 
+    // Whether these rows are the ones the store gives now (it hands out the same list while nothing
+    // changed) with the same accounts of the cards.
+    bool mesma_leitura(const ListaDespesasLeve& lista,
+                       const std::map<std::string, std::string, std::less<>>& conta_do_cartao) const {
+        return &lista == &lista_ && conta_do_cartao == conta_do_cartao_;
+    }
+
+    const ListaDespesasLeve& lista() const { return lista_; }
+    // The day (YYYY-MM-DD) the rows' figures were worked out for.
+    const std::string& hoje() const { return hoje_txt_; }
     std::size_t quantidade() const override { return lista_.linhas.size(); }
     std::int64_t id(std::size_t k) const override { return lista_.linhas[k].id; }
     QVariant valor(std::size_t k, int coluna) const override;
@@ -257,21 +291,51 @@ QVariant FonteDespesas::valor(std::size_t k, int coluna) const {
     }
 }
 
+// Where each id is in a list (the rare check of a selection against a newer list).
+std::unordered_map<std::int64_t, std::size_t> posicoes(const ListaDespesasLeve& lista) {
+    std::unordered_map<std::int64_t, std::size_t> r;
+    r.reserve(lista.linhas.size());
+    for (std::size_t k = 0; k < lista.linhas.size(); ++k) r.emplace(lista.linhas[k].id, k);
+    return r;
+}
+
+// Whether two rows are the same expense as far as a person choosing it could tell (what a payment
+// or an edit of the amounts changes is left out).
+bool mesma_despesa(const ListaDespesasLeve& a, std::size_t ka, const ListaDespesasLeve& b, std::size_t kb) {
+    const auto& la = a.linhas[ka];
+    const auto& lb = b.linhas[kb];
+    using L = ListaDespesasLeve::Linha;
+    for (ListaDespesasLeve::Texto L::*campo : {&L::nome, &L::categoria, &L::vencimento, &L::cartao_nome})
+        if (a.texto(la.*campo) != b.texto(lb.*campo)) return false;
+    return true;
+}
+
 class TelaDespesas final : public QObject {
 public:
     TelaDespesas(QuilloraApp& app, QWidget* pai) : QObject(pai), app_(app) {}
 
     void montar();
-    void carregar();
+    // With ler_busca, the search typed in the box is taken (as by "Filtrar"); without it, the one
+    // taken last: a reload nobody asked for (a popup closing, a new day) does not apply a search
+    // that was only typed.
+    void carregar(bool ler_busca = true);
 
 private:
     void filtrar();
     // Applies the filters to the rows shown; with novas, the table takes the rows just read
-    // (one reset either way).
+    // (one reset either way; none when neither the rows nor the filters changed).
     void aplicar_filtros(bool novas);
     void atualizar_filtro_extra();
-    std::vector<std::int64_t> ids_selecionados();
+    // Ids of the selected rows in the table's order (none selected: empty); nothing when they no
+    // longer name the expenses shown (the person was told).
+    std::optional<std::vector<std::int64_t>> ids_selecionados();
+    // The same for ids taken from the rows vistas (the ones shown when they were taken).
+    std::optional<std::vector<std::int64_t>> conferidos(std::vector<std::int64_t> ids,
+                                                        const std::shared_ptr<const FonteDespesas>& vistas);
     std::optional<std::int64_t> primeiro_selecionado();
+    void recarregar_ao_fechar(QDialog* popup);
+    // False once another screen took this one's place (its widgets wait to be deleted).
+    bool na_janela() const { return tabela_ && tabela_->window() == &app_; }
     void editar();
     void quitar();
     void copiar();
@@ -290,6 +354,10 @@ private:
     QTableView* tabela_ = nullptr;
     ModeloLinhas* modelo_ = nullptr;
     std::shared_ptr<const FonteDespesas> fonte_;  // the rows read last
+    // The filters the table shows the rows with (search trimmed, account, group, card/type).
+    using Filtros = std::array<std::string, 4>;
+    std::optional<Filtros> filtros_aplicados_;
+    std::string busca_aplicada_;  // trimmed
     QString rotulo_mes_seguinte_;
 };
 
@@ -298,13 +366,26 @@ void TelaDespesas::montar() {
     auto* caixa = qobject_cast<QVBoxLayout*>(area->layout());
     Fabrica& f = app_.fabrica();
 
-    auto* filtros = new QWidget(area);
-    // Os filtros passam para a linha de baixo numa janela estreita em vez de sair da tela.
+    // "Próximas faturas" fica na ponta direita, ao lado dos filtros, que passam para a linha de
+    // baixo numa janela estreita em vez de sair da tela.
+    auto* topo = new QWidget(area);
+    auto* ht = new QHBoxLayout(topo);
+    ht->setContentsMargins(24, 0, 24, 0);
+    ht->setSpacing(6);
+    auto* filtros = new QWidget(topo);
     auto* hf = new LayoutFluido(filtros, 6);
-    hf->setContentsMargins(24, 0, 24, 0);
-    auto texto_filtro = [&](const QString& t) {
-        auto* l = rotulo(filtros, t, 10, true, COR_TEXTO, COR_FUNDO);
-        hf->addWidget(l);
+    hf->setContentsMargins(0, 0, 0, 0);
+    ht->addWidget(filtros, 1);
+    // Cada rótulo vai junto com a sua caixa: quando a linha quebra, um não fica longe da outra.
+    auto campo = [&](const QString& t, QWidget* entrada) {
+        auto* par = new QWidget(filtros);
+        auto* hp = new QHBoxLayout(par);
+        hp->setContentsMargins(0, 0, 0, 0);
+        hp->setSpacing(6);
+        auto* l = rotulo(par, t, 10, true, COR_TEXTO, COR_FUNDO);
+        hp->addWidget(l);
+        hp->addWidget(entrada);
+        hf->addWidget(par);
         return l;
     };
     auto novo_combo = [&](const QStringList& opcoes, const char* nome) {
@@ -313,40 +394,38 @@ void TelaDespesas::montar() {
         c->setFont(fonte(10));
         c->addItems(opcoes);
         conter_combo(c, 16);
-        hf->addWidget(c);
         return c;
     };
-    texto_filtro(QStringLiteral("Buscar:"));
     busca_ = new QLineEdit(filtros);
     busca_->setObjectName(QStringLiteral("filtro_busca"));
     busca_->setFont(fonte(10));
     busca_->setMinimumWidth(busca_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
-    hf->addWidget(busca_);
-    texto_filtro(QStringLiteral("Grupo:"));
+    campo(QStringLiteral("Buscar:"), busca_);
     grupo_ = novo_combo(
         {QStringLiteral("Todas"), QStringLiteral("Cartão"), QStringLiteral("Boleto"), QStringLiteral("Outros")},
         "filtro_grupo");
-    rotulo_extra_ = texto_filtro(QStringLiteral("Cartão/tipo:"));
-    rotulo_extra_->setObjectName(QStringLiteral("rotulo_filtro_extra"));
+    campo(QStringLiteral("Grupo:"), grupo_);
     extra_ = novo_combo({QStringLiteral("Todos")}, "filtro_extra");
-    texto_filtro(QStringLiteral("Conta:"));
+    rotulo_extra_ = campo(QStringLiteral("Cartão/tipo:"), extra_);
+    rotulo_extra_->setObjectName(QStringLiteral("rotulo_filtro_extra"));
     QStringList contas{QStringLiteral("Todas")};
     for (const Conta& c : app_.db().listar_saldos()) contas << q(c.nome);
     conta_ = novo_combo(contas, "filtro_conta");
+    campo(QStringLiteral("Conta:"), conta_);
 
     auto* botao_filtrar = f.botao(
         filtros, QStringLiteral("Filtrar"), [this] { filtrar(); }, COR_AZUL);
     botao_filtrar->setObjectName(QStringLiteral("botao_filtrar"));
     hf->addWidget(botao_filtrar);
     auto* nova = f.botao(
-        filtros, QStringLiteral("+ Nova despesa"), [this] { popup_despesa(app_); }, COR_LARANJA);
+        filtros, QStringLiteral("+ Nova despesa"), [this] { recarregar_ao_fechar(popup_despesa(app_)); }, COR_LARANJA);
     nova->setObjectName(QStringLiteral("botao_nova_despesa"));
     hf->addWidget(nova);
     auto* faturas = f.botao(
-        filtros, QStringLiteral("Próximas faturas"), [this] { popup_proximas_faturas(app_); }, COR_AZUL);
+        topo, QStringLiteral("Próximas faturas"), [this] { popup_proximas_faturas(app_); }, COR_AZUL);
     faturas->setObjectName(QStringLiteral("botao_proximas_faturas"));
-    hf->addWidget(faturas);
-    caixa->addWidget(filtros);
+    ht->addWidget(faturas, 0, Qt::AlignTop);
+    caixa->addWidget(topo);
 
     previa_ = rotulo(area, {}, 11, true, COR_DOURADO_CLARO, COR_FUNDO);
     previa_->setObjectName(QStringLiteral("previa_despesas"));
@@ -379,6 +458,8 @@ void TelaDespesas::montar() {
     hm->addWidget(tabela_);
     caixa->addWidget(moldura, 1);
     QObject::connect(tabela_, &QTableView::doubleClicked, this, [this] { editar(); });
+    // Pelo teclado, Enter na tabela faz o que o clique duplo faz.
+    anexar_acao_enter(tabela_, [this] { editar(); });
     tabela_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(tabela_, &QTableView::customContextMenuRequested, this,
                      [this](const QPoint& onde) { menu_da_linha(onde); });
@@ -412,6 +493,8 @@ void TelaDespesas::montar() {
     anexar_acao_enter(busca_, [this] { carregar(); });
     // Numa janela estreita as linhas de filtros e de ações não espremem textos e botões até
     // ficarem ilegíveis.
+    faturas->ensurePolished();
+    faturas->setMinimumWidth(faturas->sizeHint().width());
     for (QWidget* linha_widgets : {filtros, acoes})
         for (QWidget* w : linha_widgets->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!qobject_cast<QLineEdit*>(w)) {
@@ -429,6 +512,15 @@ void TelaDespesas::montar() {
         filtrar();
     });
     QObject::connect(conta_, &QComboBox::currentTextChanged, this, [this] { filtrar(); });
+    // Janela aberta de um dia para o outro: os dias até cada vencimento, as atrasadas, a ordem e o
+    // mês da prévia passam a ser os do dia novo sem esperar um clique.
+    auto* relogio = new QTimer(this);
+    relogio->setObjectName(QStringLiteral("relogio_despesas"));
+    relogio->setInterval(60 * 1000);
+    QObject::connect(relogio, &QTimer::timeout, this, [this] {
+        if (na_janela() && fonte_ && fonte_->hoje() != hoje_iso()) carregar(false);
+    });
+    relogio->start();
     carregar();
 }
 
@@ -459,7 +551,12 @@ void TelaDespesas::atualizar_filtro_extra() {
     }
 }
 
-void TelaDespesas::carregar() {
+// Reads the store again and shows what it holds now, with the filters chosen. The store keeps
+// the list it gave last while nothing was written (by this window or by another program on the
+// same file) and the day is the same: then the rows shown are already right, and a reload only
+// filters again, or does nothing at all (keeping the selection) when the filters did not change.
+void TelaDespesas::carregar(bool ler_busca) {
+    if (ler_busca) busca_aplicada_ = aparar(s(busca_->text()));
     Banco& db = app_.db();
     std::shared_ptr<const FonteDespesas> fonte;
     const bool ok = tentar_na_tela(
@@ -467,38 +564,53 @@ void TelaDespesas::carregar() {
         [&] {
             std::map<std::string, std::string, std::less<>> conta_do_cartao;
             for (const Cartao& c : db.listar_cartoes()) conta_do_cartao[c.nome] = aparar(c.banco_vinculado);
-            const std::string hoje_txt = hoje_iso();
+            auto lista = db.listar_despesas_leve();
+            if (fonte_ && fonte_->mesma_leitura(*lista, conta_do_cartao)) return;
+            // O dia em que a loja fez as contas da lista (numa leitura que passa da meia-noite, o
+            // de antes): a prévia e a data de pagamento que falta seguem as mesmas contas.
+            const std::string hoje_txt =
+                formatar_iso(std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{lista->hoje_dia}}});
             rotulo_mes_seguinte_ = mes_ano_br(q(somar_um_mes(hoje_txt)));
-            fonte = std::make_shared<FonteDespesas>(db.listar_despesas_leve(), std::move(conta_do_cartao), hoje_txt,
+            fonte = std::make_shared<FonteDespesas>(std::move(lista), std::move(conta_do_cartao), hoje_txt,
                                                     somar_um_mes(hoje_txt).substr(0, 7));
         },
         "ler as despesas");
     if (!ok) return;
+    if (!fonte) {
+        aplicar_filtros(false);
+        return;
+    }
     fonte_ = fonte;
     aplicar_filtros(true);
 }
 
-// Shows the rows read that pass the search, account, group and card/type filters, and sums next
+// Shows the rows that pass the search, account, group and card/type filters, and sums next
 // month's preview over the rows that pass the search and the account (the group does not narrow
 // the preview).
 void TelaDespesas::filtrar() {
-    aplicar_filtros(false);
+    carregar();
 }
 
 void TelaDespesas::aplicar_filtros(bool novas) {
     if (!fonte_) return;
-    const QString busca = q(aparar(s(busca_->text())));
+    const std::string& busca = busca_aplicada_;
+    const std::string padrao = "%" + busca + "%";
     const QString filtro_conta = conta_->currentText();
     const bool com_conta = filtro_conta != QStringLiteral("Todas");
     const std::string conta = s(filtro_conta);
     const std::string grupo = s(grupo_->currentText());
     const std::string extra = s(extra_->currentText());
     const bool todos_extra = extra == "Todos";
+    // Os mesmos filtros sobre as mesmas linhas mostram o mesmo: a tabela fica como está, com a
+    // seleção e a rolagem.
+    Filtros escolhidos{busca, conta, grupo, extra};
+    if (!novas && filtros_aplicados_ == escolhidos) return;
+    filtros_aplicados_ = std::move(escolhidos);
     const FonteDespesas& f = *fonte_;
     double previa = 0.0;
     const auto mostrar = [&](std::size_t k) {
         if (com_conta && f.conta_para_filtro(k) != conta) return false;
-        if (!busca.isEmpty() && !nome_corresponde(q(f.nome(k)), busca)) return false;
+        if (!busca.empty() && !nome_corresponde(f.nome(k), padrao)) return false;
         previa += f.previa(k);
         const std::string_view categoria = f.categoria(k);
         if (grupo == "Cartão") {
@@ -513,7 +625,7 @@ void TelaDespesas::aplicar_filtros(bool novas) {
         return true;
     };
     // Sem filtro nenhum a tabela mostra tudo sem guardar um índice por linha.
-    const bool sem_filtro = !com_conta && busca.isEmpty() && grupo == "Todas";
+    const bool sem_filtro = !com_conta && busca.empty() && grupo == "Todas";
     std::function<bool(std::size_t)> escolha;
     if (sem_filtro) {
         for (std::size_t k = 0; k < f.quantidade(); ++k) previa += f.previa(k);
@@ -529,29 +641,82 @@ void TelaDespesas::aplicar_filtros(bool novas) {
     previa_->setText(texto + QStringLiteral(": ") + qd(previa));
 }
 
-std::vector<std::int64_t> TelaDespesas::ids_selecionados() {
-    return quillora::ids_selecionados(tabela_);
+// Deleting an expense renumbers the ones after it, so an id shown before another program wrote in
+// the same file may now name another expense. Before acting, the selected ids are checked against
+// what the store holds now: while nothing changed they are the ones shown; otherwise each must
+// still name the same expense (name, category, due date and card). When one does not, the list is
+// shown again and the person chooses again: nothing is paid, edited or deleted on a guess.
+std::optional<std::vector<std::int64_t>> TelaDespesas::ids_selecionados() {
+    return conferidos(quillora::ids_selecionados(tabela_), fonte_);
+}
+
+std::optional<std::vector<std::int64_t>> TelaDespesas::conferidos(std::vector<std::int64_t> ids,
+                                                                  const std::shared_ptr<const FonteDespesas>& vistas) {
+    if (ids.empty() || !vistas) return ids;
+    const ListaDespesasLeve& antes = vistas->lista();
+    bool iguais = true;
+    const bool ok = tentar_na_tela(
+        app_, &app_,
+        [&] {
+            const auto agora = app_.db().listar_despesas_leve();
+            if (&*agora == &antes) return;
+            const auto posicao_antes = posicoes(antes);
+            const auto posicao_agora = posicoes(*agora);
+            for (const std::int64_t id : ids) {
+                const auto a = posicao_antes.find(id);
+                const auto b = posicao_agora.find(id);
+                if (a == posicao_antes.end() || b == posicao_agora.end() ||
+                    !mesma_despesa(antes, a->second, *agora, b->second)) {
+                    iguais = false;
+                    return;
+                }
+            }
+        },
+        "conferir as despesas escolhidas");
+    if (!ok) return std::nullopt;
+    if (!iguais) {
+        carregar(false);
+        app_.dialogos().aviso(&app_, "Atenção",
+                              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira "
+                              "as despesas escolhidas e tente de novo.");
+        return std::nullopt;
+    }
+    return ids;
 }
 
 std::optional<std::int64_t> TelaDespesas::primeiro_selecionado() {
     const auto ids = ids_selecionados();
-    if (ids.empty()) {
+    if (!ids) return std::nullopt;
+    if (ids->empty()) {
         app_.dialogos().aviso(&app_, "Atenção", "Selecione uma despesa.");
         return std::nullopt;
     }
-    return ids.front();
+    return ids->front();
+}
+
+// A popup that closes without finishing (cancelled, or refused after writing part of its work, as
+// instalments stored before a failing one) still leaves the list as the store holds it now.
+// Runs once the popup is gone: a form that saved has already drawn a new screen in place of this
+// one, which then has nothing to show.
+void TelaDespesas::recarregar_ao_fechar(QDialog* popup) {
+    if (!popup) return;
+    QObject::connect(popup, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (na_janela()) carregar(false);
+        });
+    });
 }
 
 void TelaDespesas::editar() {
-    if (const auto id = primeiro_selecionado()) popup_despesa(app_, *id);
+    if (const auto id = primeiro_selecionado()) recarregar_ao_fechar(popup_despesa(app_, *id));
 }
 
 void TelaDespesas::quitar() {
     if (const auto id = primeiro_selecionado()) {
         QPointer<TelaDespesas> eu(this);
-        popup_quitar(app_, *id, [eu] {
+        recarregar_ao_fechar(popup_quitar(app_, *id, [eu] {
             if (TelaDespesas* tela = eu.data()) tela->carregar();
-        });
+        }));
     }
 }
 
@@ -603,17 +768,19 @@ void TelaDespesas::menu_da_linha(const QPoint& onde) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copiar_l = menu->addAction(QStringLiteral("Copiar linha digitável"));
     copiar_l->setObjectName(QStringLiteral("acao_copiar_linha"));
-    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor] {
-        if (sob_o_cursor)
-            copiar_linha_de(*sob_o_cursor);
-        else
+    QObject::connect(copiar_l, &QAction::triggered, this, [this, sob_o_cursor, vistas = fonte_] {
+        if (!sob_o_cursor)
             copiar_linha();
+        else if (const auto ids = conferidos({*sob_o_cursor}, vistas))
+            copiar_linha_de(ids->front());
     });
     menu->popup(tabela_->viewport()->mapToGlobal(onde));
 }
 
 void TelaDespesas::excluir() {
-    std::vector<std::int64_t> ids = ids_selecionados();
+    const auto escolhidos = ids_selecionados();
+    if (!escolhidos) return;
+    std::vector<std::int64_t> ids = *escolhidos;
     if (ids.empty()) {
         app_.dialogos().aviso(&app_, "Atenção", "Selecione uma ou mais despesas.");
         return;

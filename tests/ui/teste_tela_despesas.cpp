@@ -8,11 +8,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,7 @@
 #include "core/texto.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
+#include "ui/fabrica.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_despesas.h"
@@ -630,14 +633,17 @@ TEST(TelaDespesas, RecusaApareceComoEEnaoVaiParaORegistro) {
 // mesmo texto (caixa das letras A a Z, '%' e '_' como curingas, espaços das pontas ignorados).
 TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
     Janela j([](Banco& b) {
-        for (const char* nome : {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação"})
+        for (const char* nome :
+             {"Água", "Luz", "Mercado", "Mercearia", "IPTU", "50% do aluguel", "Cão_Ração", "ação", "Pizza 🍕 sexta"})
             b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
     });
     j.app->mostrar_despesas();
     auto* busca = filho<QLineEdit>(j.app->conteudo(), "filtro_busca");
     auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
-    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%",   "_",      "ua", "50%",
-                            "o_r",  "á",    "Á",    "ÁGUA",  "ÇÃO", "  luz ", "x",  ""};
+    const char* buscas[] = {"merc", "MERC", "m_rc", "me%ia", "%", "_", "ua", "50%", "o_r", "á", "Á", "ÁGUA", "ÇÃO",
+                            "  luz ", "x", "",
+                            // '_' é um caractere inteiro, também um de quatro bytes.
+                            "a _ s", "a __ s", "🍕", "c_o", "c__o"};
     for (const char* b : buscas) {
         busca->setText(QString::fromUtf8(b));
         QTest::mouseClick(filtrar, Qt::LeftButton);
@@ -648,19 +654,166 @@ TEST(TelaDespesas, BuscaNasLinhasLidasAchaOMesmoQueALoja) {
     }
 }
 
-// Trocar um filtro não lê a loja de novo: só uma recarga (depois de uma ação, ou ao abrir a tela)
-// traz o que mudou nela.
-TEST(TelaDespesas, FiltrosNaoRelemALoja) {
+// Cada filtro e o "Filtrar" mostram o que a loja tem agora: o que esta janela gravou, o que outro
+// programa gravou no mesmo arquivo e as contas de um dia novo. Sem nada novo, a tabela fica como
+// está, com a seleção.
+TEST(TelaDespesas, FiltrosMostramOQueALojaTemAgora) {
     Janela j([](Banco& b) {
         b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
     });
     j.app->mostrar_despesas();
-    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
     auto* grupo = filho<QComboBox>(j.app->conteudo(), "filtro_grupo");
+    auto* filtrar = filho<QPushButton>(j.app->conteudo(), "botao_filtrar");
+
+    j.db().adicionar_despesa({.nome = "Água", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-21"});
     grupo->setCurrentText(QStringLiteral("Boleto"));
-    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Luz")});
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")})) << "gravada por esta janela";
+
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("UPDATE despesas SET nome = 'Luz de março' WHERE nome = 'Luz'");
+    }
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz de março"), QStringLiteral("Água")}))
+        << "gravada por outro programa";
+
+    j.tabela()->selectRow(1);
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(linhas_selecionadas(j.tabela()), std::vector<int>{1}) << "nada mudou: a seleção fica";
+
+    // O dia seguinte ao vencimento da luz: atrasada, e por isso agora antes da água.
+    fixar_relogio("2026-03-21T08:00:00");
+    QTest::mouseClick(filtrar, Qt::LeftButton);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz de março"), QStringLiteral("Água")}));
+    EXPECT_EQ(j.modelo()->texto(0, 9), QStringLiteral("Atrasada 1 dia(s)"));
+    EXPECT_EQ(j.modelo()->texto(1, 9), QStringLiteral("Vence em 0 dia(s)"));
+    EXPECT_EQ(j.db().obter_despesa(1)->status, "Atrasada") << "a recarga atualiza os status guardados";
+}
+
+// Outro programa apagou uma despesa do mesmo arquivo, e as de id maior desceram um número: o id que
+// a tabela mostrava para uma linha agora é de outra despesa. Nada é apagado (nem pago, nem
+// editado) por ele; a lista volta a mostrar o que há e a pessoa escolhe de novo. Uma gravação que
+// não troca as despesas de lugar (um pagamento) não atrapalha a ação.
+TEST(TelaDespesas, AcaoSobreListaAntigaNaoPegaOutraDespesa) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água", "Gás"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
     j.app->mostrar_despesas();
-    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Luz"), QStringLiteral("Água")}));
+    auto escrever_em_outro_programa = [&](const char* sql) {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec(sql);
+    };
+    auto excluir = [&](const char* nome) {
+        j.tabela()->clearSelection();
+        j.tabela()->selectRow(j.linha_de(QString::fromUtf8(nome)));
+        QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_excluir_despesa"), Qt::LeftButton);
+    };
+    escrever_em_outro_programa("DELETE FROM despesas WHERE id = 1; UPDATE despesas SET id = id - 1 WHERE id > 1");
+    j.t.dialogos.respostas_sim_nao.push_back(true);
+    excluir("Gás");  // a tabela ainda diz id 3, que não existe mais
+    ASSERT_EQ(j.t.dialogos.contar("aviso"), 1u);
+    EXPECT_EQ(j.t.dialogos.ultima().texto,
+              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira as despesas "
+              "escolhidas e tente de novo.");
+    EXPECT_EQ(j.t.dialogos.contar("pergunta"), 0u);
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Água"), QStringLiteral("Gás")}));
+    EXPECT_EQ(j.db().listar_despesas().size(), 2u);
+
+    escrever_em_outro_programa("UPDATE despesas SET valor_pago = 4 WHERE nome = 'Água'");
+    excluir("Gás");
+    EXPECT_EQ(j.t.dialogos.contar("pergunta"), 1u);
+    ASSERT_EQ(j.db().listar_despesas().size(), 1u);
+    EXPECT_EQ(j.db().listar_despesas()[0].nome, "Água");
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água")});
+
+    escrever_em_outro_programa("UPDATE despesas SET nome = 'Água de abril'");
+    j.tabela()->selectRow(0);
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_quitar"), Qt::LeftButton);
+    EXPECT_EQ(j.t.dialogos.contar("aviso"), 2u);
+    EXPECT_EQ(dialogo_aberto("popup_quitar"), nullptr);
+    EXPECT_EQ(j.nomes(), QStringList{QStringLiteral("Água de abril")});
+}
+
+// A tela aberta de um dia para o outro passa sozinha para as contas do dia novo: dias até o
+// vencimento, atrasadas e o mês da prévia.
+TEST(TelaDespesas, JanelaAbertaDeUmDiaParaOOutro) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 100.0, .venc = "2026-03-20"});
+        b.adicionar_despesa({.nome = "Gás", .categoria = "Boleto", .total = 50.0, .venc = "2026-05-10"});
+    });
+    j.app->mostrar_despesas();
+    auto* previa = filho<QLabel>(j.app->conteudo(), "previa_despesas");
+    EXPECT_EQ(previa->text(), QStringLiteral("Prévia de gastos de Abril 2026: R$ 0,00"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 9), QStringLiteral("Vence em 10 dia(s)"));
+
+    fixar_relogio("2026-04-01T00:00:05");
+    filho<QTimer>(j.app->conteudo(), "relogio_despesas")->setInterval(10);
+    QTRY_COMPARE(previa->text(), QStringLiteral("Prévia de gastos de Maio 2026: R$ 50,00"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 9), QStringLiteral("Atrasada 12 dia(s)"));
+    EXPECT_EQ(j.modelo()->texto(j.linha_de(QStringLiteral("Luz")), 6), QStringLiteral("R$ 100,00"));
+}
+
+// Numa janela estreita os filtros quebram a linha sem separar um rótulo da sua caixa, e "Próximas
+// faturas" fica na ponta direita, alinhada com a tabela.
+TEST(TelaDespesas, FiltrosQuebramSemSepararRotuloDaCaixa) {
+    Janela j([](Banco& b) { b.adicionar_saldo("Ana", "Conta com um nome bem comprido", "Banco", 0.0); });
+    for (const QSize tamanho : {QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080)}) {
+        j.app->resize(tamanho);
+        j.app->mostrar_despesas();
+        QWidget* c = j.app->conteudo();
+        auto* faturas = filho<QPushButton>(c, "botao_proximas_faturas");
+        QTRY_VERIFY(faturas->isVisible() && j.tabela()->isVisible());
+        const auto canto = [c](QWidget* w) { return w->mapTo(c, QPoint(0, 0)); };
+        QTRY_COMPARE(canto(faturas).x() + faturas->width(), canto(j.tabela()).x() + j.tabela()->width());
+        for (const char* nome : {"filtro_busca", "filtro_grupo", "filtro_extra", "filtro_conta"}) {
+            QWidget* caixa = filho<QWidget>(c, nome);
+            const auto* par = caixa->parentWidget();
+            auto* rotulo = par->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(rotulo) << nome;
+            EXPECT_EQ(canto(rotulo).y() + rotulo->height() / 2, canto(caixa).y() + caixa->height() / 2)
+                << nome << " em " << tamanho.width();
+            EXPECT_LT(canto(rotulo).x(), canto(caixa).x()) << nome;
+        }
+    }
+}
+
+// Enter na tabela edita a primeira despesa escolhida, como o clique duplo.
+TEST(TelaDespesas, EnterNaTabelaEditaAEscolhida) {
+    Janela j([](Banco& b) {
+        for (const char* nome : {"Luz", "Água"})
+            b.adicionar_despesa({.nome = nome, .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    QTableView* t = j.tabela();
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_EQ(j.t.dialogos.ultima().texto, "Selecione uma despesa.");
+    t->selectRow(j.linha_de(QStringLiteral("Água")));
+    QTest::keyClick(t, Qt::Key_Return);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    EXPECT_EQ(filho<QLabel>(p, "popup_titulo")->text(), QStringLiteral("Editar despesa"));
+    EXPECT_EQ(filho<QLineEdit>(p, "campo_nome")->text(), QStringLiteral("Água"));
+}
+
+// Um popup fechado sem salvar deixa a lista como a loja está ao fechar (outro programa gravou
+// enquanto ele estava aberto), sem aplicar uma busca que só foi digitada.
+TEST(TelaDespesas, FecharOPopupSemSalvarMostraOQueALojaTem) {
+    Janela j([](Banco& b) {
+        b.adicionar_despesa({.nome = "Luz", .categoria = "Boleto", .total = 10.0, .venc = "2026-03-20"});
+    });
+    j.app->mostrar_despesas();
+    teclar(filho<QLineEdit>(j.app->conteudo(), "filtro_busca"), QStringLiteral("gas"));
+    QTest::mouseClick(filho<QPushButton>(j.app->conteudo(), "botao_nova_despesa"), Qt::LeftButton);
+    QDialog* p = nullptr;
+    QTRY_VERIFY((p = dialogo_aberto("popup_despesa")) != nullptr);
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("UPDATE despesas SET nome = 'Luz de março'");
+    }
+    QTest::mouseClick(filho<QPushButton>(p, "popup_voltar"), Qt::LeftButton);
+    QTRY_COMPARE(j.nomes(), QStringList{QStringLiteral("Luz de março")});
 }
 
 // Excluir várias despesas que falha no meio não diz que nada foi gravado: diz que nem todas saíram,
@@ -936,4 +1089,27 @@ TEST(TelaDespesas, CopiarLinhaDigitavelPeloBotaoEPeloMenu) {
     EXPECT_EQ(filho<QLineEdit>(p, "campo_nome")->text(), QStringLiteral("Escola"));
     QTest::mouseClick(filho<QPushButton>(p, "botao_salvar_despesa"), Qt::LeftButton);
     EXPECT_EQ(j.db().obter_despesa(1)->linha_digitavel, boleto);
+
+    // Outro programa apagou a Escola, e o Pix desceu para o id 2: o menu sobre a linha do Pix, que
+    // ainda diz id 3, não copia nada de outra despesa.
+    QTRY_VERIFY(!dialogo_aberto("popup_despesa"));
+    tabela = j.tabela();
+    {
+        SQLite::Database outra(j.pessoa.db_path, SQLite::OPEN_READWRITE);
+        outra.exec("DELETE FROM despesas WHERE id = 1; UPDATE despesas SET id = id - 1 WHERE id > 1");
+    }
+    QApplication::clipboard()->setText(QStringLiteral("intocado"));
+    QTRY_VERIFY(tabela->isVisible());
+    const QRect do_pix = tabela->visualRect(j.modelo()->index(j.linha_de(QStringLiteral("Diarista")), 1));
+    QContextMenuEvent sobre_o_pix(QContextMenuEvent::Mouse, do_pix.center(),
+                                  tabela->viewport()->mapToGlobal(do_pix.center()));
+    QApplication::sendEvent(tabela->viewport(), &sobre_o_pix);
+    QTRY_VERIFY((menu = tabela->findChild<QMenu*>(QStringLiteral("menu_despesa"))) != nullptr && menu->isVisible());
+    menu->findChild<QAction*>(QStringLiteral("acao_copiar_linha"))->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("intocado"));
+    EXPECT_EQ(j.t.dialogos.chamadas.back().texto,
+              "A lista de despesas mudou desde que foi mostrada (outra janela gravou nela). Confira as despesas "
+              "escolhidas e tente de novo.");
+    EXPECT_EQ(j.nomes(), (QStringList{QStringLiteral("Feira"), QStringLiteral("Diarista")}));
 }
