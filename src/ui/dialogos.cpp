@@ -23,7 +23,8 @@ std::string s(const QString& q) {
 }
 
 // Os botões da caixa de digitar são desenhados pelo Qt em todo sistema, e sem tradução carregada
-// sairiam "OK" e "Cancel": o cancelar é escrito aqui em português.
+// sairiam "OK" e "Cancel": o cancelar é escrito aqui em português. Vem depois do modo e do valor:
+// antes, o OK da caixa de número nascia desligado.
 void botoes_em_portugues(QInputDialog& caixa, const QString& titulo, const QString& texto) {
     caixa.setWindowTitle(titulo);
     caixa.setLabelText(texto);
@@ -88,10 +89,10 @@ bool DialogosQt::pergunta_sim_nao(QWidget* dono, const std::string& titulo, cons
 std::optional<std::string> DialogosQt::pedir_texto(QWidget* dono, const std::string& titulo, const std::string& texto,
                                                    const std::string& inicial, bool mascarado) {
     QInputDialog caixa(dono);
-    botoes_em_portugues(caixa, q(titulo), q(texto));
     caixa.setInputMode(QInputDialog::TextInput);
     caixa.setTextEchoMode(mascarado ? QLineEdit::Password : QLineEdit::Normal);
     caixa.setTextValue(q(inicial));
+    botoes_em_portugues(caixa, q(titulo), q(texto));
     if (caixa.exec() != QDialog::Accepted) return std::nullopt;
     return s(caixa.textValue());
 }
@@ -99,11 +100,11 @@ std::optional<std::string> DialogosQt::pedir_texto(QWidget* dono, const std::str
 std::optional<int> DialogosQt::pedir_inteiro(QWidget* dono, const std::string& titulo, const std::string& texto,
                                              int inicial, int minimo, int maximo) {
     QInputDialog caixa(dono);
-    botoes_em_portugues(caixa, q(titulo), q(texto));
     caixa.setInputMode(QInputDialog::IntInput);
     caixa.setIntRange(minimo, maximo);
     caixa.setIntStep(1);
     caixa.setIntValue(inicial);
+    botoes_em_portugues(caixa, q(titulo), q(texto));
     if (caixa.exec() != QDialog::Accepted) return std::nullopt;
     return caixa.intValue();
 }

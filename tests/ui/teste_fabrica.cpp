@@ -106,8 +106,13 @@ TEST(DialogosQt, CaixasDeDigitarEOSeletorDeArquivosTemBotoesEmPortugues) {
             if (!caixa || !caixa->isVisible()) continue;
             if (!qobject_cast<QInputDialog*>(caixa) && !qobject_cast<QFileDialog*>(caixa)) continue;
             QStringList textos;
-            for (QPushButton* b : caixa->findChildren<QPushButton*>())
-                if (b->isVisible()) textos << b->text().remove(QLatin1Char('&'));
+            for (QPushButton* b : caixa->findChildren<QPushButton*>()) {
+                if (!b->isVisible()) continue;
+                textos << b->text().remove(QLatin1Char('&'));
+                // Na caixa de digitar, o OK aceita o valor inicial (um número dentro do intervalo).
+                if (qobject_cast<QInputDialog*>(caixa) && b->text() == QStringLiteral("OK") && !b->isEnabled())
+                    textos << QStringLiteral("OK desligado");
+            }
             vistos.push_back(textos);
             caixa->reject();
         }
@@ -124,6 +129,7 @@ TEST(DialogosQt, CaixasDeDigitarEOSeletorDeArquivosTemBotoesEmPortugues) {
         EXPECT_TRUE(textos.contains(QStringLiteral("Cancelar")));
         EXPECT_FALSE(textos.contains(QStringLiteral("Cancel")));
         EXPECT_FALSE(textos.contains(QStringLiteral("Open")) || textos.contains(QStringLiteral("Save")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("OK desligado")));
     }
 }
 
