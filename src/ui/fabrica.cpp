@@ -71,8 +71,7 @@ private:
     std::function<void()> entrou_, saiu_, clicou_;
 };
 
-// Cores do botão padrão: em repouso, com o mouse em cima e pressionado (cor de destaque do botão).
-// The background painted on the nearest ancestor (pintar), or COR_CARD when none was painted.
+// O fundo pintado (pintar) no ancestral mais próximo que tem um, ou COR_CARD quando nenhum tem.
 std::string fundo_ao_redor(const QWidget* w) {
     for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
         const QString f = p->property("q_fundo").toString();
@@ -82,6 +81,7 @@ std::string fundo_ao_redor(const QWidget* w) {
     return std::string(COR_CARD);
 }
 
+// Cores do botão padrão: em repouso, com o mouse em cima e pressionado (cor de destaque do botão).
 void pintar_botao_padrao(QPushButton* b, bool mouse_em_cima) {
     const std::string cor = b->property("q_cor").toString().toStdString();
     if (mouse_em_cima) {
