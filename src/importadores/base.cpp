@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "core/texto.h"
+#include "importadores/zip_seguro.h"
 
 namespace quillora::importadores {
 
@@ -170,11 +171,7 @@ void validar_zip_seguro(const std::filesystem::path& caminho) {
     int erro = 0;
     zip_t* zip = zip_open(caminho.string().c_str(), ZIP_RDONLY, &erro);
     if (zip == nullptr) {
-        zip_error_t detalhe;
-        zip_error_init_with_code(&detalhe, erro);
-        const std::string texto = zip_error_strerror(&detalhe);
-        zip_error_fini(&detalhe);
-        throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}", texto));
+        throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}", motivo_zip(erro)));
     }
     std::unique_ptr<zip_t, decltype(&zip_discard)> guarda(zip, &zip_discard);
 
@@ -186,7 +183,7 @@ void validar_zip_seguro(const std::filesystem::path& caminho) {
         zip_stat_init(&info);
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &info) != 0) {
             throw ArquivoInvalido(
-                fmt::format("Arquivo .xlsx corrompido ou inválido: {}", zip_error_strerror(zip_get_error(zip))));
+                fmt::format("Arquivo .xlsx corrompido ou inválido: {}", motivo_zip(zip_get_error(zip))));
         }
         const std::string nome = (info.valid & ZIP_STAT_NAME) && info.name ? minusculas(info.name) : std::string();
         if (termina_com(nome, ".bin") && nome.find("vba") != std::string::npos) {

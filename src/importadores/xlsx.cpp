@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "importadores/zip_seguro.h"
+
 namespace quillora {
 
 namespace {
@@ -587,14 +589,6 @@ namespace {
 
 using Interno = LeitorXlsx::Interno;
 
-std::string texto_do_erro_zip(int codigo) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, codigo);
-    std::string s = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    return s;
-}
-
 // Fills one sheet from its rows, as pugixml hands them over.
 class MontaAba {
 public:
@@ -764,7 +758,7 @@ LeitorXlsx::LeitorXlsx(const std::string& caminho, LimitesXlsx limites) : d_(std
     d_->zip.reset(zip_open(caminho.c_str(), ZIP_RDONLY, &erro));
     if (!d_->zip) {
         if (erro == ZIP_ER_NOENT || erro == ZIP_ER_OPEN || erro == ZIP_ER_READ)
-            throw ErroXlsx("Não consegui ler o arquivo: " + texto_do_erro_zip(erro));
+            throw ErroXlsx("Não consegui ler o arquivo: " + importadores::motivo_zip(erro));
         throw ErroXlsx("O arquivo não é um .xlsx válido (o pacote ZIP não pôde ser lido).");
     }
     // The main part is named by the package's own relationships; old writers omit them.

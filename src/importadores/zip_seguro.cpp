@@ -16,20 +16,56 @@ namespace {
 constexpr const char* GRANDE_DEMAIS =
     "Arquivo descomprime para um tamanho suspeito de grande -- recusado por segurança (possível zip bomb).";
 
-std::string erro_zip(int codigo) {
-    zip_error_t detalhe;
-    zip_error_init_with_code(&detalhe, codigo);
-    std::string texto = zip_error_strerror(&detalhe);
-    zip_error_fini(&detalhe);
-    return texto;
+}  // namespace
+
+std::string motivo_zip(int codigo) {
+    switch (codigo) {
+        case ZIP_ER_NOZIP:
+            return "não é um arquivo ZIP";
+        case ZIP_ER_INCONS:
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return "o conteúdo está danificado";
+        case ZIP_ER_EOF:
+            return "o arquivo acaba antes do fim (cópia incompleta?)";
+        case ZIP_ER_NOENT:
+            return "o arquivo não existe";
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+            return "não foi possível ler o arquivo no disco";
+        case ZIP_ER_WRITE:
+        case ZIP_ER_CLOSE:
+        case ZIP_ER_RENAME:
+        case ZIP_ER_TMPOPEN:
+        case ZIP_ER_REMOVE:
+            return "a gravação no disco falhou (disco cheio ou sem permissão?)";
+        case ZIP_ER_MEMORY:
+            return "memória insuficiente";
+        case ZIP_ER_COMPNOTSUPP:
+            return "usa uma compressão que o Quillora não lê";
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return "está protegido por senha";
+        case ZIP_ER_MULTIDISK:
+            return "está dividido em vários volumes";
+        default:
+            return fmt::format("falha {} do leitor de ZIP", codigo);
+    }
 }
 
-}  // namespace
+std::string motivo_zip(const zip_error* erro) {
+    return motivo_zip(erro ? zip_error_code_zip(erro) : ZIP_ER_INTERNAL);
+}
 
 ZipSeguro::ZipSeguro(const std::filesystem::path& caminho, std::size_t limite_total) : limite_total_(limite_total) {
     int erro = 0;
     zip_ = zip_open(caminho.string().c_str(), ZIP_RDONLY, &erro);
-    if (zip_ == nullptr) throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}", erro_zip(erro)));
+    if (zip_ == nullptr)
+        throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}", motivo_zip(erro)));
 }
 
 ZipSeguro::~ZipSeguro() {
@@ -58,8 +94,7 @@ std::string ZipSeguro::ler(std::string_view nome, std::size_t limite) {
     }
     zip_file_t* membro = zip_fopen_index(zip_, static_cast<zip_uint64_t>(indice), 0);
     if (membro == nullptr) {
-        throw ArquivoInvalido(
-            fmt::format("Arquivo .xlsx corrompido ou inválido: {}", zip_error_strerror(zip_get_error(zip_))));
+        throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}", motivo_zip(zip_get_error(zip_))));
     }
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guarda(membro, &zip_fclose);
 
@@ -69,8 +104,8 @@ std::string ZipSeguro::ler(std::string_view nome, std::size_t limite) {
     for (;;) {
         const zip_int64_t lidos = zip_fread(membro, bloco, sizeof bloco);
         if (lidos < 0) {
-            throw ArquivoInvalido(fmt::format("Arquivo .xlsx corrompido ou inválido: {}",
-                                              zip_error_strerror(zip_file_get_error(membro))));
+            throw ArquivoInvalido(
+                fmt::format("Arquivo .xlsx corrompido ou inválido: {}", motivo_zip(zip_file_get_error(membro))));
         }
         if (lidos == 0) break;
         const auto n = static_cast<std::size_t>(lidos);

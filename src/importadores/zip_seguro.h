@@ -16,8 +16,15 @@
 #include <vector>
 
 struct zip;
+struct zip_error;
 
 namespace quillora::importadores {
+
+// Returns, in Portuguese, what a libzip error code means ("não é um arquivo ZIP"): the library's
+// own text is in English and would otherwise reach the person inside our refusals.
+std::string motivo_zip(int codigo);
+// The same for the error an archive or one of its members has recorded.
+std::string motivo_zip(const zip_error* erro);
 
 class ZipSeguro {
 public:

@@ -16,32 +16,32 @@ namespace quillora {
 namespace {
 
 constexpr std::string_view USER_AGENT = "Mozilla/5.0 Quillora/1.0";
-// O motivo em português: o texto do cliente HTTPS vem em inglês ("Could not resolve host") e ia
-// parar na janela que a pessoa lê.
-std::string motivo_da_falha(CURLcode r) {
-    switch (r) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "endereço não encontrado (confira a conexão com a internet)";
-        case CURLE_COULDNT_CONNECT:
-            return "não foi possível conectar ao servidor (confira a conexão com a internet)";
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return "só endereços https são aceitos";
-        case CURLE_TOO_MANY_REDIRECTS:
-            return "o servidor redirecionou vezes demais";
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return "a conexão caiu antes de a resposta chegar inteira";
-        default:
-            return fmt::format("erro de rede (código {} do cliente HTTPS)", static_cast<int>(r));
-    }
-}
-
 constexpr std::string_view MENSAGEM_TLS =
     "Falha de certificado SSL ao acessar a internet. Instale ou atualize o pacote de certificados CA do "
     "sistema (ou o arquivo indicado em ca_bundle nas configurações) e tente novamente. Detalhe técnico: ";
+
+// What a failed connection means, in Portuguese: the library's own text is in English and goes
+// only into the technical detail at the end of the message.
+std::string motivo_da_conexao(CURLcode r) {
+    switch (r) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "o endereço não foi encontrado (o computador está sem internet?)";
+        case CURLE_COULDNT_CONNECT:
+            return "não consegui conectar ao servidor";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return "a conexão caiu no meio da resposta";
+        case CURLE_GOT_NOTHING:
+            return "o servidor fechou a conexão sem responder";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return "o endereço não é um https válido";
+        default:
+            return fmt::format("a conexão falhou (código {})", static_cast<int>(r));
+    }
+}
 
 void iniciar_curl() {
     static std::once_flag uma_vez;
@@ -174,7 +174,8 @@ std::string http_get_bytes(const Configuracao& config, const std::string& url, s
             throw ErroRede(fmt::format("Tempo esgotado ({} s) ao acessar {}.", timeout_s, host));
         if (corpo.estourou || r == CURLE_FILESIZE_EXCEEDED)
             throw ErroRede(fmt::format("Resposta grande demais de {} (limite de {} MB).", host, limite_bytes >> 20));
-        throw ErroRede(fmt::format("Falha de rede ao acessar {}: {}.", host, motivo_da_falha(r)));
+        throw ErroRede(
+            fmt::format("Falha de rede ao acessar {}: {} (detalhe técnico: {}).", host, motivo_da_conexao(r), texto));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

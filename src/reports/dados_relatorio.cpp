@@ -5,11 +5,13 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/datas.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
@@ -18,6 +20,13 @@
 namespace quillora::relatorios {
 
 namespace {
+
+// Uma leitura que o relatório dispensa (ele sai com a parte vazia ou com o valor de reserva): a
+// falha vai para o registro de falhas da loja, como os passos opcionais da própria loja.
+template <class F>
+bool leitura_opcional(Banco& banco, std::string_view etapa, F&& f) noexcept {
+    return passo_opcional(banco.arquivo_log_falhas(), "relatório: " + std::string(etapa), std::forward<F>(f));
+}
 
 std::string primeiros_10(std::string_view s) {
     return std::string(s.substr(0, 10));
@@ -93,11 +102,9 @@ ProventoCalculado _calcular_total_provento_linha(const Provento& provento, Banco
 std::vector<ProventoCalculado> proventos_do_periodo(Banco& banco, std::string_view inicio_iso, std::string_view fim_iso,
                                                     const std::vector<Investimento>& investimentos) {
     std::vector<Provento> todos;
-    try {
-        todos = banco.listar_proventos(std::numeric_limits<int>::max());
-    } catch (const std::exception&) {
+    if (!leitura_opcional(banco, "proventos do período",
+                          [&] { todos = banco.listar_proventos(std::numeric_limits<int>::max()); }))
         return {};
-    }
     std::vector<std::pair<std::string, Provento>> doPeriodo;
     for (auto& p : todos) {
         std::string data = data_do_provento(p);
@@ -116,12 +123,11 @@ std::vector<ProventoCalculado> proventos_do_periodo(Banco& banco, std::string_vi
 std::vector<Movimentacao> movimentacoes_de_investimento(Banco& banco, std::string_view inicio_iso,
                                                         std::string_view fim_iso) {
     std::vector<Movimentacao> todas;
-    try {
-        todas = banco.listar_movimentacoes(std::numeric_limits<int>::max(), "", std::string(inicio_iso),
-                                           std::string(fim_iso));
-    } catch (const std::exception&) {
+    if (!leitura_opcional(banco, "movimentações de investimento do período", [&] {
+            todas = banco.listar_movimentacoes(std::numeric_limits<int>::max(), "", std::string(inicio_iso),
+                                               std::string(fim_iso));
+        }))
         return {};
-    }
     std::vector<Movimentacao> r;
     for (auto& m : todas)
         if (eh_de_investimento(m)) r.push_back(std::move(m));
@@ -162,16 +168,12 @@ DadosRelatorio _dados_relatorio_financeiro(Banco& banco, std::string_view inicio
         CalculoInvestimento c;
         c.row = row;
         c.aplicado = row.valor_aplicado;
-        try {
-            c.bruto = banco.investimento_valor_bruto(row);
-        } catch (const std::exception&) {
+        if (!leitura_opcional(banco, fmt::format("valor bruto do lote {}", row.id),
+                              [&] { c.bruto = banco.investimento_valor_bruto(row); }))
             c.bruto = c.aplicado;
-        }
-        try {
-            c.liquido = banco.investimento_valor_atual(row);
-        } catch (const std::exception&) {
+        if (!leitura_opcional(banco, fmt::format("valor líquido do lote {}", row.id),
+                              [&] { c.liquido = banco.investimento_valor_atual(row); }))
             c.liquido = c.bruto;
-        }
         c.ir = row.imposto_estimado;
         c.iof = row.iof_estimado;
         c.resultado = c.liquido - c.aplicado;
@@ -186,11 +188,9 @@ DadosRelatorio _dados_relatorio_financeiro(Banco& banco, std::string_view inicio
     t.invest_resultado = t.invest_liquido - t.invest_aplicado;
 
     static_cast<Totais&>(t) = banco.totais();
-    try {
-        t.proventos_recebidos = banco.total_proventos_recebidos();
-    } catch (const std::exception&) {
+    if (!leitura_opcional(banco, "proventos recebidos",
+                          [&] { t.proventos_recebidos = banco.total_proventos_recebidos(); }))
         t.proventos_recebidos = 0.0;
-    }
     double saldos = 0.0;
     for (const auto& c : d.saldos) saldos += c.valor;
     t.saldo_mais_proventos = saldos + t.proventos_recebidos;
@@ -203,12 +203,11 @@ std::string identidade_texto_relatorio(const RegistroPessoa* pessoa, Banco& banc
     if (nome.empty()) return "usuário";
     std::string conta = pessoa ? aparar(pessoa->nome_login) : std::string();
     if (conta.empty() && pessoa && auth) {
-        try {
-            for (const auto& c : auth->listar_contas())
-                if (c.id == pessoa->conta_id) conta = aparar(c.nome_login);
-        } catch (const std::exception&) {
+        if (!leitura_opcional(banco, "nome da conta de quem gerou", [&] {
+                for (const auto& c : auth->listar_contas())
+                    if (c.id == pessoa->conta_id) conta = aparar(c.nome_login);
+            }))
             conta.clear();
-        }
     }
     return fmt::format("{}, usuário {}", nome, conta.empty() ? std::string("família") : conta);
 }
@@ -234,11 +233,8 @@ std::vector<std::string> _opcoes_mes_ano(int meses_passado, int meses_futuro) {
 std::pair<std::string, std::string> _intervalo_meses_com_dados(Banco& banco) {
     const std::string padrao = rotulo(hoje());
     std::optional<std::pair<std::string, std::string>> extremos;
-    try {
-        extremos = banco.datas_extremas_com_dados();
-    } catch (const std::exception&) {
+    if (!leitura_opcional(banco, "meses com dados", [&] { extremos = banco.datas_extremas_com_dados(); }))
         extremos.reset();
-    }
     if (!extremos) return {padrao, padrao};
     std::string primeiro = _mes_ano_br(extremos->first);
     std::string ultimo = _mes_ano_br(extremos->second);

@@ -24,6 +24,7 @@
 #include "core/caminhos.h"
 #include "core/datas.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
@@ -405,11 +406,9 @@ void gerar_xlsx_investimentos(Banco& banco, const PedidoPlanilha& pedido) {
         if (!filtro.empty() && inv.conta_vinculada != filtro) continue;
         const double aplicado = inv.valor_aplicado;
         double liquido = aplicado;
-        try {
-            liquido = banco.investimento_valor_atual(inv);
-        } catch (const std::exception&) {
+        if (!passo_opcional(banco.arquivo_log_falhas(), fmt::format("relatório: valor líquido do lote {}", inv.id),
+                            [&] { liquido = banco.investimento_valor_atual(inv); }))
             liquido = aplicado;
-        }
         soma_aplicado += aplicado;
         soma_liquido += liquido;
         const double rent = aplicado != 0.0 ? arredondar2((liquido - aplicado) / aplicado * 100.0) : 0.0;

@@ -349,6 +349,9 @@ public:
     // Sets the file that receives failures of optional steps (default: the migration log next to
     // the store).
     void definir_log_falhas(const std::filesystem::path& arquivo);
+    // Returns the failure log file: the one set by definir_log_falhas, else the migration log next
+    // to the store (readers built over the store, such as the reports, log their fallbacks there).
+    std::filesystem::path arquivo_log_falhas() const;
 
     // Adds a lot and recalculates it; returns its id; raises ErroValidacao for an empty name, a
     // stock without ticker, a fixed income without amount, or no amount and no quote found.
@@ -565,10 +568,6 @@ private:
     bool passo_opcional(std::string_view etapa, F&& f) noexcept;
     // Appends a failure to the failure log under etapa; never throws.
     void registrar_falha(std::string_view etapa, std::string_view detalhe) noexcept;
-    // Returns the failure log file: the one set by definir_log_falhas, else the migration log next
-    // to the store.
-    std::filesystem::path arquivo_log_falhas() const;
-
     // Table creation and column addition used by criar/migrar.
     void criar_tabelas();
     void adicionar_coluna_se_faltar(std::string_view tabela, std::string_view coluna, std::string_view definicao);

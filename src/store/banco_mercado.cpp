@@ -13,9 +13,12 @@
 #include <thread>
 
 #include "core/configuracao.h"
+#include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "invest/cotacoes.h"
+#include "invest/http.h"
 #include "invest/regras.h"
 #include "invest/tesouro.h"
 #include "store/banco.h"
@@ -24,6 +27,17 @@
 namespace quillora {
 
 using namespace interno;
+
+namespace {
+
+// Whether e carries a text written for the person (a refusal of ours or a network failure, in
+// Portuguese); anything else (SQLite, the file system) speaks English.
+bool texto_para_pessoa(const std::exception& e) {
+    return dynamic_cast<const ErroValidacao*>(&e) || dynamic_cast<const ErroValor*>(&e) ||
+           dynamic_cast<const ErroRede*>(&e);
+}
+
+}  // namespace
 // ---------------------------------------------------------------------------------------------
 // Configuração dos serviços de mercado
 // ---------------------------------------------------------------------------------------------
@@ -62,6 +76,17 @@ void Banco::registrar_falha(std::string_view etapa, std::string_view detalhe) no
 
 ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
     ResultadoAtualizacaoOnline r;
+    // O texto de uma falha na lista de erros que a pessoa lê: o nosso como veio; o de fora vai para
+    // o registro de falhas e a lista diz só que a falha foi inesperada.
+    // Chamado também pelos trabalhadores da busca, que não pegam a trava da loja: o caminho do
+    // registro é lido antes.
+    const std::filesystem::path log = arquivo_log_falhas();
+    auto texto_do_erro = [&log](std::string_view etapa, const std::exception& e) {
+        if (texto_para_pessoa(e)) return std::string(e.what());
+        quillora::registrar_falha(log, "atualização online: " + std::string(etapa),
+                                  descrever_excecao(std::current_exception()));
+        return std::string("falha inesperada (o detalhe foi anotado no registro de falhas)");
+    };
     const Configuracao config = configuracao_mercado();
     std::vector<Investimento> lotes;
     {
@@ -92,7 +117,7 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
                 try {
                     titulos = buscar_titulos_tesouro_direto(config, true);
                 } catch (const std::exception& e) {
-                    erro_tesouro = e.what();
+                    erro_tesouro = texto_do_erro("Tesouro Direto", e);
                     if (erro_tesouro.empty()) erro_tesouro = "falha desconhecida";
                 }
             } else {
@@ -100,7 +125,7 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
                 try {
                     cotacoes[i - 2] = obter_cotacao_yahoo(config, ticker, tipo);
                 } catch (const std::exception& e) {
-                    cotacoes[i - 2] = {std::nullopt, e.what()};
+                    cotacoes[i - 2] = {std::nullopt, texto_do_erro("cotação de " + ticker, e)};
                 }
             }
         };
@@ -122,7 +147,7 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
         tr.confirmar();
         for (auto& m : indicadores.mensagens) r.mensagens.push_back(std::move(m));
     } catch (const std::exception& e) {
-        r.erros.push_back(std::string("Indicadores: ") + e.what());
+        r.erros.push_back("Indicadores: " + texto_do_erro("indicadores", e));
     }
     if (!erro_tesouro.empty()) {
         r.erros.push_back("Tesouro Direto: " + erro_tesouro);
@@ -131,7 +156,7 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
             const int qtd_t = salvar_tesouro_cache(titulos);
             r.mensagens.push_back(fmt::format("Tesouro Direto: {} títulos em cache", qtd_t));
         } catch (const std::exception& e) {
-            r.erros.push_back(std::string("Tesouro Direto: ") + e.what());
+            r.erros.push_back("Tesouro Direto: " + texto_do_erro("cache do Tesouro", e));
         }
     }
 
@@ -165,14 +190,14 @@ ResultadoAtualizacaoOnline Banco::atualizar_investimentos_online() {
                 tr.confirmar();
             }
         } catch (const std::exception& e) {
-            r.erros.push_back(l.nome + ": " + e.what());
+            r.erros.push_back(l.nome + ": " + texto_do_erro("lote " + std::to_string(l.id), e));
         }
     }
     try {
         externa.confirmar();
         snapshot();
     } catch (const std::exception& e) {
-        r.erros.push_back(e.what());
+        r.erros.push_back(texto_do_erro("gravar a atualização", e));
     }
     return r;
 }

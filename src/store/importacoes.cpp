@@ -37,25 +37,6 @@ constexpr std::size_t CHAVES_POR_CONSULTA = 500;
 // Séries mais longas que isso não são parcelas de compra (30 anos de prestações mensais).
 constexpr int PARCELAS_MAXIMAS = 360;
 
-constexpr const char* COLUNAS_IMPORTACAO =
-    "id, fonte, arquivo_nome, quantidade_despesas, quantidade_movimentacoes, quantidade_duplicadas, "
-    "quantidade_investimentos, executado_em, executado_por, desfeito";
-
-Importacao ler_importacao(SQLite::Statement& st) {
-    Importacao i;
-    i.id = st.getColumn(0).getInt64();
-    i.fonte = texto(st.getColumn(1));
-    i.arquivo_nome = texto(st.getColumn(2));
-    i.quantidade_despesas = static_cast<int>(inteiro(st.getColumn(3)));
-    i.quantidade_movimentacoes = static_cast<int>(inteiro(st.getColumn(4)));
-    i.quantidade_duplicadas = static_cast<int>(inteiro(st.getColumn(5)));
-    i.quantidade_investimentos = static_cast<int>(inteiro(st.getColumn(6)));
-    i.executado_em = texto(st.getColumn(7));
-    i.executado_por = texto(st.getColumn(8));
-    i.desfeito = inteiro(st.getColumn(9)) != 0;
-    return i;
-}
-
 std::string em_parametros(std::size_t n) {
     std::string s;
     s.reserve(n * 2);

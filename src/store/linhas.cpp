@@ -248,6 +248,33 @@ RelatorioGerado ler_relatorio(SQLite::Statement& st) {
     return r;
 }
 
+LinhaHistorico ler_linha_historico(SQLite::Statement& st) {
+    LinhaHistorico l;
+    l.data = texto(st.getColumn(0));
+    l.saldo_total = numero(st.getColumn(1));
+    l.divida_total = numero(st.getColumn(2));
+    l.investimento_total = numero_opcional(st.getColumn(3));
+    l.limite_total = numero_opcional(st.getColumn(4));
+    l.limite_disponivel = numero_opcional(st.getColumn(5));
+    l.situacao_liquida = numero(st.getColumn(6));
+    return l;
+}
+
+Importacao ler_importacao(SQLite::Statement& st) {
+    Importacao i;
+    i.id = st.getColumn(0).getInt64();
+    i.fonte = texto(st.getColumn(1));
+    i.arquivo_nome = texto(st.getColumn(2));
+    i.quantidade_despesas = static_cast<int>(inteiro(st.getColumn(3)));
+    i.quantidade_movimentacoes = static_cast<int>(inteiro(st.getColumn(4)));
+    i.quantidade_duplicadas = static_cast<int>(inteiro(st.getColumn(5)));
+    i.executado_em = texto(st.getColumn(6));
+    i.executado_por = texto(st.getColumn(7));
+    i.desfeito = inteiro(st.getColumn(8)) != 0;
+    i.quantidade_investimentos = static_cast<int>(inteiro(st.getColumn(9)));
+    return i;
+}
+
 Provento ler_provento(SQLite::Statement& st) {
     Provento p;
     p.id = inteiro(st.getColumn(0));

@@ -119,6 +119,17 @@ SaldoHistorico ler_saldo_historico(SQLite::Statement& st);
 inline constexpr const char* COLUNAS_RELATORIO = "id, tipo, caminho, periodo_inicio, periodo_fim, criado_em";
 RelatorioGerado ler_relatorio(SQLite::Statement& st);
 
+// historico (a foto de cada dia)
+inline constexpr const char* COLUNAS_HISTORICO =
+    "data, saldo_total, divida_total, investimento_total, limite_total, limite_disponivel, situacao_liquida";
+LinhaHistorico ler_linha_historico(SQLite::Statement& st);
+
+// importacoes (os lotes de arquivos importados)
+inline constexpr const char* COLUNAS_IMPORTACAO =
+    "id, fonte, arquivo_nome, quantidade_despesas, quantidade_movimentacoes, quantidade_duplicadas, executado_em, "
+    "executado_por, desfeito, quantidade_investimentos";
+Importacao ler_importacao(SQLite::Statement& st);
+
 // investimentos
 inline constexpr const char* COLUNAS_INVESTIMENTO =
     "id, tipo, nome, ticker, quantidade, preco_medio, valor_aplicado, taxa_anual, vencimento, data_aplicacao, "
@@ -152,6 +163,8 @@ inline constexpr LeitorDeTabela LEITORES_DE_TABELA[] = {
     {"movimentacoes", COLUNAS_MOVIMENTACAO, ""},
     {"saldo_historico", COLUNAS_SALDO_HISTORICO, ""},
     {"relatorios_gerados", COLUNAS_RELATORIO, ""},
+    {"historico", COLUNAS_HISTORICO, ""},
+    {"importacoes", COLUNAS_IMPORTACAO, ""},
     {"investimentos", COLUNAS_INVESTIMENTO, ""},
     {"proventos", COLUNAS_PROVENTO, ""},
     {"tesouro_titulos", COLUNAS_TITULO_TESOURO, "id"},

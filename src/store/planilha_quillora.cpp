@@ -44,23 +44,11 @@ std::vector<LinhaHistorico> Banco::listar_historico(std::string_view inicio_iso,
     auto trava = travar();
     std::vector<LinhaHistorico> linhas;
     const bool lido = passo_opcional("histórico do período", [&] {
-        SQLite::Statement st(db(),
-                             "SELECT data, saldo_total, divida_total, investimento_total, limite_total, "
-                             "limite_disponivel, situacao_liquida FROM historico WHERE data >= ? AND data <= ? "
-                             "ORDER BY data");
+        SQLite::Statement st(db(), std::string("SELECT ") + COLUNAS_HISTORICO +
+                                       " FROM historico WHERE data >= ? AND data <= ? ORDER BY data");
         st.bind(1, std::string(inicio_iso));
         st.bind(2, std::string(fim_iso));
-        while (st.executeStep()) {
-            LinhaHistorico l;
-            l.data = texto(st.getColumn(0));
-            l.saldo_total = numero(st.getColumn(1));
-            l.divida_total = numero(st.getColumn(2));
-            l.investimento_total = numero_opcional(st.getColumn(3));
-            l.limite_total = numero_opcional(st.getColumn(4));
-            l.limite_disponivel = numero_opcional(st.getColumn(5));
-            l.situacao_liquida = numero(st.getColumn(6));
-            linhas.push_back(std::move(l));
-        }
+        while (st.executeStep()) linhas.push_back(ler_linha_historico(st));
     });
     if (!lido) return {};
     return linhas;

@@ -437,18 +437,14 @@ std::vector<PontoHistorico> Banco::serie_historica(int dias) {
     std::shared_ptr<const DividasDoEstado> dividas_da_serie;
     std::map<std::int32_t, LinhaHistorico> linhas;
     {
-        SQLite::Statement st(db(),
-                             "SELECT data, saldo_total, investimento_total, limite_disponivel FROM historico "
-                             "WHERE date(data) >= date(?)");
+        SQLite::Statement st(
+            db(), std::string("SELECT ") + COLUNAS_HISTORICO + " FROM historico WHERE date(data) >= date(?)");
         st.bind(1, formatar_iso(data_do_dia(inicio)));
         while (st.executeStep()) {
-            const auto dia = dia_de(texto(st.getColumn(0)));
+            LinhaHistorico l = ler_linha_historico(st);
+            const auto dia = dia_de(l.data);
             if (!dia) continue;
-            LinhaHistorico l;
             l.data = formatar_iso(data_do_dia(*dia));
-            l.saldo_total = numero(st.getColumn(1));
-            l.investimento_total = numero_opcional(st.getColumn(2));
-            l.limite_disponivel = numero_opcional(st.getColumn(3));
             linhas[*dia] = std::move(l);
         }
     }

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "core/caminhos.h"
+#include "core/registro_falhas.h"
 #include "store/copias.h"
 #include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
@@ -25,9 +26,7 @@ namespace quillora {
 
 namespace {
 
-QString versao() {
-    return QString::fromUtf8(APP_VERSION.data(), static_cast<qsizetype>(APP_VERSION.size()));
-}
+using apoio::q;
 
 QPushButton* botao_janela(QWidget* dono, const QString& texto, std::string_view fundo, std::string_view cor_texto) {
     auto* b = new QPushButton(texto, dono);
@@ -87,10 +86,6 @@ QString texto_ajuda() {
 }
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // AAAA-MM-DD[ HH:MM:SS] como dd/mm/aaaa[ HH:MM].
 QString data_da_copia(const std::string& quando) {
@@ -173,14 +168,14 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
     cabeca->setFont(fonte(24, true));
     pintar(cabeca, COR_CARD, COR_DOURADO_CLARO);
     raiz->addWidget(cabeca);
+    const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
     QString corpo = texto_ajuda();
     if (!acoes.banco.empty()) {
-        try {
+        // Sem a lista a ajuda continua útil.
+        passo_opcional(log, "ajuda: lista das cópias de segurança", [&] {
             const auto pasta = pasta_copias_de(acoes.banco);
             corpo += QStringLiteral("\n\n") + texto_copias_seguranca(listar_copias(acoes.banco, pasta), pasta);
-        } catch (const std::exception&) {
-            // Sem a lista a ajuda continua útil.
-        }
+        });
     }
     auto* texto = caixa_texto(j, corpo, 11, 16);
     texto->setObjectName(QStringLiteral("texto_ajuda"));
@@ -199,7 +194,6 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
     QObject::connect(fechar, &QPushButton::clicked, j, &QDialog::close);
     QPointer<QDialog> pj(j);
     QPointer<QWidget> pdono(dono);
-    const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
     QObject::connect(repetir, &QPushButton::clicked, j, [pj, pdono, &dialogos, acoes, log] {
         try {
             if (acoes.zerar_tutorial) acoes.zerar_tutorial();
@@ -207,11 +201,8 @@ QDialog* abrir_janela_ajuda(QWidget* dono, Dialogos& dialogos, ServicosSistema& 
             if (acoes.mostrar_tutorial) {
                 // O temporizador pertence ao dono: a ajuda já terá sido destruída quando ele disparar.
                 QObject* contexto = pdono ? static_cast<QObject*>(pdono.data()) : qApp;
-                QTimer::singleShot(150, contexto, [mostrar = acoes.mostrar_tutorial] {
-                    try {
-                        mostrar();
-                    } catch (...) {
-                    }
+                QTimer::singleShot(150, contexto, [mostrar = acoes.mostrar_tutorial, log] {
+                    passo_opcional(log, "ajuda: repetir o tutorial", mostrar);
                 });
             }
         } catch (...) {
@@ -236,7 +227,7 @@ QDialog* abrir_notas_atualizacao(QWidget* dono, Dialogos& dialogos, bool automat
         j->setObjectName(QStringLiteral("janela_notas"));
         j->setAttribute(Qt::WA_DeleteOnClose);
         j->setModal(true);
-        j->setWindowTitle(QStringLiteral("Notas da atualização - Quillora %1").arg(versao()));
+        j->setWindowTitle(QStringLiteral("Notas da atualização - Quillora %1").arg(q(APP_VERSION)));
         j->resize(720, 560);
         j->setMinimumSize(660, 520);
         pintar(j, COR_FUNDO);
@@ -270,7 +261,7 @@ QDialog* abrir_notas_atualizacao(QWidget* dono, Dialogos& dialogos, bool automat
         }
         topo->addWidget(logo, 0, Qt::AlignTop);
         auto* textos = new QVBoxLayout();
-        auto* titulo = new QLabel(QStringLiteral("Quillora %1").arg(versao()), cartao);
+        auto* titulo = new QLabel(QStringLiteral("Quillora %1").arg(q(APP_VERSION)), cartao);
         titulo->setFont(fonte(22, true));
         pintar(titulo, COR_CARD, COR_DOURADO_CLARO);
         QString sub =

@@ -18,9 +18,7 @@ namespace quillora {
 namespace {
 
 using apoio::q;
-std::string s(const QString& q) {
-    return q.toStdString();
-}
+using apoio::s;
 
 // Os botões da caixa de digitar são desenhados pelo Qt em todo sistema, e sem tradução carregada
 // sairiam "OK" e "Cancel": o cancelar é escrito aqui em português. Vem depois do modo e do valor:

@@ -40,9 +40,7 @@ int LoginWindow::atraso_ocultar_ms = 5000;
 namespace {
 
 using apoio::q;
-std::string s(const QString& t) {
-    return t.toStdString();
-}
+using apoio::s;
 std::string aspas(const std::string& t) {
     return "\"" + t + "\"";
 }

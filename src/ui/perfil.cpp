@@ -72,7 +72,8 @@ std::string motivo_da_copia(const fs::filesystem_error& e) {
         return "sem permissão para ler a foto ou para gravar na pasta de perfis.";
     if (e.code() == std::errc::no_space_on_device) return "não há espaço livre no disco.";
     if (e.code() == std::errc::is_a_directory) return "o item escolhido é uma pasta, não uma foto.";
-    return e.code().message();
+    // O texto do sistema vem em inglês; ele já foi para o registro de falhas.
+    return "o sistema recusou a cópia (o detalhe foi anotado no registro de falhas).";
 }
 
 // Copia a foto para a pasta de perfis (por um temporário ao lado e uma renomeação, de modo que

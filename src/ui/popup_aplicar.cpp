@@ -32,9 +32,7 @@ using namespace invest_ui;
 
 namespace {
 
-std::string t(const QString& s) {
-    return s.toStdString();
-}
+using apoio::s;
 
 QStringList fixas_do_popup(const std::string& tipo) {
     if (tipo == "CDB") return {"CDB Nubank", "CDB Inter", "CDB Caixa", "CDB Banco"};
@@ -46,7 +44,7 @@ QStringList fixas_do_popup(const std::string& tipo) {
 
 double numero(const QString& texto, const char* campo) {
     try {
-        return parse_valor(t(texto));
+        return parse_valor(s(texto));
     } catch (const ErroValor&) {
         throw ErroValidacao(std::string("Não consegui ler o número em \"") + campo +
                             "\". Digite só o número, por exemplo 1000 ou 1.234,56.");
@@ -55,7 +53,7 @@ double numero(const QString& texto, const char* campo) {
 
 std::string data_iso(const QString& texto, const char* campo) {
     try {
-        return data_br_para_iso(aparar(t(texto)));
+        return data_br_para_iso(aparar(s(texto)));
     } catch (const ErroValor&) {
         throw ErroValidacao(std::string("A data em \"") + campo + "\" não é válida. Use dd/mm/aaaa.");
     }
@@ -110,7 +108,7 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
     nome->setText(nome_->text().trimmed());
     QComboBox* ticker = f.combo(form, QStringLiteral("Ativo / ticker"), {}, 0, 3, 22, true);
     ticker->setObjectName(QStringLiteral("aplicar_ticker"));
-    ticker->setEditText(q(codigo_normalizado(t(ticker_->currentText()))));
+    ticker->setEditText(q(codigo_normalizado(s(ticker_->currentText()))));
     QLineEdit* valor = f.entry_dinheiro(form, QStringLiteral("Valor aplicado"), 2, 0);
     valor->setObjectName(QStringLiteral("aplicar_valor"));
     valor->setText(valor_->text().trimmed().isEmpty() ? QStringLiteral("0") : valor_->text());
@@ -152,7 +150,7 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
         w->setEnabled(sim);
     };
     auto configurar_por_tipo = [app, tipo, ticker, qtd, rent, taxa, venc, dica, em_campo] {
-        const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
+        const std::string tp = normalizar_tipo_investimento(s(tipo->currentText()));
         const QStringList sugestoes = sugestoes_ticker(*app, tp, fixas_do_popup(tp));
         trocar_opcoes(ticker, sugestoes, ticker->currentText());
         const bool variavel = eh_renda_variavel(tp);
@@ -200,10 +198,10 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
     };
     auto estado = std::make_shared<Estado>();
     auto normalizar_popup_ativo = [tipo, nome, ticker, estado] {
-        if (estado->normalizando || !eh_renda_variavel(normalizar_tipo_investimento(t(tipo->currentText())))) return;
+        if (estado->normalizando || !eh_renda_variavel(normalizar_tipo_investimento(s(tipo->currentText())))) return;
         estado->normalizando = true;
-        const std::string tk = aparar(t(ticker->currentText()));
-        const std::string n = aparar(t(nome->text()));
+        const std::string tk = aparar(s(ticker->currentText()));
+        const std::string n = aparar(s(nome->text()));
         if (!tk.empty()) {
             const std::string novo = codigo_normalizado(tk);
             if (q(novo) != ticker->currentText()) ticker->setEditText(q(novo));
@@ -236,7 +234,7 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
             *app, pj,
             [&] {
                 Banco& b = app->db();
-                conta = t(banco->currentText());
+                conta = s(banco->currentText());
                 const auto origem = b.obter_saldo_por_nome(conta);
                 if (!origem) throw ErroValidacao("Banco de origem não encontrado.");
                 v = numero(valor->text(), "Valor aplicado");
@@ -248,11 +246,11 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                 if (d > hoje_iso()) throw ErroValidacao("A data da aplicação não pode ser maior que hoje.");
                 // Um campo que o tipo desligou não entra no lote: o que sobrou nele de outro tipo
                 // (o ticker de um FII, as cotas digitadas, um vencimento) fica de fora.
-                const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
+                const std::string tp = normalizar_tipo_investimento(s(tipo->currentText()));
                 const bool variavel = eh_renda_variavel(tp);
                 std::string vencimento = tp == "CDB" || eh_tesouro(tp) ? data_iso(venc->text(), "Vencimento") : "";
-                std::string n = aparar(t(nome->text()));
-                std::string c = variavel ? codigo_normalizado(t(ticker->currentText())) : "";
+                std::string n = aparar(s(nome->text()));
+                std::string c = variavel ? codigo_normalizado(s(ticker->currentText())) : "";
                 double quantidade = variavel ? numero(qtd->text(), "Quantidade/cotas") : 0.0;
                 std::string rt;
                 double tx = 0;
@@ -266,27 +264,27 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                 } else if (tp == "CDB") {
                     if (n.empty()) n = "CDB";
                     if (!(quantidade > 0)) quantidade = 1;
-                    rt = rentabilidade_de_cdb(rent->currentText()) ? t(rent->currentText()) : "% do CDI";
+                    rt = rentabilidade_de_cdb(rent->currentText()) ? s(rent->currentText()) : "% do CDI";
                     tx = numero(taxa->text(), "Taxa/percentual");
                 } else if (eh_tesouro(tp)) {
-                    const std::string venc_texto = aparar(t(venc->text()));
+                    const std::string venc_texto = aparar(s(venc->text()));
                     if (n.empty()) n = venc_texto.empty() ? "Tesouro" : venc_texto;
                     quantidade = 0;
                     rt = "Tesouro Direto online";
                     tx = numero(taxa->text(), "Taxa/percentual");
                     std::optional<TituloTesouro> titulo;
                     const std::string nome_busca = n;
-                    esperar_em_fundo(pj, QStringLiteral("Buscando Tesouro"),
-                                     QStringLiteral("Buscando título e taxa do Tesouro"),
-                                     QStringLiteral("Consultando cache/local e internet. Se não encontrar, o app vai "
-                                                    "pedir a taxa manual."),
-                                     QSize(520, 180), [&] {
-                                         try {
-                                             titulo = b.buscar_taxa_tesouro_contratada(tp, nome_busca, venc_texto, d);
-                                         } catch (...) {
-                                             titulo.reset();
-                                         }
-                                     });
+                    esperar_em_fundo(
+                        pj, QStringLiteral("Buscando Tesouro"), QStringLiteral("Buscando título e taxa do Tesouro"),
+                        QStringLiteral("Consultando cache/local e internet. Se não encontrar, o app vai "
+                                       "pedir a taxa manual."),
+                        QSize(520, 180), [&] {
+                            // Sem resposta da rede ou do cache, conta como não encontrado.
+                            if (!passo_opcional_da_tela(*app, "buscar o título do Tesouro", [&] {
+                                    titulo = b.buscar_taxa_tesouro_contratada(tp, nome_busca, venc_texto, d);
+                                }))
+                                titulo.reset();
+                        });
                     if (titulo) {
                         if (titulo->taxa > 0) tx = titulo->taxa;
                         if (vencimento.empty()) {
@@ -296,7 +294,7 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                                 vencimento = titulo->vencimento;
                             }
                         }
-                        if (aparar(t(nome->text())).empty() || so_ano(n)) n = titulo->nome + " " + titulo->vencimento;
+                        if (aparar(s(nome->text())).empty() || so_ano(n)) n = titulo->nome + " " + titulo->vencimento;
                     } else if (!(tx > 0)) {
                         throw ErroValidacao(
                             "Não achei automaticamente a taxa contratada desse Tesouro. Digite a taxa manualmente em "
@@ -320,7 +318,7 @@ QDialog* TelaInvestimentos::aplicar_usando_saldo() {
                                               .data_aplicacao = d,
                                               .rentabilidade_tipo = rt,
                                               .rentabilidade_valor = tx,
-                                              .observacao = aparar(t(obs->text())),
+                                              .observacao = aparar(s(obs->text())),
                                               .conta_vinculada = conta};
                 const std::string ativo = aparar(!c.empty() ? c : (!n.empty() ? n : tp));
                 const std::string nota = "Data da aplicação: " + iso_para_br(d) + " | Tipo: " + tp +

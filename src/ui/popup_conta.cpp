@@ -28,9 +28,7 @@ namespace {
 using apoio::q;
 using apoio::qd;
 
-std::string t(const QString& s) {
-    return s.toStdString();
-}
+using apoio::s;
 
 // The stored number as plain text, the way the form shows it (1500.0, 12.5).
 QString numero_simples(double v) {
@@ -153,12 +151,12 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
 
     QuilloraApp* pa = &app;
     auto sugestoes = [pa, titular, banco, tipo] {
-        const std::string dono = aparar(t(titular->currentText()));
+        const std::string dono = aparar(s(titular->currentText()));
         std::vector<std::string> lista;
         passo_opcional_da_tela(*pa, "sugerir bancos", [&] {
             lista = dono.empty() ? pa->db().listar_bancos_contas() : pa->db().listar_bancos_por_titular(dono);
         });
-        if (tipo_dinheiro_fisico(t(tipo->currentText()))) {
+        if (tipo_dinheiro_fisico(s(tipo->currentText()))) {
             const std::string chave = normalizar_texto_busca(TIPO_DINHEIRO_FISICO);
             std::erase_if(lista, [&](const std::string& b) { return normalizar_texto_busca(b) == chave; });
             lista.insert(lista.begin(), std::string(TIPO_DINHEIRO_FISICO));
@@ -167,17 +165,17 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
         return lista;
     };
     auto atualizar_resumo = [titular, banco, tipo, saldo, resumo] {
-        const std::string tp = t(tipo->currentText());
-        std::string bc = aparar(t(banco->currentText()));
+        const std::string tp = s(tipo->currentText());
+        std::string bc = aparar(s(banco->currentText()));
         if (bc.empty() && tipo_dinheiro_fisico(tp)) bc = std::string(TIPO_DINHEIRO_FISICO);
-        const std::string titulo = texto_titulo_conta(aparar(t(titular->currentText())), bc, tp);
+        const std::string titulo = texto_titulo_conta(aparar(s(titular->currentText())), bc, tp);
         if (titulo.empty()) {
             resumo->definir_texto({});
             return;
         }
         QString valor;
         try {
-            valor = qd(parse_valor(t(saldo->text())));
+            valor = qd(parse_valor(s(saldo->text())));
         } catch (const ErroValidacao&) {
             valor = QStringLiteral("valor acima do limite");
         } catch (const std::exception&) {
@@ -192,14 +190,14 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
     QObject::connect(titular, &QComboBox::activated, janela, [sugestoes, banco] {
         const auto lista = sugestoes();
         if (lista.empty()) return;
-        const std::string atual = normalizar_texto_busca(t(banco->currentText()));
+        const std::string atual = normalizar_texto_busca(s(banco->currentText()));
         const bool entre = std::any_of(lista.begin(), lista.end(),
                                        [&](const std::string& b) { return normalizar_texto_busca(b) == atual; });
         if (atual.empty() || !entre) banco->setEditText(q(lista.front()));
     });
     QObject::connect(tipo, &QComboBox::currentTextChanged, janela, [sugestoes, banco, tipo] {
         sugestoes();
-        if (tipo_dinheiro_fisico(t(tipo->currentText())) && aparar(t(banco->currentText())).empty())
+        if (tipo_dinheiro_fisico(s(tipo->currentText())) && aparar(s(banco->currentText())).empty())
             banco->setEditText(q(std::string(TIPO_DINHEIRO_FISICO)));
     });
     QObject::connect(titular, &QComboBox::currentTextChanged, janela, atualizar_resumo);
@@ -213,22 +211,22 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
                    pag_desc] {
         if (!pj) return;
         Banco& b = pa->db();
-        const std::string tp = t(tipo->currentText());
-        const std::string dono = aparar(t(titular->currentText()));
-        const std::string bc = aparar(t(banco->currentText()));
+        const std::string tp = s(tipo->currentText());
+        const std::string dono = aparar(s(titular->currentText()));
+        const std::string bc = aparar(s(banco->currentText()));
         std::string nome;
         const bool ok = tentar_na_tela(
             *pa, pj,
             [&] {
-                const double valor = parse_valor(t(saldo->text()));
+                const double valor = parse_valor(s(saldo->text()));
                 // O pagamento programado é lido antes de gravar a conta: um valor ou uma data
                 // ilegível não deixa a conta gravada pela metade.
                 const bool ativo = programar->isChecked();
                 double v_pag = 0.0;
                 std::string d_pag;
                 if (ativo) {
-                    v_pag = parse_valor(t(pag_valor->text()));
-                    d_pag = data_br_para_iso(aparar(t(pag_data->text())));
+                    v_pag = parse_valor(s(pag_valor->text()));
+                    d_pag = data_br_para_iso(aparar(s(pag_data->text())));
                 }
                 if (editando)
                     b.atualizar_saldo(*sid, dono, bc, tp, valor);
@@ -240,7 +238,7 @@ QDialog* popup_saldo(QuilloraApp& app, std::function<void(const std::string&)> c
                 // mostra o pagamento dela: sem um pagamento novo, o que estava programado continua.
                 // Uma conta nova já nasce sem pagamento programado.
                 if (editando || programado)
-                    b.definir_pagamento_programado(nome, programado, v_pag, d_pag, t(pag_desc->text()));
+                    b.definir_pagamento_programado(nome, programado, v_pag, d_pag, s(pag_desc->text()));
             },
             "salvar a conta");
         if (!ok) return;

@@ -20,6 +20,7 @@
 #include "store/banco.h"
 #include "ui/apoio_telas.h"
 #include "ui/teclado.h"
+#include "ui/tela_investimentos_interno.h"
 #include "ui/tela_saldos.h"
 
 namespace quillora {
@@ -28,16 +29,8 @@ namespace {
 
 using apoio::q;
 using apoio::qd;
-
-std::string t(const QString& s) {
-    return s.toStdString();
-}
-
-// The code without the ".SA" of the Brazilian exchange.
-std::string sem_sa(std::string codigo) {
-    for (auto pos = codigo.find(".SA"); pos != std::string::npos; pos = codigo.find(".SA")) codigo.erase(pos, 3);
-    return codigo;
-}
+using apoio::s;
+using invest_ui::sem_sa;
 
 QStringList codigos_sugeridos(QuilloraApp& app) {
     std::set<std::string> r{"MXRF11", "PETR4", "VALE3", "IVVB11", "AAPL34", "M1TA34", "BTC"};
@@ -127,17 +120,17 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
             *pa, pj,
             [&] {
                 Banco& b = pa->db();
-                const double v = parse_valor(t(valor->text()));
+                const double v = parse_valor(s(valor->text()));
                 if (v <= 0) throw ErroValidacao("Valor precisa ser maior que zero.");
                 const auto atual = b.obter_saldo_por_nome(conta_nome);
                 if (!atual) throw ErroValidacao("Saldo selecionado não encontrado.");
                 if (v > atual->valor) throw ErroValidacao("Saldo insuficiente. Disponível: " + dinheiro(atual->valor));
-                std::string d = data_br_para_iso(aparar(t(data->text())));
+                std::string d = data_br_para_iso(aparar(s(data->text())));
                 if (d.empty()) d = hoje_iso();
                 if (d > hoje_iso()) throw ErroValidacao("A data da aplicação não pode ser maior que hoje.");
-                const std::string tp = normalizar_tipo_investimento(t(tipo->currentText()));
-                std::string n = aparar(t(nome->text()));
-                std::string c = sem_sa(maiusculas(aparar(t(codigo->currentText()))));
+                const std::string tp = normalizar_tipo_investimento(s(tipo->currentText()));
+                std::string n = aparar(s(nome->text()));
+                std::string c = sem_sa(maiusculas(aparar(s(codigo->currentText()))));
                 if (eh_renda_variavel(tp)) {
                     static const QRegularExpression forma(QStringLiteral("^[A-Za-z]{2,6}[0-9]{1,3}[A-Za-z]?$"));
                     const std::string nome_sem_sa = sem_sa(maiusculas(n));
@@ -147,10 +140,10 @@ QDialog* popup_investir_saldo(QuilloraApp& app, const std::string& nome_conta) {
                         throw ErroValidacao(
                             "Informe ou selecione o ticker/código do ativo. Ex.: MXRF11, PETR4, IVVB11, AAPL34.");
                 }
-                const double quantidade = parse_valor(t(qtd->text()));
-                const double tx = parse_valor(t(taxa->text()));
-                const std::string vencimento = data_br_para_iso(aparar(t(venc->text())));
-                std::string rt = t(rent->currentText());
+                const double quantidade = parse_valor(s(qtd->text()));
+                const double tx = parse_valor(s(taxa->text()));
+                const std::string vencimento = data_br_para_iso(aparar(s(venc->text())));
+                std::string rt = s(rent->currentText());
                 if (eh_tesouro(tp))
                     rt = "Tesouro Direto online";
                 else if (eh_renda_variavel(tp))

@@ -24,13 +24,11 @@ using namespace apoio;
 
 namespace {
 
-std::string t(const QString& s) {
-    return s.toStdString();
-}
+using apoio::s;
 
 double numero(const QLineEdit* campo, const char* nome) {
     try {
-        return parse_valor(t(campo->text()));
+        return parse_valor(s(campo->text()));
     } catch (const ErroValor&) {
         throw ErroValidacao(std::string("Não consegui ler o número em \"") + nome + "\".");
     }
@@ -61,8 +59,9 @@ QDialog* TelaInvestimentos::resgatar() {
                     bruto = e.bruto;
                     liquido = e.liquido;
                     quantidade = e.qtd;
-                } catch (const std::exception&) {
-                    // Lotes sem quantidade não se estimam por cotas: o cabeçalho mostra o bruto somado.
+                } catch (const ErroValidacao&) {
+                    // Lotes sem quantidade não se estimam por cotas (a estimativa recusa): o cabeçalho
+                    // mostra o bruto somado. Uma falha da loja chega à pessoa pelo tentar_na_tela.
                     bruto = 0;
                     for (const Investimento& i : lotes) bruto += b.investimento_valor_bruto(i);
                     liquido = bruto;
@@ -167,7 +166,7 @@ QDialog* TelaInvestimentos::resgatar() {
                     pj, "Confirmar resgate",
                     "Confirmar resgate usando FIFO e creditar o valor líquido solicitado no saldo escolhido?");
                 if (!sim) return;
-                r = app->db().resgatar_investimento_fifo(base, v, qt, t(destino->currentText()), t(obs->text()));
+                r = app->db().resgatar_investimento_fifo(base, v, qt, s(destino->currentText()), s(obs->text()));
             },
             "resgatar o investimento");
         if (!ok || !perguntou || !sim) return;

@@ -24,9 +24,7 @@ namespace {
 using apoio::q;
 using apoio::qd;
 
-std::string t(const QString& s) {
-    return s.toStdString();
-}
+using apoio::s;
 
 const QString PROVENTOS = QStringLiteral("Saldo de proventos");
 const QString EM_CONTA = QStringLiteral("Saldo em conta");
@@ -138,7 +136,7 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         }
         trocar_opcoes(origem, origens);
         if (!origens.contains(origem->currentText())) origem->setEditText(origens.front());
-        const std::string o = t(origem->currentText());
+        const std::string o = s(origem->currentText());
         const std::string chave = normalizar_texto_busca(o);
         QStringList destinos;
         for (const auto& n : todas) {
@@ -162,7 +160,7 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
             disponivel = 0.0;
         double v = 0.0;
         try {
-            v = parse_valor(t(valor->text()));
+            v = parse_valor(s(valor->text()));
         } catch (const std::exception&) {
             v = 0.0;
         }
@@ -203,15 +201,15 @@ QDialog* popup_sacar_transferir_saldo(QuilloraApp& app) {
         if (!pj) return;
         const bool proventos = tipo->currentText() == PROVENTOS;
         const QString a = acao->currentText();
-        const std::string o = aparar(t(origem->currentText()));
-        const std::string d = aparar(t(destino->currentText()));
-        const std::string ob = aparar(t(obs->text()));
+        const std::string o = aparar(s(origem->currentText()));
+        const std::string d = aparar(s(destino->currentText()));
+        const std::string ob = aparar(s(obs->text()));
         std::string mensagem;
         bool investir = false;
         const bool ok = tentar_na_tela(
             *pa, pj,
             [&] {
-                const double v = parse_valor(t(valor->text()));
+                const double v = parse_valor(s(valor->text()));
                 if (o.empty()) throw ErroValidacao("Escolha uma conta de origem válida.");
                 if (v <= 0 && a != INVESTIR) throw ErroValidacao("Valor precisa ser maior que zero.");
                 Banco& b = pa->db();

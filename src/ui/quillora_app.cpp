@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/registro_falhas.h"
 #include "core/texto.h"
 #include "store/banco.h"
 #include "ui/ajuda.h"
@@ -55,11 +56,9 @@ QuilloraApp::QuilloraApp(RegistroPessoa user, AmbienteInterface& ambiente)
     db_->definir_usuario_atual(nome_assinatura(user_));
     db_->definir_configuracao_mercado(ambiente_.config);
     db_->definir_log_falhas(ambiente_.caminhos.migration_log);
-    try {
-        auth_ = std::make_unique<AuthManager>(ambiente_.caminhos, ambiente_.hash);
-    } catch (...) {
+    if (!passo_opcional(ambiente_.caminhos.migration_log, "janela: abrir a loja de usuários",
+                        [&] { auth_ = std::make_unique<AuthManager>(ambiente_.caminhos, ambiente_.hash); }))
         auth_.reset();
-    }
     fabrica_.definir_usuario({user_.display_name, user_.username, user_.profile_photo},
                              [this](QWidget* ancora) { mostrar_menu_usuario(ancora); });
 
@@ -363,10 +362,8 @@ void QuilloraApp::passo_fade(int token, int i, QPointer<QWidget> faixa) {
 
 void QuilloraApp::tocar(const std::string& nome) {
     // Som é opcional: nunca falha e nunca espera.
-    try {
-        if (tocador_) tocador_(nome);
-    } catch (...) {
-    }
+    if (tocador_)
+        passo_opcional(ambiente_.caminhos.migration_log, "janela: tocar o som " + nome, [&] { tocador_(nome); });
 }
 
 std::vector<std::string> QuilloraApp::nomes_pessoas_da_conta() {

@@ -165,8 +165,6 @@ private:
     void estilo();
     void carregar_assets();
     void pintar_entrada(EntradaMenu& e, bool mouse_em_cima);
-    void tela_em_construcao(const QString& menu, const QString& titulo);
-    Popup popup_em_construcao(const QString& titulo);
     void periodo_inicio(const QString& rotulo, int dias, bool animar);
     void periodo_graficos(const QString& rotulo, int dias, bool animar);
     void passo_fade(int token, int i, QPointer<QWidget> faixa);

@@ -297,7 +297,16 @@ void TelaImportar::montar() {
                               {QStringLiteral("Arquivo"), 220, Formato::Texto, Qt::AlignCenter, true},
                               {QStringLiteral("Despesas"), 80, Formato::Inteiro},
                               {QStringLiteral("Movimentações"), 110, Formato::Inteiro},
-                              {QStringLiteral("Status"), 120}},
+                              // O valor guardado é se o lote foi desfeito; a palavra é só o que se vê.
+                              {QStringLiteral("Status"),
+                               120,
+                               Formato::Texto,
+                               Qt::AlignCenter,
+                               false,
+                               {},
+                               [](const QVariant& desfeito) {
+                                   return desfeito.toBool() ? QStringLiteral("Desfeita") : QStringLiteral("Ativa");
+                               }}},
                              {4, false});
     historico_->setObjectName(QStringLiteral("importar_historico"));
     anexar_acao_apagar(historico_, [this] { excluir_selecionada_completa(); });
@@ -837,10 +846,9 @@ void TelaImportar::atualizar_lista_importacoes() {
     for (const Importacao& l : lotes) {
         std::string quando = l.executado_em;
         std::replace(quando.begin(), quando.end(), 'T', ' ');
-        linhas.push_back(
-            {l.id,
-             {q(quando.substr(0, 16)), q(l.fonte), q(l.arquivo_nome), l.quantidade_despesas, l.quantidade_movimentacoes,
-              l.desfeito ? QStringLiteral("Desfeita") : QStringLiteral("Ativa")}});
+        linhas.push_back({l.id,
+                          {q(quando.substr(0, 16)), q(l.fonte), q(l.arquivo_nome), l.quantidade_despesas,
+                           l.quantidade_movimentacoes, l.desfeito}});
     }
     modelo_de(historico_)->definir(std::move(linhas));
 }
@@ -876,7 +884,7 @@ void TelaImportar::excluir_selecionada_completa() {
     }
     ModeloLinhas* m = modelo_de(historico_);
     const std::int64_t id = m->id(linhas.front());
-    const bool desfeita = m->valor(linhas.front(), 5).toString() == QStringLiteral("Desfeita");
+    const bool desfeita = m->valor(linhas.front(), 5).toBool();
     std::string pergunta = "Isso remove essa importação da lista de histórico";
     if (!desfeita) pergunta += " e apaga os lançamentos (despesas/movimentações) que ela gravou";
     pergunta += ". Continuar?";

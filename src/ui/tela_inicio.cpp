@@ -1,5 +1,5 @@
-// O painel inicial e a tela de gráficos, as operações de gráfico da janela principal e as telas
-// e popups que ainda estão em construção. Nada aqui grava na loja: tudo é lido a cada desenho.
+// O painel inicial e a tela de gráficos, as operações de gráfico da janela principal e a abertura
+// de cada tela pelo menu. Nada aqui grava na loja: tudo é lido a cada desenho.
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
@@ -15,6 +15,7 @@
 #include "core/relogio.h"
 #include "core/valores.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/dialogos.h"
 #include "ui/popup_planilha_quillora.h"
 #include "ui/quillora_app.h"
@@ -30,9 +31,7 @@ namespace quillora {
 
 namespace {
 
-QString qd(double v) {
-    return QString::fromStdString(dinheiro(v));
-}
+using apoio::qd;
 
 const QString OCULTO = QStringLiteral("••••••••");
 
@@ -80,28 +79,6 @@ private:
 
     QString inteiro_;
 };
-
-// A loja ganha as operações de investimentos e proventos com a sua própria entrega; até lá o
-// painel mostra zero e a lista vazia, sem deixar de compilar quando elas chegarem.
-template <class B>
-double proventos_recebidos(B& banco) {
-    if constexpr (requires { banco.total_proventos_recebidos(); }) {
-        return banco.total_proventos_recebidos();
-    } else {
-        return 0.0;
-    }
-}
-
-template <class B>
-std::vector<std::pair<std::string, double>> investimentos_por_conta(B& banco) {
-    if constexpr (requires { banco.investimentos_por_conta(); }) {
-        std::vector<std::pair<std::string, double>> r;
-        for (const auto& [nome, valor] : banco.investimentos_por_conta()) r.emplace_back(nome, valor);
-        return r;
-    } else {
-        return {};
-    }
-}
 
 std::vector<ItemGrafico> itens_com_paleta(const std::vector<std::pair<std::string, double>>& pares,
                                           const Paleta& paleta) {
@@ -184,7 +161,7 @@ void QuilloraApp::mostrar_inicio() {
                     QStringLiteral("Resumo do saldo, dívidas e limite disponível dos cartões."));
     auto* caixa = qobject_cast<QVBoxLayout*>(conteudo_->layout());
     const Totais t = db_->totais();
-    const double proventos = proventos_recebidos(*db_);
+    const double proventos = db_->total_proventos_recebidos();
 
     struct Resumo {
         const char* id;
@@ -430,40 +407,13 @@ void QuilloraApp::periodo_graficos(const QString& rotulo, int dias, bool animar)
             grafico_pizza_animado(achar("anel_limites"), QStringLiteral("Limite por conta"),
                                   itens_com_paleta(db_->limite_por_conta(), PALETA_LIMITES));
             grafico_pizza_animado(achar("anel_investimentos"), QStringLiteral("Investimentos por conta"),
-                                  itens_com_paleta(investimentos_por_conta(*db_), PALETA_SALDOS));
+                                  itens_com_paleta(db_->investimentos_por_conta(), PALETA_SALDOS));
             grafico_pizza_animado(achar("anel_dividas"), QStringLiteral("Dívidas por conta"),
                                   itens_com_paleta(db_->dividas_agrupadas(dias), PALETA_DIVIDAS));
             grafico_linha_historico(conteudo_->findChild<GraficoLinha*>(QStringLiteral("linha_historico")), dias);
         },
         "desenhar os gráficos do período");
     animar_graficos_ = antes;
-}
-
-// ---- Telas e popups que chegam nas próximas entregas ----
-
-void QuilloraApp::tela_em_construcao(const QString& menu, const QString& titulo) {
-    set_menu(menu);
-    limpar();
-    fabrica_.titulo(conteudo_, titulo);
-    auto* aviso = new QLabel(QStringLiteral("Em construção"), conteudo_);
-    aviso->setObjectName(QStringLiteral("em_construcao"));
-    aviso->setFont(fonte(12, true));
-    aviso->setContentsMargins(24, 0, 24, 0);
-    pintar(aviso, COR_FUNDO, COR_TEXTO_FRACO);
-    auto* caixa = qobject_cast<QVBoxLayout*>(conteudo_->layout());
-    caixa->addWidget(aviso);
-    caixa->addStretch(1);
-}
-
-Popup QuilloraApp::popup_em_construcao(const QString& titulo) {
-    Popup p = fabrica_.popup_base(titulo);
-    auto* aviso = new QLabel(QStringLiteral("Em construção"), p.janela);
-    aviso->setObjectName(QStringLiteral("em_construcao"));
-    aviso->setFont(fonte(12, true));
-    pintar(aviso, COR_CARD, COR_TEXTO_FRACO);
-    p.corpo->addWidget(aviso);
-    p.corpo->addStretch(1);
-    return p;
 }
 
 void QuilloraApp::mostrar_saldos() {

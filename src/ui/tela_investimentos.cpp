@@ -24,6 +24,7 @@
 
 #include "core/datas.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "invest/http.h"
@@ -110,9 +111,7 @@ using namespace invest_ui;
 
 namespace {
 
-std::string t(const QString& s) {
-    return s.toStdString();
-}
+using apoio::s;
 
 int ordem_do_tipo(const std::string& tipo) {
     static const std::vector<std::string> ordem{"CDB",
@@ -182,7 +181,7 @@ QString numero_form(double v) {
 
 double ler_numero(const QString& texto, const char* campo) {
     try {
-        return parse_valor(t(texto));
+        return parse_valor(s(texto));
     } catch (const ErroValor&) {
         throw ErroValidacao(std::string("Não consegui ler o número em \"") + campo +
                             "\". Digite só o número, por exemplo 1000 ou 1.234,56.");
@@ -191,7 +190,7 @@ double ler_numero(const QString& texto, const char* campo) {
 
 std::string ler_data(const QString& texto, const char* campo) {
     try {
-        return data_br_para_iso(aparar(t(texto)));
+        return data_br_para_iso(aparar(s(texto)));
     } catch (const ErroValor&) {
         throw ErroValidacao(std::string("A data em \"") + campo + "\" não é válida. Use dd/mm/aaaa, por exemplo " +
                             iso_para_br(hoje_iso()) + ".");
@@ -591,17 +590,17 @@ bool TelaInvestimentos::consentimento_online() {
 // ---- Formulário ----
 
 void TelaInvestimentos::atualizar_sugestoes() {
-    const std::string tipo = normalizar_tipo_investimento(t(tipo_->currentText()));
+    const std::string tipo = normalizar_tipo_investimento(s(tipo_->currentText()));
     trocar_opcoes(ticker_, sugestoes_ticker(app_, tipo, sugestoes_fixas(tipo)), ticker_->currentText());
 }
 
 void TelaInvestimentos::normalizar_campos_ativo() {
     if (normalizando_) return;
-    const std::string tipo = normalizar_tipo_investimento(t(tipo_->currentText()));
+    const std::string tipo = normalizar_tipo_investimento(s(tipo_->currentText()));
     if (!eh_renda_variavel(tipo)) return;
     normalizando_ = true;
-    const std::string ticker = aparar(t(ticker_->currentText()));
-    const std::string nome = aparar(t(nome_->text()));
+    const std::string ticker = aparar(s(ticker_->currentText()));
+    const std::string nome = aparar(s(nome_->text()));
     if (!ticker.empty()) {
         const std::string novo = codigo_normalizado(ticker);
         if (q(novo) != ticker_->currentText()) ticker_->setEditText(q(novo));
@@ -623,7 +622,7 @@ void TelaInvestimentos::normalizar_campos_ativo() {
 }
 
 void TelaInvestimentos::atualizar_dica() {
-    const std::string tipo = normalizar_tipo_investimento(t(tipo_->currentText()));
+    const std::string tipo = normalizar_tipo_investimento(s(tipo_->currentText()));
     const std::vector<std::pair<QWidget*, QString>> padrao{{nome_, QStringLiteral("Nome")},
                                                            {ticker_, QStringLiteral("Ticker/código")},
                                                            {data_, QStringLiteral("Data da aplicação")},
@@ -657,7 +656,7 @@ void TelaInvestimentos::atualizar_dica() {
             ticker_->setEditText({});
             qtd_->setText(QStringLiteral("0"));
             if (!rentabilidade_de_cdb(rent_->currentText())) rent_->setCurrentText(QStringLiteral("% do CDI"));
-            if (aparar(t(taxa_->text())).empty()) taxa_->setText(QStringLiteral("100"));
+            if (aparar(s(taxa_->text())).empty()) taxa_->setText(QStringLiteral("100"));
         }
         dica_->setText(
             QStringLiteral("CDB: informe nome, valor aplicado, conta de origem e rentabilidade. Ex.: 100 = 100% CDI; "
@@ -762,9 +761,9 @@ void TelaInvestimentos::salvar() {
             Banco& b = app.db();
             // Na renda variável o vencimento fica desligado ("não usado"): um texto que sobrou dele de
             // outro tipo não trava o salvamento com um erro num campo que não se pode corrigir.
-            const bool sem_vencimento = eh_renda_variavel(normalizar_tipo_investimento(t(tipo_->currentText())));
+            const bool sem_vencimento = eh_renda_variavel(normalizar_tipo_investimento(s(tipo_->currentText())));
             const std::string vencimento = sem_vencimento ? std::string() : ler_data(venc_->text(), "Vencimento");
-            const bool data_vazia = aparar(t(data_->text())).empty();
+            const bool data_vazia = aparar(s(data_->text())).empty();
             std::string data = ler_data(data_->text(), "Data da aplicação");
             if (data.empty()) data = hoje_iso();
             if (data > hoje_iso()) throw ErroValidacao("A data da aplicação não pode ser maior que hoje.");
@@ -772,9 +771,9 @@ void TelaInvestimentos::salvar() {
             const double valor = ler_numero(valor_->text(), "Valor aplicado");
             double preco = quantidade > 0 && valor > 0 ? valor / quantidade : 0.0;
             normalizar_campos_ativo();
-            const std::string tipo = normalizar_tipo_investimento(t(tipo_->currentText()));
-            std::string nome = aparar(t(nome_->text()));
-            std::string ticker = codigo_normalizado(t(ticker_->currentText()));
+            const std::string tipo = normalizar_tipo_investimento(s(tipo_->currentText()));
+            std::string nome = aparar(s(nome_->text()));
+            std::string ticker = codigo_normalizado(s(ticker_->currentText()));
             if (eh_renda_variavel(tipo)) {
                 if (ticker.empty()) ticker = codigo_normalizado(nome);
                 if (nome.empty()) nome = ticker;
@@ -791,10 +790,10 @@ void TelaInvestimentos::salvar() {
                 quantidade = 0;
                 preco = 0;
             }
-            std::string rent = t(rent_->currentText());
+            std::string rent = s(rent_->currentText());
             double taxa = ler_numero(taxa_->text(), "Taxa/percentual");
-            const std::string obs = t(obs_->text());
-            const std::string conta = aparar(t(conta_->currentText()));
+            const std::string obs = s(obs_->text());
+            const std::string conta = aparar(s(conta_->currentText()));
             if (conta.empty())
                 throw ErroValidacao(
                     "Escolha a conta vinculada/origem do investimento. Isso deixa relatórios e proventos corretos.");
@@ -802,18 +801,17 @@ void TelaInvestimentos::salvar() {
             if (eh_tesouro(tipo)) {
                 rent = "Tesouro Direto online";
                 std::optional<TituloTesouro> titulo;
-                const std::string nome_campo = t(nome_->text());
-                const std::string venc_texto = t(venc_->text());
+                const std::string nome_campo = s(nome_->text());
+                const std::string venc_texto = s(venc_->text());
                 esperar_em_fundo(
                     &app, QStringLiteral("Buscando Tesouro"), QStringLiteral("Buscando título e taxa do Tesouro"),
                     QStringLiteral("Consultando cache/local e internet. Se não encontrar, digite a taxa manualmente."),
                     QSize(540, 180), [&] {
                         // Sem resposta da rede ou do cache, conta como não encontrado.
-                        try {
-                            titulo = b.buscar_taxa_tesouro_contratada(tipo, nome_campo, venc_texto, data);
-                        } catch (...) {
+                        if (!passo_opcional_da_tela(app, "buscar o título do Tesouro", [&] {
+                                titulo = b.buscar_taxa_tesouro_contratada(tipo, nome_campo, venc_texto, data);
+                            }))
                             titulo.reset();
-                        }
                     });
                 if (titulo) {
                     if (titulo->taxa > 0) taxa = titulo->taxa;
@@ -981,12 +979,11 @@ void TelaInvestimentos::carregar() {
         if (i.data_aplicacao && !aparar(*i.data_aplicacao).empty())
             g.datas.insert(aparar(*i.data_aplicacao).substr(0, 10));
         double bruto = i.valor_aplicado, liquido = i.valor_aplicado;
-        try {
-            bruto = b.investimento_valor_bruto(i);
-            liquido = b.investimento_valor_atual(i);
-        } catch (const std::exception&) {
+        if (!passo_opcional_da_tela(app_, "valor do investimento " + std::to_string(i.id), [&] {
+                bruto = b.investimento_valor_bruto(i);
+                liquido = b.investimento_valor_atual(i);
+            }))
             bruto = liquido = i.valor_aplicado;
-        }
         g.qtd += i.quantidade;
         g.aplicado += i.valor_aplicado;
         g.bruto += bruto;
@@ -1259,7 +1256,7 @@ QDialog* TelaInvestimentos::atualizar_online() {
     QuilloraApp* app = &app_;
     return executar_online_em_thread<ResultadoOnline>(
         app, QStringLiteral("Atualizando investimentos online"),
-        [banco] {
+        [banco, log = app_.ambiente().caminhos.migration_log] {
             ResultadoOnline r;
             r.r = banco->atualizar_investimentos_online();
             std::set<std::string> vistos;
@@ -1268,11 +1265,9 @@ QDialog* TelaInvestimentos::atualizar_online() {
                 if (tp != "FII" && tp != "Ação BR" && tp != "ETF" && tp != "BDR") continue;
                 const std::string tk = aparar(i.ticker);
                 if (tk.empty() || !vistos.insert(tk).second) continue;
-                try {
-                    r.proventos += banco->buscar_proventos_online(tk, i.nome, tp);
-                } catch (const std::exception&) {
-                    // Um ativo sem proventos na fonte não derruba a atualização dos outros.
-                }
+                // Um ativo sem proventos na fonte não derruba a atualização dos outros.
+                passo_opcional(log, "proventos online de " + tk,
+                               [&] { r.proventos += banco->buscar_proventos_online(tk, i.nome, tp); });
             }
             return r;
         },

@@ -7,13 +7,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "core/caminhos.h"
+#include "core/registro_falhas.h"
 #include "core/texto.h"
 #include "store/banco.h"
+#include "ui/apoio_telas.h"
 #include "ui/janela.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
@@ -23,9 +26,7 @@ namespace quillora {
 
 namespace {
 
-QString versao() {
-    return QString::fromUtf8(APP_VERSION.data(), static_cast<qsizetype>(APP_VERSION.size()));
-}
+using apoio::q;
 
 QPushButton* botao_tutorial(QWidget* dono, const char* nome, const QString& texto, std::string_view fundo,
                             std::string_view cor) {
@@ -99,33 +100,25 @@ QDialog* abrir_tutorial(QWidget* dono, std::vector<PassoTutorial> passos, Opcoes
     estado->passos = std::move(passos);
     estado->ao_concluir = std::move(opcoes.ao_concluir);
     QPointer<QDialog> pj(j);
-    auto mostrar = [estado, cabeca, corpo, voltar, avancar](int i) {
+    // Os passos opcionais (a tela de fundo, o que roda ao terminar) deixam a falha no registro.
+    const std::filesystem::path log = caminhos ? caminhos->migration_log : std::filesystem::path();
+    auto mostrar = [estado, cabeca, corpo, voltar, avancar, log](int i) {
         const int n = static_cast<int>(estado->passos.size());
         if (n == 0) return;
         estado->atual = std::clamp(i, 0, n - 1);
         const PassoTutorial& p = estado->passos[static_cast<std::size_t>(estado->atual)];
-        if (p.tela) {
-            try {
-                p.tela();
-            } catch (...) {
-                // A tela de fundo é só ilustração: o passo aparece mesmo sem ela.
-            }
-        }
+        // A tela de fundo é só ilustração: o passo aparece mesmo sem ela.
+        if (p.tela) passo_opcional(log, "tutorial: tela de fundo do passo", p.tela);
         cabeca->setText(titulo_do_passo(estado->atual, n, p.titulo));
         corpo->setText(p.texto);
         voltar->setEnabled(estado->atual > 0);
         avancar->setText(estado->atual == n - 1 ? QStringLiteral("Finalizar") : QStringLiteral("Avançar"));
     };
     // Terminar (pelo fim, por "Pular" ou fechando a janela) grava e fecha uma vez só.
-    auto concluir = [estado, pj] {
+    auto concluir = [estado, pj, log] {
         if (estado->concluido) return;
         estado->concluido = true;
-        if (estado->ao_concluir) {
-            try {
-                estado->ao_concluir();
-            } catch (...) {
-            }
-        }
+        if (estado->ao_concluir) passo_opcional(log, "tutorial: conclusão", estado->ao_concluir);
         if (pj && pj->isVisible()) pj->close();
     };
     QObject::connect(j, &QDialog::finished, j, concluir);
@@ -161,11 +154,11 @@ QDialog* abrir_tutorial(QWidget* dono, std::vector<PassoTutorial> passos, Opcoes
 // ---- Os tutoriais da janela principal ----
 
 QDialog* QuilloraApp::mostrar_tutorial_inicial() {
-    try {
-        if (db_->get_config("tutorial_1_0_final_visto", "0") == "1") return nullptr;
-    } catch (...) {
-        // Sem conseguir ler, o tutorial aparece: mostrar de novo é melhor que nunca mostrar.
-    }
+    // Sem conseguir ler, o tutorial aparece: mostrar de novo é melhor que nunca mostrar.
+    bool visto = false;
+    passo_opcional_da_tela(*this, "ler se o tutorial já foi visto",
+                           [&] { visto = db_->get_config("tutorial_1_0_final_visto", "0") == "1"; });
+    if (visto) return nullptr;
     if (auto* aberto = findChild<QDialog*>(QStringLiteral("janela_tutorial")); aberto && aberto->isVisible())
         return aberto;
     std::string nome = aparar(user_.display_name);
@@ -201,21 +194,15 @@ QDialog* QuilloraApp::mostrar_tutorial_inicial() {
          tela(&QuilloraApp::mostrar_graficos)},
     };
     OpcoesTutorial opcoes;
-    opcoes.titulo_janela = QStringLiteral("Tutorial Quillora %1").arg(versao());
+    opcoes.titulo_janela = QStringLiteral("Tutorial Quillora %1").arg(q(APP_VERSION));
     opcoes.dica = QStringLiteral("O tutorial vai trocar as abas automaticamente. Clique em Avançar.");
     QPointer<QuilloraApp> eu(this);
     opcoes.ao_concluir = [eu] {
         if (!eu) return;
-        try {
-            eu->db_->set_config("tutorial_1_0_final_visto", "1");
-        } catch (...) {
-        }
+        passo_opcional_da_tela(*eu, "lembrar o tutorial visto",
+                               [&] { eu->db_->set_config("tutorial_1_0_final_visto", "1"); });
         QTimer::singleShot(120, eu, [eu] {
-            if (!eu) return;
-            try {
-                eu->mostrar_inicio();
-            } catch (...) {
-            }
+            if (eu) passo_opcional_da_tela(*eu, "voltar ao início depois do tutorial", [&] { eu->mostrar_inicio(); });
         });
     };
     return abrir_tutorial(this, std::move(passos), std::move(opcoes), &ambiente_.caminhos);
@@ -223,11 +210,11 @@ QDialog* QuilloraApp::mostrar_tutorial_inicial() {
 
 QDialog* QuilloraApp::mostrar_tutorial_contextual(const std::string& chave, const QString& titulo_janela,
                                                   const std::vector<std::pair<QString, QString>>& passos) {
-    try {
-        if (db_->get_config(chave, "0") == "1") return nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    // Sem conseguir ler a marca, o tutorial contextual fica para a próxima vez.
+    bool visto = true;
+    passo_opcional_da_tela(*this, "ler se o tutorial já foi visto",
+                           [&] { visto = db_->get_config(chave, "0") == "1"; });
+    if (visto) return nullptr;
     // A tela agenda o tutorial a cada vez que é desenhada: desenhada duas vezes seguidas, o
     // segundo pedido encontra o primeiro ainda aberto e não empilha outra janela igual.
     for (QDialog* aberto : findChildren<QDialog*>(QStringLiteral("janela_tutorial")))
@@ -242,18 +229,15 @@ QDialog* QuilloraApp::mostrar_tutorial_contextual(const std::string& chave, cons
     opcoes.dica = QStringLiteral("Este tutorial aparece só uma vez. Você pode rever pela Ajuda.");
     QPointer<QuilloraApp> eu(this);
     opcoes.ao_concluir = [eu, chave] {
-        if (!eu) return;
-        try {
-            eu->db_->set_config(chave, "1");
-        } catch (...) {
-        }
+        if (eu) passo_opcional_da_tela(*eu, "lembrar o tutorial visto", [&] { eu->db_->set_config(chave, "1"); });
     };
     return abrir_tutorial(this, std::move(lista), std::move(opcoes), &ambiente_.caminhos);
 }
 
 QDialog* QuilloraApp::mostrar_tutorial_investimentos_contextual() {
     return mostrar_tutorial_contextual(
-        "tutorial_investimentos_v1_07_visto", QStringLiteral("Tutorial de Investimentos - Quillora %1").arg(versao()),
+        "tutorial_investimentos_v1_07_visto",
+        QStringLiteral("Tutorial de Investimentos - Quillora %1").arg(q(APP_VERSION)),
         {
             {QStringLiteral("Aplicar"),
              QStringLiteral("Ao aplicar, escolha o tipo. Renda fixa (CDB, LCI, LCA, Tesouro) mostra os campos de taxa "
@@ -275,7 +259,7 @@ QDialog* QuilloraApp::mostrar_tutorial_investimentos_contextual() {
 
 QDialog* QuilloraApp::mostrar_tutorial_relatorios_contextual() {
     return mostrar_tutorial_contextual(
-        "tutorial_relatorios_v1_07_visto", QStringLiteral("Tutorial de Relatórios - Quillora %1").arg(versao()),
+        "tutorial_relatorios_v1_07_visto", QStringLiteral("Tutorial de Relatórios - Quillora %1").arg(q(APP_VERSION)),
         {
             {QStringLiteral("Período por mês"),
              QStringLiteral("Escolha o primeiro e o último mês do relatório, por exemplo \"Agosto 2026 até Setembro "

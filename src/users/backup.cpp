@@ -27,9 +27,11 @@
 #include "core/avisos_partida.h"
 #include "core/caminhos.h"
 #include "core/erros.h"
+#include "core/registro_falhas.h"
 #include "core/relogio.h"
 #include "core/texto.h"
 #include "core/valores.h"
+#include "importadores/zip_seguro.h"
 #include "store/banco.h"
 #include "store/copias.h"
 #include "store/trava_conta.h"
@@ -210,11 +212,7 @@ Zip abrir_zip(const fs::path& arquivo) {
     int erro = 0;
     zip_t* z = zip_open(texto_utf8(arquivo).c_str(), ZIP_RDONLY, &erro);
     if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, erro);
-        const std::string motivo = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw ErroValidacao("Não consegui abrir o arquivo como ZIP: " + motivo);
+        throw ErroValidacao("Não consegui abrir o arquivo como ZIP: " + importadores::motivo_zip(erro));
     }
     return Zip(z);
 }
@@ -246,7 +244,7 @@ void extrair_membro(zip_t* z, zip_uint64_t indice, std::uint64_t teto,
                     const std::function<void(const char*, std::size_t)>& destino) {
     const zip_uint64_t declarado = tamanho_declarado(z, indice, teto);
     std::unique_ptr<zip_file_t, FechaMembro> f(zip_fopen_index(z, indice, 0));
-    if (!f) throw ErroValidacao(std::string("Não consegui ler o backup: ") + zip_strerror(z));
+    if (!f) throw ErroValidacao("Não consegui ler o backup: " + importadores::motivo_zip(zip_get_error(z)));
     std::vector<char> buf(64 * 1024);
     zip_uint64_t total = 0;
     for (;;) {
@@ -507,7 +505,44 @@ void conferir_banco_do_backup(const fs::path& arquivo, const LimitesBackup& limi
 // por tudo acima e deixaria a conta importada sem abrir. A prova é feita numa cópia, numa pasta
 // própria fora da pasta de dados (a abertura deixa ao lado da loja a trava e a cópia do dia), e
 // tudo sai no fim: o banco que entra no lugar é o do backup, byte a byte.
-void conferir_que_abre(const fs::path& extraido) {
+// The reason to show at the end of a backup message for a failure of the disk or of SQLite: in
+// Portuguese, because their own text is in English and says nothing to the person; that text goes
+// to the failure log under "backup: etapa". Our own refusals keep their message. Called from the
+// catch block of e (the log takes the exception being handled).
+std::string motivo_anotado(const Caminhos& caminhos, std::string_view etapa, const std::exception& e) {
+    if (dynamic_cast<const ErroValidacao*>(&e) || dynamic_cast<const ErroValor*>(&e)) return e.what();
+    registrar_falha(caminhos.migration_log, "backup: " + std::string(etapa),
+                    descrever_excecao(std::current_exception()));
+    if (erro_de_banco_ocupado(e)) return std::string(MENSAGEM_BANCO_EM_USO);
+    if (const auto* s = dynamic_cast<const SQLite::Exception*>(&e)) {
+        switch (s->getErrorCode() & 0xff) {
+            case SQLITE_FULL:
+                return "o disco está cheio";
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_CANTOPEN:
+                return "sem permissão para gravar o banco de dados";
+            case SQLITE_IOERR:
+                return "erro de leitura ou gravação no disco";
+            default:
+                return "o banco de dados recusou a gravação";
+        }
+    }
+    if (const auto* s = dynamic_cast<const std::system_error*>(&e)) {
+        const std::error_code c = s->code();
+        if (c == std::errc::no_space_on_device) return "o disco está cheio";
+        if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted ||
+            c == std::errc::read_only_file_system)
+            return "sem permissão para gravar nessa pasta";
+        if (c == std::errc::no_such_file_or_directory) return "a pasta ou o arquivo não existe mais";
+        if (c == std::errc::device_or_resource_busy || c == std::errc::text_file_busy)
+            return "o arquivo está aberto em outro programa";
+        if (c == std::errc::io_error) return "erro de leitura ou gravação no disco";
+    }
+    return "falha inesperada do sistema; o detalhe foi anotado no registro de falhas";
+}
+
+void conferir_que_abre(const Caminhos& caminhos, const fs::path& extraido) {
     const fs::path pasta = fs::temp_directory_path() / caminho_utf8("quillora_prova_" + hex_aleatorio(6));
     struct Limpa {
         fs::path p;
@@ -521,8 +556,8 @@ void conferir_que_abre(const fs::path& extraido) {
         fs::create_directories(pasta);
         fs::copy_file(extraido, prova);
     } catch (const std::exception& e) {
-        throw ErroValidacao("Não consegui preparar a conferência do banco desse backup (" + std::string(e.what()) +
-                            "). Nada foi alterado.");
+        throw ErroValidacao("Não consegui preparar a conferência do banco desse backup (" +
+                            motivo_anotado(caminhos, "preparar a conferência", e) + "). Nada foi alterado.");
     }
     try {
         Banco abrir(prova);
@@ -969,7 +1004,8 @@ void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, con
     if (!z) throw ErroValidacao("Não consegui criar o arquivo de backup em " + texto_utf8(destino) + ".");
     Zip guarda(z);
     auto falha = [&](const std::string& o_que) {
-        throw ErroValidacao("Não consegui gravar o backup (" + o_que + "): " + zip_strerror(z));
+        throw ErroValidacao("Não consegui gravar o backup (" + o_que +
+                            "): " + importadores::motivo_zip(zip_get_error(z)));
     };
     zip_source_t* fonte_m = zip_source_buffer(z, manifesto.data(), manifesto.size(), 0);
     if (!fonte_m) falha(MEMBRO_MANIFESTO);
@@ -992,7 +1028,8 @@ void gravar_exportacao(const Caminhos& caminhos, const InfoExportacao& info, con
     try {
         renomear_duravel(temp.caminho(), destino);
     } catch (const std::exception& e) {
-        throw ErroValidacao("Não consegui gravar o backup em " + texto_utf8(destino) + ": " + e.what());
+        throw ErroValidacao("Não consegui gravar o backup em " + texto_utf8(destino) + ": " +
+                            motivo_anotado(caminhos, "gravar o arquivo exportado", e) + ".");
     }
     temp.soltar();
 }
@@ -1126,7 +1163,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
         std::error_code ignorado;
         fs::remove(com_sufixo(temp.caminho(), lado), ignorado);
     }
-    conferir_que_abre(temp.caminho());
+    conferir_que_abre(caminhos, temp.caminho());
 
     // 2. As contas são conferidas de novo dentro da transação (a tela pode ter demorado na pergunta).
     SQLite::Transaction tr(*db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -1204,7 +1241,7 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
             copia = fazer_copia_datada(destino);
         } catch (const std::exception& e) {
             throw ErroValidacao("Não consegui guardar uma cópia do banco local antes de substituí-lo (" +
-                                std::string(e.what()) + "). Nada foi alterado.");
+                                motivo_anotado(caminhos, "cópia antes de restaurar", e) + "). Nada foi alterado.");
         }
     }
     // O diário da importação vai para o disco antes da troca: uma queda entre a troca do banco e
@@ -1213,15 +1250,15 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
     try {
         gravar_diario_importacao(diario, destino, copia, m.nome_login, impressao_acessos(*db, conta_id));
     } catch (const std::exception& e) {
-        throw ErroValidacao("Não consegui gravar na pasta de dados (" + std::string(e.what()) +
-                            "). Nada foi alterado.");
+        throw ErroValidacao("Não consegui gravar na pasta de dados (" +
+                            motivo_anotado(caminhos, "diário da restauração", e) + "). Nada foi alterado.");
     }
     try {
         renomear_duravel(temp.caminho(), destino);
     } catch (const std::exception& e) {
         fs::remove(diario, ec);
-        throw ErroValidacao("Não consegui colocar o banco do backup no lugar: " + std::string(e.what()) +
-                            ". Nada foi alterado.");
+        throw ErroValidacao("Não consegui colocar o banco do backup no lugar: " +
+                            motivo_anotado(caminhos, "colocar o banco no lugar", e) + ". Nada foi alterado.");
     }
     temp.soltar();
     try {
@@ -1244,8 +1281,8 @@ std::string aplicar_importacao(const Caminhos& caminhos, const AnaliseBackup& an
             desfeito = !ec2;
         }
         if (desfeito) fs::remove(diario, ec2);
-        throw ErroValidacao(std::string("Não consegui gravar os acessos da conta: ") + e.what() +
-                            ". Nada foi alterado.");
+        throw ErroValidacao("Não consegui gravar os acessos da conta: " +
+                            motivo_anotado(caminhos, "gravar os acessos", e) + ". Nada foi alterado.");
     }
     return "Conta " + aspas(m.nome_login) +
            " importada com sucesso. Saia (\"Sair para login\") e entre com um dos "

@@ -4,7 +4,9 @@
 - Os QTRY_*, QVERIFY, QCOMPARE e QFAIL do Qt Test não reprovam um teste do GoogleTest: quem os usa
   precisa incluir "comum/espera_qt.h" (direto ou por "teste_comum_ui.h"), que os troca por versões
   que reprovam.
-- Esperas fixas (QTest::qWait, QTest::qSleep) são recusadas: o teste espera a condição que importa.
+- Esperas fixas (QTest::qWait, QTest::qSleep) e passes soltos do laço de eventos (processEvents) são
+  recusados: o teste espera a condição que importa. Um processEvents só basta quando a máquina está
+  folgada; ocupada, o que ele devia entregar ainda não chegou e o teste reprova sem defeito.
 
 Uso: esperas_dos_testes.py [PASTA]   (padrão: a pasta tests/ deste repositório)
 Sai com 1 e diz arquivo:linha de cada problema.
@@ -17,6 +19,7 @@ import sys
 EXTENSOES = (".h", ".hpp", ".cpp", ".cc")
 MACROS_QT = re.compile(r"\bQ(TRY_[A-Z0-9_]+|VERIFY2?|COMPARE|FAIL)\s*\(")
 ESPERA_FIXA = re.compile(r"\bQTest::q(Wait|Sleep)\s*\(")
+PASSE_SOLTO = re.compile(r"\bprocessEvents\s*\(")
 INCLUI_ESPERA = re.compile(r'^\s*#\s*include\s*"(comum/espera_qt\.h|teste_comum_ui\.h)"', re.M)
 # O próprio cabeçalho das esperas define as macros.
 ISENTOS = {"comum/espera_qt.h"}
@@ -49,6 +52,9 @@ def verificar(raiz):
                 m = ESPERA_FIXA.search(codigo)
                 if m:
                     problemas.append(f"{rel}:{n}: espera fixa QTest::q{m.group(1)}; "
+                                     "espere a condição com QTRY_VERIFY / QTRY_COMPARE")
+                if PASSE_SOLTO.search(codigo):
+                    problemas.append(f"{rel}:{n}: processEvents solto; "
                                      "espere a condição com QTRY_VERIFY / QTRY_COMPARE")
     return problemas
 

@@ -129,6 +129,8 @@ class EsperasDosTestes(unittest.TestCase):
             (com_comum_ui + "TEST(A, B) { QTRY_VERIFY(x); }\n", 0),
             (com_comum_ui + "TEST(A, B) { QTest::qWait(40); }\n", 1),
             (com_comum_ui + "TEST(A, B) { QTest::qSleep(5); }\n", 1),
+            (com_comum_ui + "TEST(A, B) { QCoreApplication::processEvents(); }\n", 1),
+            (com_comum_ui + "TEST(A, B) { qApp->processEvents(QEventLoop::AllEvents, 50); }\n", 1),
             ("// QTRY_VERIFY(x) e QTest::qWait(10) só num comentário\n", 0),
             ("TEST(A, B) { QTest::qWaitFor([] { return true; }); }\n", 0),
         ]

@@ -73,10 +73,9 @@ TEST(ValidarZip, AssinaturaMacroETamanhoDeclarado) {
     EXPECT_EQ(mensagem_de([&] { validar_zip_seguro(pasta / "p.xlsx"); }),
               "Arquivo não é um .xlsx válido (não é um zip OOXML).");
     gravar_arquivo(pasta / "quebrado.xlsx", "PK\x03\x04 lixo que não é diretório");
-    EXPECT_EQ(mensagem_de([&] {
-                  validar_zip_seguro(pasta / "quebrado.xlsx");
-              }).rfind("Arquivo .xlsx corrompido ou inválido: ", 0),
-              0u);
+    // O motivo vem em português: o texto da biblioteca de ZIP é em inglês.
+    EXPECT_EQ(mensagem_de([&] { validar_zip_seguro(pasta / "quebrado.xlsx"); }),
+              "Arquivo .xlsx corrompido ou inválido: não é um arquivo ZIP");
     EXPECT_EQ(
         mensagem_de([&] { validar_zip_seguro(pasta / "nao_existe.xlsx"); }).rfind("Não consegui ler o arquivo: ", 0),
         0u);

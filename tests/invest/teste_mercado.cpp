@@ -187,17 +187,16 @@ TEST_F(Mercado, FalhasDoCliente) {
     }
     // Só https: outro protocolo é recusado antes de qualquer conexão.
     EXPECT_THROW(http_get_text(cfg(), "http://" + srv().host() + "/utf8"), ErroRede);
-    // Ninguém ouvindo na porta: a falha chega à pessoa em português, sem o texto em inglês do
-    // cliente HTTPS ("Failed to connect ...").
+    // Servidor que não atende: o motivo vem em português; o texto da biblioteca só como detalhe.
     try {
-        http_get_text(cfg(), "https://127.0.0.1:1/nada");
-        ADD_FAILURE() << "esperava falha de conexão";
+        http_get_text(cfg(), "https://127.0.0.1:1/nada", 5);
+        ADD_FAILURE() << "conectou numa porta fechada";
     } catch (const ErroRede& e) {
-        const std::string msg = e.what();
-        EXPECT_NE(msg.find("não foi possível conectar ao servidor (confira a conexão com a internet)."),
-                  std::string::npos)
-            << msg;
-        EXPECT_EQ(msg.find("connect to"), std::string::npos) << msg;
+        EXPECT_EQ(std::string(e.what()).rfind("Falha de rede ao acessar 127.0.0.1:1: não consegui conectar ao servidor "
+                                              "(detalhe técnico: ",
+                                              0),
+                  0u)
+            << e.what();
     }
 }
 

@@ -1,5 +1,7 @@
 // Dados de um período, rótulos de mês e o texto de quem gerou o relatório.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,21 @@ TEST_F(DadosDoPeriodo, MovimentacoesDeInvestimentoDoPeriodo) {
     for (const auto& m : d.mov_inv) descricoes.push_back(m.descricao);
     // "Aplicação" só com acento; letras de A a Z sem caixa; mais novas primeiro.
     EXPECT_EQ(descricoes, (std::vector<std::string>{"RESGATE do CDB", "CDB"}));
+}
+
+TEST_F(DadosDoPeriodo, LeituraQueFalhaDeixaAParteVaziaEUmaLinhaNoRegistroDeFalhas) {
+    // O relatório sai sem as movimentações quando a leitura delas falha, mas a falha não some: o
+    // registro de falhas da loja diz qual parte ficou de fora.
+    const auto log = pasta / "falhas.log";
+    banco->definir_log_falhas(log);
+    sql("INSERT INTO movimentacoes(tipo, descricao, valor, data_movimento, criado_em) VALUES "
+        "('Aplicação em investimento', 'CDB', 1, '2026-03-02', '2026-03-02T10:00:00')");
+    sql("ALTER TABLE movimentacoes RENAME TO movimentacoes_antigas");
+    EXPECT_TRUE(movimentacoes_de_investimento(*banco, "2026-03-01", "2026-03-31").empty());
+    std::ifstream f(log);
+    const std::string registro((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(registro.find("relatório: movimentações de investimento do período: "), std::string::npos) << registro;
+    EXPECT_NE(registro.find("movimentacoes"), std::string::npos) << "o detalhe do SQLite vai junto: " << registro;
 }
 
 TEST_F(DadosDoPeriodo, QuemGerouORelatorio) {

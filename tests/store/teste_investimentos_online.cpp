@@ -3,6 +3,8 @@
 // ação sem preço e proventos buscados na fonte.
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -116,6 +118,27 @@ TEST_F(Online, FalhasViramMensagensEMantemCache) {
     ASSERT_EQ(r.erros.size(), 1u);
     EXPECT_EQ(r.erros[0], "Tesouro Direto: O serviço " + servidor_->host() + " respondeu HTTP 503.");
     EXPECT_EQ(banco->listar_tesouro_cache().size(), 1u);
+}
+
+TEST_F(Online, FalhaDaLojaNumLoteNaoChegaEmInglesAListaDeErros) {
+    // O recálculo do CDB esbarra num gatilho que recusa a escrita: a lista que a pessoa lê diz que a
+    // falha foi inesperada; o texto do SQLite vai para o registro de falhas.
+    const auto log = pasta / "falhas.log";
+    banco->definir_log_falhas(log);
+    banco->adicionar_investimento(
+        {.tipo = "CDB", .nome = "CDB X", .valor_aplicado = 1000, .taxa_anual = 100, .data_aplicacao = "2025-03-10"});
+    sql("CREATE TRIGGER sem_estimativa BEFORE UPDATE OF rendimento_bruto_estimado ON investimentos "
+        "BEGIN SELECT RAISE(ABORT, 'estimativa recusada'); END");
+    servidor_->rotas(json::array({{{"caminho", "/"}, {"status", 503}, {"corpo", ""}}}));
+    const auto r = banco->atualizar_investimentos_online();
+    EXPECT_EQ(r.erros,
+              (std::vector<std::string>{"Tesouro Direto: O serviço " + servidor_->host() + " respondeu HTTP 503.",
+                                        "CDB X: falha inesperada (o detalhe foi anotado no registro de falhas)"}));
+    EXPECT_EQ(r.atualizados, 0);
+    std::ifstream f(log);
+    const std::string registro((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(registro.find("atualização online: lote 1: "), std::string::npos) << registro;
+    EXPECT_NE(registro.find("estimativa recusada"), std::string::npos) << registro;
 }
 
 TEST_F(Online, IndicadoresETesouroBuscadosSozinhos) {

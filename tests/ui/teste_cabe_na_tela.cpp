@@ -73,35 +73,20 @@ void semear(Banco& b) {
                          .cartao = cartao});
 }
 
-struct Janela {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    Janela() {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Maria da Conceição", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        {
-            Banco b(caminho_utf8(pessoa.db_path));
-            b.set_config("app_version_instalada", APP_VERSION);
-            b.set_config("tutorial_1_0_final_visto", "1");
-            b.set_config("tutorial_investimentos_v1_07_visto", "1");
-            b.set_config("tutorial_relatorios_v1_07_visto", "1");
-            semear(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
+// A janela sobre a loja semeada, com nome longo e nenhum tutorial por abrir.
+struct Janela : JanelaSobreLoja {
+    Janela()
+        : JanelaSobreLoja(
+              [](Banco& b) {
+                  b.set_config("tutorial_investimentos_v1_07_visto", "1");
+                  b.set_config("tutorial_relatorios_v1_07_visto", "1");
+                  semear(b);
+              },
+              {.pessoas = {{"Ana Maria da Conceição", "senha-ana"}}, .novidades_vistas = true}) {
         // A janela se maximiza sozinha ao aparecer; o tamanho da tela testada vem depois disso.
         pronta = esperar_ate([this] { return app->isMaximized() && app->windowOpacity() >= 0.999; });
     }
     bool pronta = false;
-    ~Janela() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
-    }
 };
 
 // What the test looks at: a screen drawn in the main window, or a popup opened over it.
@@ -222,6 +207,12 @@ const std::vector<Abertura>& aberturas() {
         {"Relatórios com período", relatorios_no_modo},
         {"Importar planilha Quillora", popup_planilha},
         {"Investimentos", [](QuilloraApp& app) { return tela(app, &QuilloraApp::mostrar_investimentos); }},
+        {"Investimentos em gráficos",
+         [](QuilloraApp& app) -> QWidget* {
+             app.mostrar_investimentos();
+             app.conteudo()->findChild<QPushButton*>(QStringLiteral("modo_graficos"))->click();
+             return nullptr;
+         }},
         {"Adicionar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app); }},
         {"Editar conta", [](QuilloraApp& app) -> QWidget* { return popup_saldo(app, {}, id_conta_longa(app)); }},
         {"Sacar/transferir", [](QuilloraApp& app) -> QWidget* { return popup_sacar_transferir_saldo(app); }},

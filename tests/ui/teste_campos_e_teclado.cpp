@@ -27,32 +27,15 @@ using namespace quillora::teste;
 
 namespace {
 
-struct Janela {
-    AmbienteTeste t;
-    RegistroPessoa pessoa;
-    std::unique_ptr<QuilloraApp> app;
-
-    explicit Janela(const std::function<void(Banco&)>& preparar = {}) {
-        fixar_relogio("2026-03-10T09:30:00");
-        t.criar_conta("casa", {{"Ana Lima", "senha-ana"}});
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        pessoa = auth.login_por_senha("casa", "senha-ana");
-        {
-            Banco b(caminho_utf8(pessoa.db_path));
-            b.set_config("app_version_instalada", APP_VERSION);
-            b.set_config("tutorial_1_0_final_visto", "1");
-            b.set_config("tutorial_investimentos_v1_07_visto", "1");
-            if (preparar) preparar(b);
-        }
-        app = std::make_unique<QuilloraApp>(pessoa, t.amb);
-        app->show();
-    }
-    ~Janela() {
-        app.reset();
-        fechar_janelas();
-        liberar_relogio();
-    }
-    Banco& db() { return app->db(); }
+// A janela sobre a loja preparada, sem novidades nem tutoriais por abrir.
+struct Janela : JanelaSobreLoja {
+    explicit Janela(const std::function<void(Banco&)>& preparar = {})
+        : JanelaSobreLoja(
+              [&preparar](Banco& b) {
+                  b.set_config("tutorial_investimentos_v1_07_visto", "1");
+                  if (preparar) preparar(b);
+              },
+              {.novidades_vistas = true}) {}
 };
 
 void duas_contas_e_cartao(Banco& b) {

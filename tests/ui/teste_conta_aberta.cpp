@@ -136,7 +136,7 @@ TEST_F(ContaAberta, TrocaDePessoaMantemAContaTravadaESairParaOLoginSolta) {
 #endif  // _WIN32
 
 TEST_F(ContaAberta, AjudaDaJanelaPrincipalListaAsCopiasComDataETamanho) {
-    fixar_relogio("2026-12-20T08:00:00");
+    RelogioParado relogio("2026-12-20T08:00:00");
     AmbienteTeste t;
     t.criar_conta("casa", {{"Ana", "senha-ana"}});
     RegistroPessoa ana;
@@ -149,7 +149,7 @@ TEST_F(ContaAberta, AjudaDaJanelaPrincipalListaAsCopiasComDataETamanho) {
         Banco b(loja);
         b.adicionar_saldo("Ana", "Nubank", "Banco", 10.0);
     }
-    fixar_relogio("2026-12-21T10:15:00");
+    relogio.mover("2026-12-21T10:15:00");
     {
         Banco b(loja);  // primeira abertura do dia: cópia diária
         b.copiar_antes_de(MotivoCopia::restauracao);
@@ -184,7 +184,6 @@ TEST_F(ContaAberta, AjudaDaJanelaPrincipalListaAsCopiasComDataETamanho) {
                      ->toPlainText()
                      .contains(QStringLiteral("Cópias de segurança")));
     do_login->close();
-    liberar_relogio();
 }
 
 TEST(TextoCopias, TamanhosLegiveisENenhumaCopiaAinda) {

@@ -424,6 +424,9 @@ TEST(TelaImportar, ExcluirDoHistoricoPerguntaSegundoOLote) {
     EXPECT_EQ(h->texto(0, 0).size(), 16);
     EXPECT_EQ(h->texto(0, 5), QStringLiteral("Ativa"));
     EXPECT_EQ(h->texto(1, 5), QStringLiteral("Desfeita"));
+    // O que a tela decide com a linha vem do valor guardado (desfeito ou não), não da palavra.
+    EXPECT_EQ(h->valor(0, 5), QVariant(false));
+    EXPECT_EQ(h->valor(1, 5), QVariant(true));
     auto* tabela = j.w<QTableView>("importar_historico");
 
     j.w<QPushButton>("importar_excluir")->click();

@@ -7,33 +7,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/relogio.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_despesas.h"
 #include "ui/tela_saldos.h"
-#include "users/auth_manager.h"
 
 using namespace quillora;
 using namespace quillora::teste;
 
 TEST(ValorDigitado, GiganteERecusadoNosFormulariosSemGravarNada) {
-    fixar_relogio("2026-03-10T09:30:00");
-    AmbienteTeste t;
-    t.criar_conta("casa", {{"Ana", "senha-ana"}});
-    RegistroPessoa ana;
-    {
-        AuthManager auth(t.amb.caminhos, t.amb.hash);
-        ana = auth.login_por_senha("casa", "senha-ana");
-        Banco b(caminho_utf8(ana.db_path));
-        b.set_config("app_version_instalada", APP_VERSION);
-        b.set_config("tutorial_1_0_final_visto", "1");
-        b.adicionar_saldo("Ana", "Nubank", "Banco", 100.0);
-        b.adicionar_saldo("Ana", "Inter", "Banco", 5.0);
-    }
-    auto app = std::make_unique<QuilloraApp>(ana, t.amb);
-    app->show();
+    JanelaSobreLoja j(
+        [](Banco& b) {
+            b.adicionar_saldo("Ana", "Nubank", "Banco", 100.0);
+            b.adicionar_saldo("Ana", "Inter", "Banco", 5.0);
+        },
+        {.pessoas = {{"Ana", "senha-ana"}}, .novidades_vistas = true});
+    auto& app = j.app;
+    auto& t = j.t;
 
     const struct {
         const char* nome;
@@ -75,7 +66,4 @@ TEST(ValorDigitado, GiganteERecusadoNosFormulariosSemGravarNada) {
     EXPECT_DOUBLE_EQ(app->db().saldo_disponivel("Ana - Nubank"), 100.0);
     EXPECT_DOUBLE_EQ(app->db().saldo_disponivel("Ana - Inter"), 5.0);
     EXPECT_TRUE(app->db().listar_despesas().empty());
-    app.reset();
-    fechar_janelas();
-    liberar_relogio();
 }

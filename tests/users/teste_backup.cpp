@@ -327,6 +327,27 @@ TEST_F(BackupDp, ExportacaoRecusaContaDesconhecidaOuSemBanco) {
     EXPECT_EQ(ler_bytes(info.banco), antes);
 }
 
+TEST_F(BackupDp, FalhaDoDiscoAoGravarFalaPortuguesEDeixaODetalheNoRegistro) {
+    // O destino é uma pasta com conteúdo: a troca do temporário pelo destino falha no sistema, que
+    // explica em inglês. A pessoa lê português; o texto do sistema fica no registro de falhas.
+    const InfoExportacao info = preparar_exportacao(origem, conta_de_origem());
+    const fs::path destino_pasta = pasta / "backup.dp";
+    fs::create_directories(destino_pasta / "dentro");
+    try {
+        gravar_exportacao(origem, info, destino_pasta);
+        ADD_FAILURE() << "gravou por cima de uma pasta";
+    } catch (const ErroValidacao& e) {
+        EXPECT_EQ(std::string(e.what()), "Não consegui gravar o backup em " + texto_utf8(destino_pasta) +
+                                             ": falha inesperada do sistema; o detalhe foi anotado no registro "
+                                             "de falhas.");
+    }
+    EXPECT_TRUE(fs::is_directory(destino_pasta / "dentro"));
+    std::ifstream f(origem.migration_log);
+    const std::string registro((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(registro.find("backup: gravar o arquivo exportado: "), std::string::npos) << registro;
+    EXPECT_NE(registro.find("filesystem_error"), std::string::npos) << registro;
+}
+
 TEST_F(BackupDp, ContaSemNomeSugereUsuarioDpESeuBackupERecusado) {
     const fs::path banco = origem.data_dir / "financeiro_ana.db";
     criar_banco_financeiro(banco, 1);
@@ -386,7 +407,7 @@ TEST_F(BackupDp, ArquivosInvalidosSaoRecusadosComAMensagemCerta) {
         analisar_backup_dp(destino, pasta / "texto.dp", "", std::nullopt);
         ADD_FAILURE() << "aceitou";
     } catch (const ErroValidacao& e) {
-        EXPECT_NE(std::string(e.what()).find("ZIP"), std::string::npos);
+        EXPECT_STREQ(e.what(), "Não consegui abrir o arquivo como ZIP: não é um arquivo ZIP");
     }
     EXPECT_EQ(arquivos_da_pasta(destino.data_dir), (std::vector<std::string>{"usuarios.db"}));
 }
