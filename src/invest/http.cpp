@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,22 @@ bool erro_de_tls(CURLcode c) {
     }
 }
 
+// Quantas interrupções estão de pé: o teste é barato e vale para as threads internas das
+// operações que buscam em paralelo, que não sabem quem as pediu.
+std::atomic<int> interrupcoes{0};
+
+bool pedidos_interrompidos() {
+    return interrupcoes.load() > 0;
+}
+
+constexpr std::string_view MENSAGEM_INTERROMPIDO = "Busca online interrompida: a janela que a pediu foi fechada.";
+
+// Chamada pela libcurl durante o pedido (também parado, esperando o servidor, cerca de uma vez
+// por segundo); um valor diferente de zero aborta a transferência.
+int conferir_interrupcao(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return pedidos_interrompidos() ? 1 : 0;
+}
+
 struct LiberaCurl {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -95,6 +112,14 @@ struct LiberaLista {
 };
 
 }  // namespace
+
+InterrupcaoDosPedidos::InterrupcaoDosPedidos() {
+    ++interrupcoes;
+}
+
+InterrupcaoDosPedidos::~InterrupcaoDosPedidos() {
+    --interrupcoes;
+}
 
 ContextoTls ssl_contexto_seguro(const Configuracao& config) {
     ContextoTls ctx;
@@ -132,6 +157,7 @@ std::string host_da_url(std::string_view url) {
 
 std::string http_get_bytes(const Configuracao& config, const std::string& url, std::string_view accept, int timeout_s,
                            std::size_t limite_bytes) {
+    if (pedidos_interrompidos()) throw ErroRede(std::string(MENSAGEM_INTERROMPIDO));
     iniciar_curl();
     std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
     if (!curl) throw ErroRede("Não consegui preparar a conexão com a internet.");
@@ -165,10 +191,14 @@ std::string http_get_bytes(const Configuracao& config, const std::string& url, s
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, escrever);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpo);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalhe);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, conferir_interrupcao);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode r = curl_easy_perform(c);
     if (r != CURLE_OK) {
         const std::string texto = detalhe[0] ? std::string(detalhe) : std::string(curl_easy_strerror(r));
+        if (r == CURLE_ABORTED_BY_CALLBACK && pedidos_interrompidos())
+            throw ErroRede(std::string(MENSAGEM_INTERROMPIDO));
         if (erro_de_tls(r)) throw ErroCertificado(std::string(MENSAGEM_TLS) + texto);
         if (r == CURLE_OPERATION_TIMEDOUT)
             throw ErroRede(fmt::format("Tempo esgotado ({} s) ao acessar {}.", timeout_s, host));

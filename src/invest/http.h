@@ -2,8 +2,9 @@
 // ligada (contra o pacote de certificados configurado ou o repositório do sistema), tempo limite
 // por pedido e corpo da resposta limitado em bytes recebidos.
 //
-// Sem estado compartilhado: cada pedido usa seu próprio handle, então pode ser chamado de várias
-// threads ao mesmo tempo (o trabalhador online busca cotações em paralelo).
+// Cada pedido usa seu próprio handle, então pode ser chamado de várias threads ao mesmo tempo (o
+// trabalhador online busca cotações em paralelo); o único estado comum é o pedido de interrupção
+// de quem fecha a janela (InterrupcaoDosPedidos).
 #pragma once
 
 #include <cstddef>
@@ -47,8 +48,20 @@ std::string host_da_url(std::string_view url);
 inline constexpr std::size_t LIMITE_JSON_BYTES = std::size_t{8} << 20;
 inline constexpr std::size_t LIMITE_TEXTO_BYTES = std::size_t{64} << 20;
 
+// While one of these lives, every request of the process stops: one already on the network fails
+// within about a second, and a new one fails at once, both with ErroRede. Whoever closes a window
+// whose background task is still waiting on slow servers uses it so that the wait for the task ends
+// now instead of after each request's time-out. Any thread.
+class InterrupcaoDosPedidos {
+public:
+    InterrupcaoDosPedidos();
+    ~InterrupcaoDosPedidos();
+    InterrupcaoDosPedidos(const InterrupcaoDosPedidos&) = delete;
+    InterrupcaoDosPedidos& operator=(const InterrupcaoDosPedidos&) = delete;
+};
+
 // Returns the raw body of a GET; raises ErroCertificado on a TLS failure and ErroRede on any
-// other failure (time-out, HTTP status 400 or above, body over the limit).
+// other failure (time-out, HTTP status 400 or above, body over the limit, requests stopped).
 std::string http_get_bytes(const Configuracao& config, const std::string& url, std::string_view accept, int timeout_s,
                            std::size_t limite_bytes);
 

@@ -1,6 +1,7 @@
 #include "ui/fluxo.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <memory>
 
 #include "core/caminhos.h"
@@ -163,7 +164,11 @@ int executar_interface(const Caminhos& caminhos, const Configuracao& config,
     QObject::connect(
         &fluxo, &FluxoInterface::terminou, qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
     fluxo.iniciar(true);
-    return QApplication::exec();
+    const int codigo = QApplication::exec();
+    // A janela principal apagada no último instante (fechar o programa) sai agora, antes do
+    // ambiente e da aplicação: ela espera as suas tarefas em segundo plano pararem.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return codigo;
 }
 
 }  // namespace quillora

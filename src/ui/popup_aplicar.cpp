@@ -19,11 +19,11 @@
 #include "invest/tesouro.h"
 #include "store/banco.h"
 #include "ui/apoio_telas.h"
-#include "ui/busca_em_fundo.h"
 #include "ui/dialogos.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
 #include "ui/tela_investimentos_interno.h"
+#include "ui/trabalho_em_fundo.h"
 
 namespace quillora {
 

@@ -32,13 +32,13 @@
 #include "invest/tesouro.h"
 #include "store/banco.h"
 #include "ui/apoio_telas.h"
-#include "ui/busca_em_fundo.h"
 #include "ui/dialogos.h"
 #include "ui/graficos.h"
 #include "ui/layout_fluido.h"
 #include "ui/quillora_app.h"
 #include "ui/teclado.h"
 #include "ui/tela_investimentos_interno.h"
+#include "ui/trabalho_em_fundo.h"
 
 namespace quillora {
 

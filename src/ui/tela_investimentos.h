@@ -1,7 +1,7 @@
 // Tela de investimentos: formulário de lote, posições agrupadas por ativo com estimativas de
 // impostos, indicadores, proventos, movimentações e gráficos da carteira, e as janelas de aplicar
 // usando o saldo, resgatar e atualizar online. Só na thread da interface (as buscas online rodam
-// numa thread de trabalho, veja ui/busca_em_fundo.h).
+// numa thread de trabalho, veja ui/trabalho_em_fundo.h).
 #pragma once
 
 namespace quillora {

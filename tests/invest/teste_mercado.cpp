@@ -3,7 +3,10 @@
 // inválido, certificado não confiável e os CSV do Tesouro.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/configuracao.h"
 #include "core/relogio.h"
@@ -198,6 +201,38 @@ TEST_F(Mercado, FalhasDoCliente) {
                   0u)
             << e.what();
     }
+}
+
+// Quem fecha a janela interrompe os pedidos: o que já espera um servidor lento sai sem esperar o
+// tempo limite, um novo nem sai, e depois da interrupção tudo volta ao normal.
+TEST_F(Mercado, PedidosInterrompidosNaoEsperamOTempoLimite) {
+    srv().rotas(json::array({{{"caminho", "/lento"}, {"atraso_ms", 30000}, {"corpo", "{}"}},
+                             {{"caminho", "/utf8"}, {"corpo", "[\"ok\"]"}}}));
+    const std::string interrompida = "Busca online interrompida: a janela que a pediu foi fechada.";
+    std::string falha;
+    std::atomic<bool> acabou{false};
+    std::thread pedido([&] {
+        try {
+            http_get_json(cfg(), url_https(srv().host(), "/lento"), 20);
+        } catch (const ErroRede& e) {
+            falha = e.what();
+        }
+        acabou = true;
+    });
+    // A interrupção chega com o pedido já no servidor, esperando a resposta.
+    while (srv().pedidos().empty() && !acabou) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        const InterrupcaoDosPedidos parar;
+        pedido.join();
+        EXPECT_EQ(falha, interrompida);
+        try {
+            http_get_json(cfg(), url_https(srv().host(), "/utf8"));
+            ADD_FAILURE() << "esperava o pedido recusado";
+        } catch (const ErroRede& e) {
+            EXPECT_EQ(std::string(e.what()), interrompida);
+        }
+    }
+    EXPECT_EQ(http_get_json(cfg(), url_https(srv().host(), "/utf8")), json::array({"ok"}));
 }
 
 TEST_F(Mercado, CertificadoNaoConfiavel) {

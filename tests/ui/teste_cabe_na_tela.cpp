@@ -29,7 +29,6 @@
 #include "store/banco.h"
 #include "store/planilha_quillora.h"
 #include "teste_comum_ui.h"
-#include "ui/busca_em_fundo.h"
 #include "ui/popup_planilha_quillora.h"
 #include "ui/quillora_app.h"
 #include "ui/tela_cartoes.h"

@@ -22,10 +22,10 @@
 #include "invest/servidor_teste.h"
 #include "store/banco.h"
 #include "teste_comum_ui.h"
-#include "ui/busca_em_fundo.h"
 #include "ui/graficos.h"
 #include "ui/modelo_linhas.h"
 #include "ui/quillora_app.h"
+#include "ui/trabalho_em_fundo.h"
 
 using namespace quillora;
 using namespace quillora::teste;
