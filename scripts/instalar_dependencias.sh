@@ -17,7 +17,7 @@ PACOTES=(
   nlohmann-json3-dev libzip-dev libpugixml-dev libutf8proc-dev libre2-dev libfmt-dev
   libxlsxwriter-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
-  xvfb xauth x11-utils fonts-dejavu-core python3 python3-openpyxl ccache poppler-utils
+  xvfb xauth x11-utils fonts-dejavu-core fonts-noto-color-emoji python3 python3-openpyxl ccache poppler-utils
   locales clang-format
 )
 for opcao in "$@"; do

@@ -210,9 +210,35 @@ const char* motivo(Estado e) {
     return e == Estado::ocupado ? "em uso por outra janela" : "danificado ou ilegível";
 }
 
+// As cópias de segurança que o próprio programa guarda em backups/ ("financeiro_x_diaria_AAAA-MM-DD.db",
+// "financeiro_x_antes-<motivo>_AAAAMMDD-HHMMSS.db") também começam com "financeiro_": sem esta
+// regra, uma busca profunda numa pasta de dados ainda vazia copiava cada uma delas para a pasta
+// de dados como se fosse o banco de outra conta.
+bool eh_copia_do_programa(const std::string& n) {
+    auto digitos = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string_view miolo = std::string_view(n).substr(0, n.size() - 3);  // sem ".db"
+    constexpr std::size_t PREFIXO = 11;                                          // "financeiro_"
+    if (const auto p = miolo.rfind("_diaria_"); p != std::string_view::npos && p > PREFIXO) {
+        const std::string_view d = miolo.substr(p + 8);
+        return d.size() == 10 && d[4] == '-' && d[7] == '-' && digitos(d.substr(0, 4)) && digitos(d.substr(5, 2)) &&
+               digitos(d.substr(8, 2));
+    }
+    if (const auto p = miolo.find("_antes-"); p != std::string_view::npos && p > PREFIXO) {
+        const std::string_view resto = miolo.substr(p + 7);
+        const auto sep = resto.find('_');
+        if (sep == std::string_view::npos || sep == 0) return false;
+        const std::string_view c = resto.substr(sep + 1);
+        if (c.size() < 15 || c[8] != '-' || !digitos(c.substr(0, 8)) || !digitos(c.substr(9, 6))) return false;
+        return c.size() == 15 || (c[15] == '-' && digitos(c.substr(16)));
+    }
+    return false;
+}
+
 bool eh_banco_financeiro(const std::string& nome) {
     const std::string n = minusculas(nome);
-    return comeca_com(n, "financeiro_") && termina_com(n, ".db");
+    return comeca_com(n, "financeiro_") && termina_com(n, ".db") && !eh_copia_do_programa(n);
 }
 
 bool ignorada(const fs::path& p) {

@@ -31,6 +31,7 @@
 #include "reports/dados_relatorio.h"
 #include "reports/planilha_estilizada.h"
 #include "store/banco.h"
+#include "store/direcao_movimentacao.h"
 
 namespace quillora::relatorios {
 
@@ -267,13 +268,22 @@ void gerar_xlsx_relatorio(Banco& banco, const PedidoPlanilha& pedido) {
         m.pagas += s.d->row.valor_pago;
         m.aberto += std::max(0.0, s.d->row.valor_total - s.d->row.valor_pago);
     }
+    // As movimentações do próprio programa ficam guardadas com valor positivo para qualquer lado
+    // (pagar uma conta é positivo): pelo sinal, um pagamento virava entrada. Entradas e saídas vêm
+    // da direção da movimentação, a mesma da tela de movimentações; uma transferência entre contas
+    // da casa não entra nem sai.
+    std::set<std::string> contas_da_casa;
+    for (const auto& c : banco.listar_saldos()) contas_da_casa.insert(c.nome);
     for (const auto& mv : movimentos) {
         if (mv.data_movimento.size() < 7) continue;
+        const DirecaoMovimentacao dir = direcao_movimentacao(mv, contas_da_casa);
+        if (dir == DirecaoMovimentacao::EntreContas) continue;
         Mes& m = meses[primeiros(mv.data_movimento, 7)];
-        if (mv.valor >= 0)
-            m.entradas += mv.valor;
+        const double v = valor_com_direcao(mv, dir);
+        if (v >= 0)
+            m.entradas += v;
         else
-            m.saidas += -mv.valor;
+            m.saidas += -v;
     }
     TabelaAba por_mes{
         .nome = "Por mês",

@@ -2,11 +2,14 @@
 #include "ui/apoio_telas.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 
@@ -16,6 +19,47 @@ namespace {
 
 using apoio::q;
 using apoio::s;
+
+// Os botões da caixa de digitar são desenhados pelo Qt em todo sistema, e sem tradução carregada
+// sairiam "OK" e "Cancel": o cancelar é escrito aqui em português. Vem depois do modo e do valor:
+// antes, o OK da caixa de número nascia desligado.
+void botoes_em_portugues(QInputDialog& caixa, const QString& titulo, const QString& texto) {
+    caixa.setWindowTitle(titulo);
+    caixa.setLabelText(texto);
+    caixa.setOkButtonText(QStringLiteral("OK"));
+    caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+}
+
+QString& ultima_pasta_aberta() {
+    static QString pasta;
+    return pasta;
+}
+
+// O seletor de arquivos nativo (o do Windows) já fala a língua do sistema e ignora estes rótulos;
+// o desenhado pelo Qt, usado onde não há um nativo, sairia em inglês sem eles.
+void rotulos_em_portugues(QFileDialog& caixa, const QString& aceitar) {
+    caixa.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));
+    caixa.setLabelText(QFileDialog::FileName, QStringLiteral("Nome do arquivo:"));
+    caixa.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo de arquivo:"));
+    caixa.setLabelText(QFileDialog::Accept, aceitar);
+    caixa.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+}
+
+// Sem pasta dada, o seletor abria na pasta do programa (onde ninguém guarda extratos): abre na
+// última pasta usada para abrir ou salvar nesta execução, ou na de downloads, onde o arquivo do banco costuma
+// cair, ou na pasta do usuário.
+QString pasta_para_abrir(const std::string& pedida) {
+    if (!pedida.empty()) return q(pedida);
+    const QString& ultima = ultima_pasta_aberta();
+    if (!ultima.isEmpty() && QDir(ultima).exists()) return ultima;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QDir(downloads).exists()) return downloads;
+    return QDir::homePath();
+}
+
+void lembrar_pasta(const QStringList& escolhidos) {
+    if (!escolhidos.isEmpty()) ultima_pasta_aberta() = QFileInfo(escolhidos.constFirst()).absolutePath();
+}
 
 }  // namespace
 
@@ -42,40 +86,60 @@ bool DialogosQt::pergunta_sim_nao(QWidget* dono, const std::string& titulo, cons
 
 std::optional<std::string> DialogosQt::pedir_texto(QWidget* dono, const std::string& titulo, const std::string& texto,
                                                    const std::string& inicial, bool mascarado) {
-    bool ok = false;
-    const QString r = QInputDialog::getText(dono, q(titulo), q(texto),
-                                            mascarado ? QLineEdit::Password : QLineEdit::Normal, q(inicial), &ok);
-    if (!ok) return std::nullopt;
-    return s(r);
+    QInputDialog caixa(dono);
+    caixa.setInputMode(QInputDialog::TextInput);
+    caixa.setTextEchoMode(mascarado ? QLineEdit::Password : QLineEdit::Normal);
+    caixa.setTextValue(q(inicial));
+    botoes_em_portugues(caixa, q(titulo), q(texto));
+    if (caixa.exec() != QDialog::Accepted) return std::nullopt;
+    return s(caixa.textValue());
 }
 
 std::optional<int> DialogosQt::pedir_inteiro(QWidget* dono, const std::string& titulo, const std::string& texto,
                                              int inicial, int minimo, int maximo) {
-    bool ok = false;
-    const int r = QInputDialog::getInt(dono, q(titulo), q(texto), inicial, minimo, maximo, 1, &ok);
-    if (!ok) return std::nullopt;
-    return r;
+    QInputDialog caixa(dono);
+    caixa.setInputMode(QInputDialog::IntInput);
+    caixa.setIntRange(minimo, maximo);
+    caixa.setIntStep(1);
+    caixa.setIntValue(inicial);
+    botoes_em_portugues(caixa, q(titulo), q(texto));
+    if (caixa.exec() != QDialog::Accepted) return std::nullopt;
+    return caixa.intValue();
 }
 
 std::optional<std::string> DialogosQt::abrir_arquivo(QWidget* dono, const std::string& titulo,
                                                      const std::string& filtro, const std::string& pasta) {
-    const QString r = QFileDialog::getOpenFileName(dono, q(titulo), q(pasta), q(filtro));
-    if (r.isEmpty()) return std::nullopt;
-    return s(r);
+    QFileDialog caixa(dono, q(titulo), pasta_para_abrir(pasta), q(filtro));
+    caixa.setFileMode(QFileDialog::ExistingFile);
+    rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
+    if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    lembrar_pasta(caixa.selectedFiles());
+    return s(caixa.selectedFiles().constFirst());
 }
 
 std::vector<std::string> DialogosQt::abrir_arquivos(QWidget* dono, const std::string& titulo, const std::string& filtro,
                                                     const std::string& pasta) {
+    QFileDialog caixa(dono, q(titulo), pasta_para_abrir(pasta), q(filtro));
+    caixa.setFileMode(QFileDialog::ExistingFiles);
+    rotulos_em_portugues(caixa, QStringLiteral("Abrir"));
     std::vector<std::string> r;
-    for (const QString& a : QFileDialog::getOpenFileNames(dono, q(titulo), q(pasta), q(filtro))) r.push_back(s(a));
+    if (caixa.exec() != QDialog::Accepted) return r;
+    lembrar_pasta(caixa.selectedFiles());
+    for (const QString& a : caixa.selectedFiles()) r.push_back(s(a));
     return r;
 }
 
 std::optional<std::string> DialogosQt::salvar_arquivo(QWidget* dono, const std::string& titulo,
                                                       const std::string& filtro, const std::string& sugestao) {
-    const QString r = QFileDialog::getSaveFileName(dono, q(titulo), q(sugestao), q(filtro));
-    if (r.isEmpty()) return std::nullopt;
-    return s(r);
+    QFileDialog caixa(dono, q(titulo), q(sugestao), q(filtro));
+    caixa.setAcceptMode(QFileDialog::AcceptSave);
+    caixa.setFileMode(QFileDialog::AnyFile);
+    // Depois do modo: trocar o modo devolve os botões aos textos padrão.
+    rotulos_em_portugues(caixa, QStringLiteral("Salvar"));
+    if (caixa.exec() != QDialog::Accepted || caixa.selectedFiles().isEmpty()) return std::nullopt;
+    // Quem acabou de salvar um backup e vai abri-lo começa na pasta onde ele ficou.
+    lembrar_pasta(caixa.selectedFiles());
+    return s(caixa.selectedFiles().constFirst());
 }
 
 // ---- Roteirizados ----

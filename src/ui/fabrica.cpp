@@ -71,13 +71,26 @@ private:
     std::function<void()> entrou_, saiu_, clicou_;
 };
 
+// O fundo pintado (pintar) no ancestral mais próximo que tem um, ou COR_CARD quando nenhum tem.
+std::string fundo_ao_redor(const QWidget* w) {
+    for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        const QString f = p->property("q_fundo").toString();
+        if (!f.isEmpty()) return f.toStdString();
+        if (p->isWindow()) break;
+    }
+    return std::string(COR_CARD);
+}
+
 // Cores do botão padrão: em repouso, com o mouse em cima e pressionado (cor de destaque do botão).
 void pintar_botao_padrao(QPushButton* b, bool mouse_em_cima) {
     const std::string cor = b->property("q_cor").toString().toStdString();
     if (mouse_em_cima) {
         pintar_botao(b, {cor, COR_TEXTO_HOVER, cor, COR_TEXTO_ESCURO});
     } else {
-        pintar_botao(b, {COR_CARD_2, COR_TEXTO, cor, COR_TEXTO_ESCURO});
+        // Um botão da cor do cartão em que está some (só o texto solto, sem cara de botão): sobre
+        // um cartão COR_CARD_2 ele fica no tom mais escuro.
+        const std::string_view repouso = fundo_ao_redor(b) == COR_CARD_2 ? COR_CARD : COR_CARD_2;
+        pintar_botao(b, {repouso, COR_TEXTO, cor, COR_TEXTO_ESCURO});
     }
 }
 
@@ -213,6 +226,20 @@ private:
     int ano_ = 2000;
     int mes_ = 1;
 };
+
+// Ao abrir, o foco sai do "Voltar" (o primeiro da ordem de tabulação) e vai para o primeiro campo
+// ou botão do conteúdo: com o foco no "Voltar", o Enter ou o espaço logo ao abrir fechavam o popup
+// sem salvar nada. Um foco que quem montou o popup já escolheu fica onde está.
+void focar_conteudo(QDialog* popup, QWidget* voltar) {
+    QWidget* atual = popup->focusWidget();
+    if (atual && atual != voltar) return;
+    for (QWidget* w = voltar->nextInFocusChain(); w && w != voltar; w = w->nextInFocusChain()) {
+        if (w->window() != popup || !w->isVisible() || !w->isEnabled()) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
 
 }  // namespace
 
@@ -402,7 +429,9 @@ QGridLayout* Fabrica::grade_de(QWidget* parent) {
 QLabel* Fabrica::rotulo_campo(QWidget* parent, const QString& texto) {
     auto* l = new QLabel(texto, parent);
     l->setFont(fonte(9));
-    pintar(l, COR_CARD, COR_TEXTO_FRACO);
+    // O fundo de quem o contém: num quadro COR_CARD_2 um fundo fixo de cartão fazia uma faixa
+    // escura atrás do rótulo.
+    pintar(l, fundo_ao_redor(l), COR_TEXTO_FRACO);
     return l;
 }
 
@@ -476,12 +505,12 @@ QLineEdit* Fabrica::entry_dinheiro(QWidget* parent, const QString& label, int ro
     v->addWidget(previa);
     g->addWidget(moldura, row + 1, col);
     QPointer<QLabel> pp(previa);
-    auto atualizar = [pp](const QString& texto) {
+    auto atualizar = [pp, fundo = fundo_ao_redor(previa)](const QString& texto) {
         if (!pp) return;
         const LeituraDinheiro l = leitura_dinheiro(texto);
         // "R$" e o número não se separam na quebra de linha.
         pp->setText(QString(l.texto).replace(QStringLiteral("R$ "), QStringLiteral("R$\u00A0")));
-        pintar(pp, COR_CARD, !l.valor ? COR_VERMELHO : l.ambiguo ? COR_AMARELO : COR_TEXTO_FRACO);
+        pintar(pp, fundo, !l.valor ? COR_VERMELHO : l.ambiguo ? COR_AMARELO : COR_TEXTO_FRACO);
     };
     QObject::connect(e, &QLineEdit::textChanged, previa, atualizar);
     atualizar(e->text());
@@ -546,11 +575,13 @@ Popup Fabrica::popup_base(const QString& title) {
     raiz->addLayout(barra);
     auto* corpo = new QVBoxLayout();
     raiz->addLayout(corpo, 1);
-    QTimer::singleShot(45, p, [pp] {
+    QPointer<QPushButton> pv(voltar);
+    QTimer::singleShot(45, p, [pp, pv] {
         if (!pp) return;
         try {
             pp->showMaximized();
             pp->raise();
+            if (pv) focar_conteudo(pp, pv);
             for (int i = 1; i <= 9; ++i) {
                 QTimer::singleShot((i - 1) * 15, pp, [pp, i] {
                     if (pp) pp->setWindowOpacity(i / 9.0);

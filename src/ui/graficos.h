@@ -175,6 +175,11 @@ public:
     void mostrar_periodo(int i);
     // Returns the centre x of point i at the current size.
     double centro_x(int i) const;
+    // Returns where the period label is drawn at the current size (empty without a label).
+    QRectF area_periodo() const;
+    // Returns where the information text is drawn: right-aligned above the plot, one line lower
+    // when it would run into the period label.
+    QRectF area_info() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -181,6 +181,25 @@ double GraficoEvolucao::centro_x(int i) const {
     return a.left + a.grupo * i + a.grupo / 2;
 }
 
+QRectF GraficoEvolucao::area_periodo() const {
+    if (rotulo_.isEmpty()) return {};
+    const QFontMetricsF fm(fonte(9, true));
+    const QString texto = QStringLiteral("Período selecionado: %1").arg(rotulo_);
+    return {18, 40 - fm.height() / 2, fm.horizontalAdvance(texto) + 1, fm.height()};
+}
+
+QRectF GraficoEvolucao::area_info() const {
+    const Area a = area();
+    const QFontMetricsF fm(fonte(9, true));
+    const double w = fm.horizontalAdvance(info_) + 1;
+    QRectF r(a.right - 8 - w, a.top - 18 - fm.height() / 2, w, fm.height());
+    // Num quadro estreito (a janela de 1280 pixels) a dica encostava no "Período selecionado" e as
+    // duas se sobrepunham: desce para a linha de baixo, ainda acima do gráfico.
+    const QRectF periodo = area_periodo();
+    if (!periodo.isEmpty() && r.left() < periodo.right() + 12) r.moveTop(periodo.bottom());
+    return r;
+}
+
 std::optional<int> GraficoEvolucao::periodo_em(QPointF ponto) const {
     if (pontos_.empty()) return std::nullopt;
     const Area a = area();
@@ -237,7 +256,7 @@ void GraficoEvolucao::paintEvent(QPaintEvent*) {
     }
     p.setFont(fonte(9, true));
     p.setPen(qcolor(COR_DOURADO_CLARO));
-    texto_ancorado(p, {a.right - 8, a.top - 18}, info_, Qt::AlignRight | Qt::AlignVCenter);
+    p.drawText(area_info(), Qt::AlignLeft | Qt::AlignVCenter, info_);
 
     auto barra = [&](double x0, double x1, double v, const char* cor, const char* cor_brilho) {
         const double yv = y_de(v, fator_);

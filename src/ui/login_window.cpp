@@ -88,7 +88,10 @@ QLabel* texto_fraco(QWidget* parent, const QString& texto, int pontos = 9) {
     auto* l = new QLabel(texto, parent);
     l->setFont(fonte(pontos));
     l->setWordWrap(true);
-    pintar(l, COR_CARD, COR_TEXTO_FRACO);
+    // O rótulo leva o fundo de quem o contém: dentro do bloco de cada pessoa (mais claro que o
+    // cartão) um fundo fixo de cartão desenhava uma faixa escura atrás de cada rótulo.
+    const std::string fundo = parent ? parent->property("q_fundo").toString().toStdString() : std::string();
+    pintar(l, fundo.empty() ? std::string(COR_CARD) : fundo, COR_TEXTO_FRACO);
     return l;
 }
 
@@ -469,6 +472,8 @@ void LoginWindow::salvar_conta(QDialog* d) {
     dlg.informacao(d, "Sucesso", "Conta criada com sucesso.");
     nome_->setText(login_digitado.trimmed().toLower());
     d->close();
+    // O nome já está no login: falta só a senha, e o teclado vai direto para ela.
+    senha_->setFocus();
 }
 
 // ---- Recuperar senha ----
@@ -534,6 +539,7 @@ QDialog* LoginWindow::recuperar_senha() {
         ambiente_.dialogos->informacao(d, "Sucesso", "Senha redefinida com sucesso.");
         nome_->setText(conta->text().trimmed().toLower());
         d->close();
+        senha_->setFocus();
     });
     d->show();
     return d;

@@ -1,12 +1,15 @@
 // O painel inicial e a tela de gráficos, as operações de gráfico da janela principal e a abertura
 // de cada tela pelo menu. Nada aqui grava na loja: tudo é lido a cada desenho.
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/relogio.h"
@@ -31,6 +34,51 @@ namespace {
 using apoio::qd;
 
 const QString OCULTO = QStringLiteral("••••••••");
+
+// Título de um cartão do painel: quebra em até duas linhas ao lado do botão Mostrar ("Investimentos
+// totais" abreviado virava "Investiment…"); numa janela estreita a letra encolhe até 8 pontos para
+// cada palavra caber inteira, e só quando nem assim cabe (a tela a 125 %) ele sai numa linha
+// abreviada, com o texto inteiro na dica. Não pede largura mínima: o botão ao lado nunca fica
+// espremido.
+class TituloCartao final : public QLabel {
+public:
+    TituloCartao(const QString& texto, QWidget* pai) : QLabel(texto, pai), inteiro_(texto) {
+        setFont(fonte(10));
+        setWordWrap(true);
+        setMinimumHeight(2 * QFontMetrics(font()).lineSpacing());
+    }
+    QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
+    // Medido pelo texto inteiro na letra cheia, não pelo que está à vista: senão o cartão abreviado
+    // pedia menos largura ao layout, recebia menos e nunca voltava ao texto inteiro.
+    QSize sizeHint() const override {
+        return {maior_palavra(QFontMetrics(fonte(10))) + contentsMargins().left() + contentsMargins().right(),
+                minimumHeight()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        const int largura = contentsRect().width();
+        int pontos = 10;
+        while (pontos > 8 && maior_palavra(QFontMetrics(fonte(pontos))) > largura) --pontos;
+        const QFont f = fonte(pontos);
+        const bool cabe = maior_palavra(QFontMetrics(f)) <= largura;
+        if (font() != f) setFont(f);
+        const QString texto = cabe ? inteiro_ : QFontMetrics(f).elidedText(inteiro_, Qt::ElideRight, largura);
+        if (texto != text()) setText(texto);
+        setToolTip(cabe ? QString() : inteiro_);
+    }
+
+private:
+    int maior_palavra(const QFontMetrics& fm) const {
+        int maior = 0;
+        for (const QString& palavra : inteiro_.split(QLatin1Char(' ')))
+            maior = std::max(maior, fm.horizontalAdvance(palavra));
+        return maior;
+    }
+
+    QString inteiro_;
+};
 
 std::vector<ItemGrafico> itens_com_paleta(const std::vector<std::pair<std::string, double>>& pares,
                                           const Paleta& paleta) {
@@ -152,7 +200,8 @@ void QuilloraApp::mostrar_inicio() {
         pintar(cabeca, COR_CARD);
         auto* ch = new QHBoxLayout(cabeca);
         ch->setContentsMargins(0, 0, 0, 0);
-        auto* titulo = new RotuloValor(c.titulo, 10, false, cabeca);
+        // A altura de duas linhas do título vale para todos: os valores ficam na mesma altura.
+        auto* titulo = new TituloCartao(c.titulo, cabeca);
         titulo->setObjectName(QStringLiteral("titulo_card"));
         pintar(titulo, COR_CARD, COR_TEXTO_FRACO);
         auto* olho = new QPushButton(QStringLiteral("Mostrar"), cabeca);
@@ -163,7 +212,7 @@ void QuilloraApp::mostrar_inicio() {
         olho->setFont(fonte(9, true));
         pintar_botao(olho, {COR_CARD_2, COR_DOURADO_CLARO, COR_DOURADO, COR_PRETO}, "3px 10px");
         ch->addWidget(titulo, 1);
-        ch->addWidget(olho);
+        ch->addWidget(olho, 0, Qt::AlignTop);
         // Um valor na casa dos bilhões não cabe em 19 pontos num cartão de 1/5 da tela: a fonte
         // encolhe em vez de cortar dígitos.
         auto* valor = new RotuloValor(OCULTO, 19, true, card);
@@ -177,6 +226,7 @@ void QuilloraApp::mostrar_inicio() {
         v->addWidget(cabeca);
         v->addWidget(valor);
         v->addWidget(detalhe);
+        v->addStretch(1);
         const QString texto_valor = qd(c.valor);
         connect(olho, &QPushButton::clicked, olho, [this, olho, valor, texto_valor] {
             click();

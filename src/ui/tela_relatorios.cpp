@@ -276,7 +276,7 @@ QWidget* TelaRelatorios::caixa_historico(QWidget* pai) {
                              {{.titulo = QStringLiteral("ID"), .largura = 50, .formato = Formato::Inteiro},
                               {.titulo = QStringLiteral("TIPO"), .largura = 190, .dica = true},
                               {.titulo = QStringLiteral("GERADO"), .largura = 130},
-                              {.titulo = QStringLiteral("INICIO"), .largura = 90, .formato = Formato::Data},
+                              {.titulo = QStringLiteral("INÍCIO"), .largura = 90, .formato = Formato::Data},
                               {.titulo = QStringLiteral("FIM"), .largura = 90, .formato = Formato::Data},
                               {.titulo = QStringLiteral("CAMINHO"),
                                .largura = 520,

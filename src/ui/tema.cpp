@@ -63,9 +63,13 @@ QString folha_estilo() {
                "QHeaderView::section { background-color: %10; color: %9; font-weight: bold; padding: 4px;"
                " border: none; border-right: 1px solid #e2e8f0; }"
                "QTableCornerButton::section { background-color: %10; border: none; }")
-        .arg(qcor(COR_CARD_2), qcor(COR_TEXTO), qcor(COR_BORDA), qcor(COR_AZUL), qcor(COR_TEXTO_ESCURO),
-             qcor(COR_HOVER), qcor(COR_CARD), qcor(COR_TABELA), qcor(COR_TEXTO_ESCURO))
-        .arg(qcor(COR_CABECALHO_TABELA));
+               .arg(qcor(COR_CARD_2), qcor(COR_TEXTO), qcor(COR_BORDA), qcor(COR_AZUL), qcor(COR_TEXTO_ESCURO),
+                    qcor(COR_HOVER), qcor(COR_CARD), qcor(COR_TABELA), qcor(COR_TEXTO_ESCURO))
+               .arg(qcor(COR_CABECALHO_TABELA)) +
+           // Um campo desligado (as datas do período enquanto "Todo o período" está marcado) tinha
+           // a mesma cara de um ligado: a pessoa clicava e não conseguia digitar.
+           QStringLiteral("QLineEdit:disabled, QComboBox:disabled { background-color: %1; color: %2; }")
+               .arg(qcor(COR_CARD), qcor(COR_CINZA));
 }
 
 void aplicar_tema(QApplication& app) {
@@ -76,6 +80,9 @@ void aplicar_tema(QApplication& app) {
 
 void pintar(QWidget* w, std::string_view fundo, std::string_view texto, std::string_view borda) {
     if (!w) return;
+    // Numa caixa de marcar, a cor de fundo da folha de estilo vai também para o quadradinho: escuro
+    // sobre o cartão escuro, a caixa desmarcada sumia. Ela fica sem fundo (transparente sobre o pai).
+    if (w->inherits("QCheckBox")) fundo = {};
     w->setAttribute(Qt::WA_StyledBackground, true);
     QString regras;
     if (!fundo.empty()) regras += QStringLiteral("background-color: %1;").arg(qcor(fundo));

@@ -463,11 +463,16 @@ TEST(BuscaRecursiva, ProfundidadePastasIgnoradasEPrazo) {
     arquivo("u/AppData/Local/Temp/financeiro_temp.db");  // a regra usa "\\": vale para "/" também
     arquivo("x/outro.db");
     arquivo("x/financeiro_quase.db.backup_20260101_000000");
+    // As cópias de segurança do próprio programa não são bancos de outra conta.
+    arquivo("dados/backups/financeiro_casa_diaria_2026-12-21.db");
+    arquivo("dados/backups/financeiro_casa_antes-importacao_20261221-064300.db");
+    arquivo("dados/backups/financeiro_casa_antes-restauracao_20261221-064300-2.db");
+    const fs::path parecido = arquivo("x/financeiro_diaria.db");  // conta chamada "diaria": é banco
 
     auto achados = buscar_dbs_recursivo({raiz.caminho(), raiz.caminho() / "Sub", raiz.caminho() / "nao_existe"},
                                         std::chrono::seconds(30), 7);
     std::sort(achados.begin(), achados.end());
-    std::vector<fs::path> esperado = {fundo7, maiusculo};
+    std::vector<fs::path> esperado = {fundo7, maiusculo, parecido};
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(achados, esperado);
     EXPECT_TRUE(buscar_dbs_recursivo({raiz.caminho()}, std::chrono::milliseconds(0), 7).empty());

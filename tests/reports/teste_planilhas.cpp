@@ -200,6 +200,22 @@ protected:
     }
 };
 
+// Pagar uma conta grava a movimentação com valor positivo: no "Por mês" ela é saída, não entrada,
+// e a transferência entre duas contas da casa não entra nem sai (como na tela de movimentações).
+TEST_F(Relatorios, PorMesContaPagamentoComoSaidaESemTransferenciaEntreContas) {
+    com_cartao();  // entradas de saldo: 500 e 200
+    banco->adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 90, .venc = "2026-03-08"});
+    banco->quitar_despesa(1, 90, "Saldo em conta", "Ana - Nubank");
+    banco->transferir_saldo("Ana - Nubank", "Bia - Inter", 50);
+    gerar_xlsx_relatorio(*banco, pedido("geral.xlsx"));
+    const Json d = descrever_planilha(pasta / "geral.xlsx");
+    const Json& mes = *aba(d, "Por mês");
+    ASSERT_EQ(coluna(mes, 1), (std::vector<std::string>{"Março 2026"}));
+    EXPECT_DOUBLE_EQ((*celula(mes, 2, 2))["valor"].get<double>(), 700.0);
+    EXPECT_DOUBLE_EQ((*celula(mes, 2, 3))["valor"].get<double>(), 90.0);
+    EXPECT_DOUBLE_EQ((*celula(mes, 2, 4))["valor"].get<double>(), 610.0);
+}
+
 TEST_F(Relatorios, ExportacaoGeralAbasColunasEFiltro) {
     com_cartao();
     banco->adicionar_despesa(

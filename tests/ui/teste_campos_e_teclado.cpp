@@ -210,6 +210,38 @@ TEST(EnterNosFormularios, GravaOFormularioEmVezDeAbrirOCadastroAoLado) {
     }
 }
 
+// Quem abre um popup e já aperta Enter (o pagamento vem preenchido com o valor a pagar) fala com o
+// formulário, não com o "Voltar" do topo, que fechava o popup sem gravar nada.
+TEST(EnterNosFormularios, LogoAoAbrirOFocoEstaNoFormularioENaoNoVoltar) {
+    struct Caso {
+        const char* formulario;
+        std::function<QDialog*(QuilloraApp&)> abrir;
+        std::function<bool(Banco&)> gravou;
+    };
+    const std::vector<Caso> casos = {
+        {"pagamento", [](QuilloraApp& a) { return popup_quitar(a, 1); },
+         [](Banco& b) { return b.obter_despesa(1)->status == "Quitada"; }},
+        {"despesa", [](QuilloraApp& a) { return popup_despesa(a); }, [](Banco&) { return true; }},
+        {"conta", [](QuilloraApp& a) { return popup_saldo(a); }, [](Banco&) { return true; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.formulario);
+        Janela j(duas_contas_e_cartao);
+        QPointer<QDialog> p = c.abrir(*j.app);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(esperar_ate([p] { return p && p->isVisible() && p->focusWidget(); }));
+        QWidget* foco = p->focusWidget();
+        EXPECT_NE(foco->objectName().toStdString(), "popup_voltar");
+        QTest::keyClick(foco, Qt::Key_Return);
+        EXPECT_TRUE(c.gravou(j.db()));
+        // Um formulário vazio fica aberto com o erro; o pagamento gravado fecha o seu.
+        if (j.t.dialogos.contar("erro") > 0)
+            EXPECT_TRUE(p && p->isVisible());
+        else
+            EXPECT_EQ(std::string(c.formulario), "pagamento");
+    }
+}
+
 TEST(EnterNasBuscas, RodaABuscaDaCaixa) {
     Janela j([](Banco& b) {
         b.adicionar_saldo("Ana", "Nubank", "Banco", 1000.0);

@@ -3,25 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <fstream>
 
 #include "comum/espera_qt.h"
+#include "comum/pasta_temp.h"
 #include "comum/relogio_parado.h"
 #include "core/relogio.h"
+#include "ui/dialogos.h"
 #include "ui/fabrica.h"
 #include "ui/teclado.h"
+#include "ui/tema.h"
 
 using namespace quillora;
 
@@ -52,6 +64,131 @@ QDialog* seletor_aberto() {
 }
 
 }  // namespace
+
+// Uma caixa de marcar pintada com o fundo do cartão (como nos formulários) ainda mostra o
+// quadradinho desmarcado: o fundo da folha de estilo não pode ir para ele.
+TEST(Fabrica, CaixaDeMarcarPintadaMostraOQuadradinhoDesmarcado) {
+    for (const auto fundo : {COR_CARD, COR_CARD_2, COR_FUNDO}) {
+        SCOPED_TRACE(std::string(fundo));
+        QWidget pai;
+        pintar(&pai, fundo);
+        auto* caixa = new QCheckBox(QStringLiteral("Programar próximo pagamento"), &pai);
+        pintar(caixa, fundo, COR_TEXTO);
+        caixa->adjustSize();
+        pai.resize(caixa->size());
+        const QImage img = pai.grab().toImage();
+        QStyleOptionButton opcao;
+        opcao.initFrom(caixa);
+        const QRect quadrado = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa);
+        ASSERT_FALSE(quadrado.isEmpty());
+        const QColor cor_fundo = qcolor(fundo);
+        int maior = 0;
+        for (int y = quadrado.top(); y <= quadrado.bottom(); ++y)
+            for (int x = quadrado.left(); x <= quadrado.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                maior = std::max(maior, std::abs(c.lightness() - cor_fundo.lightness()));
+            }
+        EXPECT_GT(maior, 60) << "o quadradinho se confunde com o fundo";
+    }
+}
+
+// As caixas de digitar e o seletor de arquivos desenhados pelo Qt não têm tradução carregada: os
+// botões que a pessoa vê têm de sair em português mesmo assim.
+TEST(DialogosQt, CaixasDeDigitarEOSeletorDeArquivosTemBotoesEmPortugues) {
+    DialogosQt dialogos;
+    teste::PastaTemp pasta("ql_dialogos");
+    std::vector<QStringList> vistos;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&vistos] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* caixa = qobject_cast<QDialog*>(w);
+            if (!caixa || !caixa->isVisible()) continue;
+            if (!qobject_cast<QInputDialog*>(caixa) && !qobject_cast<QFileDialog*>(caixa)) continue;
+            QStringList textos;
+            for (QPushButton* b : caixa->findChildren<QPushButton*>()) {
+                if (!b->isVisible()) continue;
+                textos << b->text().remove(QLatin1Char('&'));
+                // Na caixa de digitar, o OK aceita o valor inicial (um número dentro do intervalo).
+                if (qobject_cast<QInputDialog*>(caixa) && b->text() == QStringLiteral("OK") && !b->isEnabled())
+                    textos << QStringLiteral("OK desligado");
+            }
+            vistos.push_back(textos);
+            caixa->reject();
+        }
+    });
+    vigia.start();
+    EXPECT_FALSE(dialogos.pedir_texto(nullptr, "Senha do perfil", "Digite a senha deste perfil:", "", true));
+    EXPECT_FALSE(dialogos.pedir_inteiro(nullptr, "Limite de acessos", "Novo limite (1 a 10):", 5, 1, 10));
+    EXPECT_FALSE(dialogos.abrir_arquivo(nullptr, "Escolher", "Planilhas (*.xlsx)", pasta.caminho().string()));
+    EXPECT_TRUE(dialogos.abrir_arquivos(nullptr, "Escolher", "CSV (*.csv)", pasta.caminho().string()).empty());
+    EXPECT_FALSE(dialogos.salvar_arquivo(nullptr, "Salvar", "PDF (*.pdf)", (pasta / "recibo.pdf").string()));
+    ASSERT_EQ(vistos.size(), 5u);
+    for (const QStringList& textos : vistos) {
+        SCOPED_TRACE(textos.join(QLatin1Char('|')).toStdString());
+        EXPECT_TRUE(textos.contains(QStringLiteral("Cancelar")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("Cancel")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("Open")) || textos.contains(QStringLiteral("Save")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("OK desligado")));
+    }
+}
+
+// Sem pasta pedida, o seletor de abrir não começa na pasta do programa: começa nos downloads (ou
+// na pasta do usuário) e, depois de uma escolha, na pasta do último arquivo escolhido.
+TEST(DialogosQt, SeletorDeAbrirComecaNosDownloadsEDepoisNaUltimaPasta) {
+    DialogosQt dialogos;
+    teste::PastaTemp pasta("ql_dialogos");
+    const std::string arquivo = (pasta / "extrato.csv").string();
+    std::ofstream(arquivo) << "data,valor\n";
+    std::vector<QString> pastas;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* caixa = qobject_cast<QFileDialog*>(w);
+            if (!caixa || !caixa->isVisible()) continue;
+            pastas.push_back(caixa->directory().absolutePath());
+            if (pastas.size() == 1) {
+                caixa->selectFile(QString::fromStdString(arquivo));
+                static_cast<QDialog*>(caixa)->accept();
+            } else {
+                caixa->reject();
+            }
+        }
+    });
+    vigia.start();
+    EXPECT_EQ(dialogos.abrir_arquivo(nullptr, "Escolher", "CSV (*.csv)", ""), arquivo);
+    EXPECT_TRUE(dialogos.abrir_arquivos(nullptr, "Escolher", "CSV (*.csv)", "").empty());
+    ASSERT_EQ(pastas.size(), 2u);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString esperada = QDir(downloads).exists() ? downloads : QDir::homePath();
+    EXPECT_EQ(QDir(pastas[0]).canonicalPath(), QDir(esperada).canonicalPath());
+    EXPECT_EQ(QDir(pastas[1]).canonicalPath(), QDir(QString::fromStdString(pasta.caminho().string())).canonicalPath());
+}
+
+// Sobre um quadro COR_CARD_2 (os cartões dos relatórios, o período), o botão não pode ter a cor do
+// quadro (sumia, só o texto solto) e os rótulos dos campos não podem trazer o fundo do cartão (uma
+// faixa escura atrás de cada um).
+TEST(Fabrica, BotaoERotulosSobreQuadroClaroNemSomemNemFazemFaixa) {
+    for (const auto fundo : {COR_CARD, COR_CARD_2}) {
+        SCOPED_TRACE(std::string(fundo));
+        Janela j;
+        auto* quadro = new QWidget(&j.w);
+        pintar(quadro, fundo);
+        auto* miolo = new QWidget(quadro);  // um contêiner sem pintura entre o quadro e os campos
+        QPushButton* b = j.fab.botao(miolo, QStringLiteral("Gerar relatório"), {});
+        EXPECT_NE(b->property("q_fundo").toString(), qcor(fundo));
+        j.fab.entry(miolo, QStringLiteral("Conta"), 0, 0);
+        j.fab.entry_dinheiro(miolo, QStringLiteral("Valor"), 0, 1);
+        auto* grade = qobject_cast<QGridLayout*>(miolo->layout());
+        ASSERT_TRUE(grade);
+        for (int col = 0; col < 2; ++col)
+            EXPECT_EQ(grade->itemAtPosition(0, col)->widget()->property("q_fundo").toString(), qcor(fundo));
+        auto* previa = miolo->findChild<QLabel*>(QStringLiteral("previa_dinheiro"));
+        ASSERT_TRUE(previa);
+        EXPECT_EQ(previa->property("q_fundo").toString(), qcor(fundo));
+    }
+}
 
 TEST(Fabrica, CartaoDoUsuarioMostraNomeEIniciais) {
     struct Caso {

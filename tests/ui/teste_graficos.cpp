@@ -213,6 +213,25 @@ TEST(Graficos, EvolucaoMostraDetalhesDoPeriodoClicado) {
     (void)g.grab();
 }
 
+// No quadro estreito da janela de 1280 pixels, a dica (e os detalhes do período clicado) não
+// passam por cima do "Período selecionado" nem saem do quadro.
+TEST(Graficos, DicaDaEvolucaoNaoSobrepoeOPeriodo) {
+    for (const int largura : {560, 620, 900}) {
+        SCOPED_TRACE(largura);
+        GraficoEvolucao g;
+        g.resize(largura, 315);
+        g.show();
+        g.desenhar(serie(3), 30, QStringLiteral("Mês atual"), false);
+        for (const bool clicado : {false, true}) {
+            if (clicado) g.mostrar_periodo(1);
+            const QRectF info = g.area_info();
+            EXPECT_FALSE(info.intersects(g.area_periodo())) << g.texto_info().toStdString();
+            EXPECT_GE(info.left(), 0);
+            EXPECT_LE(info.right(), largura);
+        }
+    }
+}
+
 TEST(Graficos, LinhaDestacaSerieClicada) {
     GraficoLinha g;
     g.resize(900, 360);

@@ -106,6 +106,8 @@ TEST_F(Login, CriarContaComTresPessoas) {
     AmbienteTeste t;
     LoginWindow login(t.amb, false);
     login.show();
+    // A janela abre com o foco no nome da conta.
+    QTRY_VERIFY(login.focusWidget() == login.campo_nome());
     QTest::mouseClick(filho<QPushButton>(&login, "login_criar"), Qt::LeftButton);
     QDialog* d = dialogo_aberto("dialogo_criar_conta");
     ASSERT_TRUE(d);
@@ -122,6 +124,11 @@ TEST_F(Login, CriarContaComTresPessoas) {
     QTRY_VERIFY(d->findChild<QLineEdit*>(QStringLiteral("pessoa_3_nome")) &&
                 d->findChildren<QLineEdit*>(QStringLiteral("pessoa_2_nome")).size() == 1);
     EXPECT_TRUE(filho<QLineEdit>(d, "pessoa_2_nome")->text().isEmpty());
+    // Os rótulos do bloco de cada pessoa têm o fundo do bloco, sem faixa do cartão atrás deles.
+    QWidget* bloco = filho<QLineEdit>(d, "pessoa_3_nome")->parentWidget();
+    const auto rotulos = bloco->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_GE(rotulos.size(), 3);
+    for (QLabel* r : rotulos) EXPECT_EQ(r->property("q_fundo"), bloco->property("q_fundo")) << r->text().toStdString();
     const char* nomes[] = {"Papai", "Mamãe", "Léo"};
     for (int i = 1; i <= 3; ++i) {
         digitar(filho<QLineEdit>(d, QStringLiteral("pessoa_%1_nome").arg(i).toUtf8().constData()),
@@ -139,6 +146,9 @@ TEST_F(Login, CriarContaComTresPessoas) {
     EXPECT_EQ(t.dialogos.ultima().texto, "Conta criada com sucesso.");
     QTRY_VERIFY(pd.isNull());
     EXPECT_EQ(login.campo_nome()->text(), QStringLiteral("família souza"));
+    // Com o nome preenchido, o próximo passo é a senha: o foco já está nela.
+    QTRY_VERIFY2(login.focusWidget() == filho<QLineEdit>(&login, "login_senha"),
+                 login.focusWidget() ? qPrintable(login.focusWidget()->objectName()) : "sem foco");
     const auto contas = login.auth().listar_contas();
     ASSERT_EQ(contas.size(), 1u);
     EXPECT_EQ(contas[0].qtd_acessos, 3);

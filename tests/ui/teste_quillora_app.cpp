@@ -46,6 +46,10 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
         b.adicionar_despesa({.nome = "Luz", .categoria = "Luz", .total = 250.0, .venc = "2099-01-10"});
     });
     QuilloraApp& app = j.abrir();
+    // A janela do tamanho da menor tela que o programa atende.
+    app.setWindowState(Qt::WindowNoState);
+    app.setMinimumSize(app.minimumSize().boundedTo(QSize(1280, 720)));
+    app.resize(1280, 720);
     QWidget* c = app.conteudo();
     EXPECT_EQ(filho<QLabel>(c, "titulo_tela")->text(), QStringLiteral("Painel Quillora"));
     EXPECT_EQ(app.menu_ativo(), QStringLiteral("Início"));
@@ -58,7 +62,13 @@ TEST(JanelaPrincipal, PainelMostraOsCincoCartoesOcultos) {
         // Os cartões têm ao menos 112 px e crescem juntos quando a linha de detalhe quebra.
         EXPECT_GE(card->height(), 112);
         EXPECT_EQ(card->height(), filho<QWidget>(c, "card_saldo_total")->height());
-        EXPECT_EQ(filho<QLabel>(card, "titulo_card")->text(), QString::fromUtf8(titulos[i]));
+        auto* titulo = filho<QLabel>(card, "titulo_card");
+        EXPECT_EQ(titulo->text(), QString::fromUtf8(titulos[i]));
+        // O título aparece inteiro ao lado do botão: cada palavra cabe na largura e as linhas na
+        // altura (nada de "Investiment…").
+        for (const QString& palavra : titulo->text().split(QLatin1Char(' ')))
+            EXPECT_LE(titulo->fontMetrics().horizontalAdvance(palavra), titulo->contentsRect().width()) << titulos[i];
+        EXPECT_LE(titulo->heightForWidth(titulo->width()), titulo->height()) << titulos[i];
         EXPECT_EQ(
             filho<QLabel>(card, QStringLiteral("valor_%1").arg(QLatin1String(ids[i])).toUtf8().constData())->text(),
             QStringLiteral("••••••••"));

@@ -97,9 +97,13 @@ TEST(TelaMovimentacoes, PeriodoBuscaETotais) {
     EXPECT_EQ(m->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
 
+    // Desligada, a data não tem a cara de um campo que aceita digitação.
+    auto fundo = [de] { return de->grab().toImage().pixelColor(3, de->height() / 2); };
+    const QColor desligado = fundo();
     // Desmarcar recarrega com o mês atual até hoje.
     todo->setChecked(false);
     EXPECT_TRUE(de->isEnabled());
+    EXPECT_NE(fundo(), desligado);
     EXPECT_EQ(s.coluna(2).size(), 3);
     EXPECT_FALSE(s.coluna(2).contains(QStringLiteral("Mercado")));
     // "Até:" vazio: tudo a partir de "De:".

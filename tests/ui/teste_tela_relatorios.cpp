@@ -285,6 +285,7 @@ TEST(TelaRelatorios, HistoricoComArquivoSumidoAbrirRemoverEExcluir) {
     j.app->mostrar_relatorios();
     ASSERT_EQ(j.historico()->rowCount(), 2);
     ASSERT_EQ(j.historico()->valor(1, 1).toString(), QStringLiteral("Recibo - Sumido"));
+    EXPECT_EQ(j.historico()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("INÍCIO"));
 
     // Nada selecionado: remover avisa; abrir não faz nada.
     j.w<QPushButton>("relatorios_remover")->click();
